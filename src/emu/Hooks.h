@@ -1,0 +1,45 @@
+// What a front end (a test, a headless run, the terminal) sees of a run and
+// supplies to it. Every default is what a scripted run needs.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+class Keyboard;
+
+// A DOS program (.COM or .EXE) the interpreter wants run on a real DOS.
+struct DosProgramRequest {
+    char drive;                              // current drive, 'A'..'Z'
+    std::string directory;                   // its current directory, "\" or "\GAMES"
+    std::string program;                     // DOS path of the program, as found
+    std::string arguments;                   // the rest of the command line
+    std::vector<std::pair<char, std::string>> mounts;  // drive letter -> host directory
+};
+
+class PcHooks {
+public:
+    virtual ~PcHooks() = default;
+    // A key request found the keyboard buffer empty; `wait` is true when the
+    // caller blocks until a key comes (int 21h 07h), false for a poll (06h).
+    // Push keys into `keyboard` or return without; a scripted run stops here
+    // (throws RunStop with KeysExhausted).
+    virtual void KeyWanted(Keyboard& keyboard, bool wait);
+    // The program took a key: once per key, before acting on it. `bytes` is
+    // the character, or 0 and the scan code for an extended key.
+    virtual void KeyTaken(const std::vector<uint8_t>& bytes) { (void)bytes; }
+    // A command line was handed to the built-in interpreter, before it runs.
+    virtual void CommandHanded(const std::string& line) { (void)line; }
+    // The virtual clock moved on by `steps` counting steps (300 make a delay unit).
+    virtual void TimePassed(uint64_t steps) { (void)steps; }
+    // The speaker started a tone.
+    virtual void ToneStarted(uint32_t frequency) { (void)frequency; }
+    // The run ended or stopped (after the last screen was drawn).
+    virtual void RunEnded() {}
+    // Runs a DOS program through a DOS runner; false when there is none.
+    virtual bool RunDosProgram(const DosProgramRequest& request) {
+        (void)request;
+        return false;
+    }
+};

@@ -1,0 +1,31 @@
+// The 1 MB real-mode memory image. Addresses wrap at 1 MB, as with the A20
+// line off.
+#pragma once
+
+#include <stdint.h>
+
+#include <vector>
+
+class Memory {
+public:
+    static constexpr uint32_t Size = 0x100000;
+
+    Memory() : bytes_(Size, 0) {}
+
+    static uint32_t Linear(uint16_t segment, uint16_t offset) {
+        return ((uint32_t{segment} << 4) + offset) & (Size - 1);
+    }
+    uint8_t& operator[](uint32_t linear) { return bytes_[linear & (Size - 1)]; }
+    uint8_t Byte(uint16_t segment, uint16_t offset) const { return bytes_[Linear(segment, offset)]; }
+    void SetByte(uint16_t segment, uint16_t offset, uint8_t v) { bytes_[Linear(segment, offset)] = v; }
+    uint16_t Word(uint16_t segment, uint16_t offset) const {
+        return uint16_t(Byte(segment, offset) | (Byte(segment, uint16_t(offset + 1)) << 8));
+    }
+    void SetWord(uint16_t segment, uint16_t offset, uint16_t v) {
+        SetByte(segment, offset, uint8_t(v));
+        SetByte(segment, uint16_t(offset + 1), uint8_t(v >> 8));
+    }
+
+private:
+    std::vector<uint8_t> bytes_;
+};

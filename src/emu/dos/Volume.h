@@ -1,0 +1,7 @@
+// What backs a drive: a confined host directory, or memory (for tests).
+#pragma once
+
+class Volume {
+public:
+    virtual ~Volume() = default;
+};
