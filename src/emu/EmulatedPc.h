@@ -112,4 +112,6 @@ private:
     VideoBios video_;
     Devices devices_;
     DosKernel dos_;
+
+    void SetUpFirmware();
 };
