@@ -112,6 +112,4 @@ private:
     VideoBios video_;
     Devices devices_;
     DosKernel dos_;
-
-    void SetUpFirmware();
 };

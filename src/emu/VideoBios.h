@@ -26,9 +26,9 @@ public:
     VideoModeInfo GetMode() const;                                       // 0Fh
     EgaInformation EgaInfo(uint16_t bx) const;                           // 12h, BL=10h
     void Function51(uint8_t) {}                                          // 51h: no such service here
-    // 0Eh on the active page: CR, LF (scrolling at the bottom), BS and BEL act;
-    // every other byte is stored keeping the cell's attribute, as the DOS
-    // console output does in text modes.
+    // 0Eh on the active page, as the DOS console output uses it: CR, LF
+    // (scrolling at the bottom), BS, tab and BEL act; every other byte is
+    // stored keeping the cell's attribute.
     void Teletype(uint8_t ch);
 
     // For front ends.
