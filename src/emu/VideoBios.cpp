@@ -124,12 +124,14 @@ void VideoBios::Teletype(uint8_t ch) {
             ++row;
             return;
         }
-        // The BIOS fills the new line with the attribute found under the cursor.
-        uint8_t attribute = memory_.Byte(segment, uint16_t(offsetOf(row, column) + 1));
-        ScrollUp(1, attribute, 0, 0, uint8_t(Rows() - 1), uint8_t(columns - 1));
+        // New lines come in light grey on black in text modes, whatever the
+        // screen showed, as in DOSBox.
+        ScrollUp(1, 0x07, 0, 0, uint8_t(Rows() - 1), uint8_t(columns - 1));
     };
     switch (ch) {
     case 7:
+        ++bells_;
+        if (onBell_) onBell_();
         return;
     case 8:
         if (column > 0) --column;
@@ -140,6 +142,11 @@ void VideoBios::Teletype(uint8_t ch) {
     case 10:
         lineFeed();
         break;
+    case 9:
+        // Tabs become blanks up to the next multiple of 8 columns.
+        do Teletype(' ');
+        while (GetCursor(page).column % 8);
+        return;
     default:
         memory_.SetByte(segment, offsetOf(row, column), ch);
         if (++column >= columns) {

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <array>
+#include <functional>
 
 #include "emu/Adapters.h"
 #include "emu/Memory.h"
@@ -26,10 +27,14 @@ public:
     VideoModeInfo GetMode() const;                                       // 0Fh
     EgaInformation EgaInfo(uint16_t bx) const;                           // 12h, BL=10h
     void Function51(uint8_t) {}                                          // 51h: no such service here
-    // 0Eh on the active page: CR, LF (scrolling at the bottom), BS and BEL act;
-    // every other byte is stored keeping the cell's attribute, as the DOS
-    // console output does in text modes.
+    // 0Eh on the active page, as the DOS console output uses it: CR, LF
+    // (scrolling at the bottom), BS, tab and BEL act; every other byte is
+    // stored keeping the cell's attribute.
     void Teletype(uint8_t ch);
+
+    // Called for each bell the teletype output rings; the count is kept too.
+    void OnBell(std::function<void()> handler) { onBell_ = std::move(handler); }
+    uint32_t Bells() const { return bells_; }
 
     // For front ends.
     uint8_t Mode() const;
@@ -49,4 +54,6 @@ private:
 
     Memory& memory_;
     AdapterSetup adapter_;
+    std::function<void()> onBell_;
+    uint32_t bells_ = 0;
 };

@@ -130,22 +130,35 @@ TEST_F(VideoFixture, TeletypeActsOnControlsAndKeepsAttributes) {
     video.Teletype(8);
     video.Teletype('C');
     EXPECT_EQ(Cell(0, 1), 0x0743);
+    int rung = 0;
+    video.OnBell([&] { ++rung; });
     video.Teletype(7);
     EXPECT_EQ(video.CursorColumn(), 2);
+    EXPECT_EQ(Cell(0, 2), 0x0720);
+    EXPECT_EQ(rung, 1);
+    EXPECT_EQ(video.Bells(), 1u);
     video.Teletype(13);
     video.Teletype(10);
     EXPECT_EQ(video.CursorRow(), 1);
     EXPECT_EQ(video.CursorColumn(), 0);
     video.Teletype(8);
     EXPECT_EQ(video.CursorColumn(), 0);  // no wrap back
+    video.Teletype('x');
+    video.Teletype(9);
+    EXPECT_EQ(video.CursorColumn(), 8);
+    EXPECT_EQ(Cell(1, 7), 0x0720);
+    video.Teletype(9);
+    EXPECT_EQ(video.CursorColumn(), 16);
 }
 
 TEST_F(VideoFixture, TeletypeWrapsAndScrollsAtTheBottom) {
     video.SetCursorPosition(0, 24, 79);
+    memory.SetWord(0xB800, (24 * 80 + 79) * 2, 0x1F20);
+    memory.SetWord(0xB800, (24 * 80) * 2, 0x1F20);
     memory.SetWord(0xB800, 0, 0x0741);  // row 0 scrolls away
     memory.SetWord(0xB800, 2 * 80, 0x0742);
     video.Teletype('Z');
-    EXPECT_EQ(Cell(23, 79), 0x075A);
+    EXPECT_EQ(Cell(23, 79), 0x1F5A);
     EXPECT_EQ(Cell(0, 0), 0x0742);
     EXPECT_EQ(Cell(24, 0), 0x0720);
     EXPECT_EQ(video.CursorRow(), 24);
