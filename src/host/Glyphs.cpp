@@ -49,7 +49,7 @@ constexpr char AsciiHigh[129] =
     "aiounNao?--42!<>"   // A0
     "###|++++++|+++++"   // B0
     "++++-+++++++=+=+"   // C0
-    "++++++++++++####"   // D0
+    "+++++++++++#####"   // D0
     "abGpSsmtFTOd8fen"   // E0
     "=+><||/=o.. n2# ";  // F0
 constexpr char AsciiLow[33] = " @@****o#o#mf!!*><|!PS-|^v><L-^v";

@@ -129,7 +129,7 @@ KeyDecoding DecodeKeys(std::string_view bytes, bool settled) {
                 continue;
             }
             if (seq.state == Sequence::Incomplete && !settled) break;
-            if (rest.size() >= 2 && Keys::LetterScan(rest[1]) && seq.state == Sequence::NotOne) {
+            if (rest.size() >= 2 && Keys::LetterScan(rest[1])) {
                 out.keys.push_back(Keys::Alt(rest[1]));
                 at += 2;
                 continue;

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/Demo.h"
+#include "host/HostMain.h"
+#include "host/ScreenText.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+struct HeadlessRun : ::testing::Test {
+    fs::path root;
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "vt3-host-test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    int Run(std::vector<std::string> args) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = RunHost(args);
+        output = testing::internal::GetCapturedStdout();
+        errors = testing::internal::GetCapturedStderr();
+        return status;
+    }
+    std::string output, errors;
+};
+
+TEST_F(HeadlessRun, TheDemonstrationDiskInstallsAndLaunches) {
+    fs::copy(FindDemoDisk(), root / "A");
+    fs::create_directory(root / "C");
+    const fs::path screens = root / "screens";
+    ASSERT_EQ(Run({"--drive", "A=" + (root / "A").string(), "--floppy", "A=ready", "--drive",
+                   "C=" + (root / "C").string(), "--start", "A:\\", "--headless", "--keys", "xYYC<Enter>",
+                   "--screens", screens.string()}),
+              0)
+        << errors;
+
+    const std::vector<std::string> index = Lines(Read(screens / "index.txt"));
+    ASSERT_GE(index.size(), 6u);
+    EXPECT_EQ(index[0], "001 key 78");
+    EXPECT_EQ(index[1], "002 key 59");
+    EXPECT_EQ(index[4], "005 key 0D");
+    EXPECT_NE(Read(screens / "index.txt").find("command COPY A:*.EXE\n"), std::string::npos);
+    EXPECT_NE(Read(screens / "index.txt").find("command VXRUN\n"), std::string::npos);
+    char last[16];
+    snprintf(last, sizeof last, "%03zu end", index.size());
+    EXPECT_EQ(index.back(), last);
+
+    // The title: the picture from VX3.SCR, the prompt over its bottom row.
+    const std::string title = Read(FindDemoDisk() / "VX3.SCR");
+    const std::string first = Read(screens / "001.bin");
+    ASSERT_EQ(first.size(), size_t(ScreenBytes));
+    const std::string prompt = "Press any key to continue";
+    for (int i = 0; i < ScreenBytes; ++i) {
+        const int row = i / 160, column = i % 160 / 2;
+        if (row == 24 && column >= 27 && column < 52) {
+            EXPECT_EQ(first[i], i % 2 ? '\x07' : prompt[column - 27]) << column;
+        } else {
+            ASSERT_EQ(first[i], title[7 + i]) << "cell " << i / 2;
+        }
+    }
+    const std::vector<std::string> firstText = Lines(Read(screens / "001.txt"));
+    ASSERT_EQ(firstText.size(), size_t(ScreenRows));
+    EXPECT_EQ(firstText[0].substr(0, 9), "╔══");
+    EXPECT_NE(Read(screens / "002.txt").find("Do you wish to proceed with the installation? (Y/N)"),
+              std::string::npos);
+
+    // What the installer left on drive C.
+    for (const char* name : {"VXRUN.COM", "VXSND.EXE", "VXGFX.EGA", "VXSPR.GPH", "VXMAP.DAT", "VXFX.SND",
+                             "VX3.DOC", "VX3.SCR", "VX3.DAT"})
+        EXPECT_TRUE(fs::exists(root / "C" / "VT3" / name)) << name;
+    EXPECT_EQ(Read(root / "C" / "VT3" / "VXRUN.COM"), Read(root / "A" / "VXRUN.COM"));
+    EXPECT_EQ(Read(root / "C" / "VT3.BAT").substr(0, 27), "ECHO OFF\r\nCD\\VT3\r\nVT3\r\nCD\\\x1A");
+}
+
+TEST_F(HeadlessRun, KeysRunningOutStopsWithThreeAndAFinalSnapshot) {
+    setenv("TMPDIR", root.c_str(), 1);
+    const fs::path screens = root / "screens";
+    EXPECT_EQ(Run({"--demo", "--headless", "--keys", "xY", "--screens", screens.string()}), 3);
+    unsetenv("TMPDIR");
+    EXPECT_NE(errors.find("keys ran out"), std::string::npos);
+    EXPECT_NE(output.find("drive C is " + root.string()), std::string::npos) << output;
+    const std::vector<std::string> index = Lines(Read(screens / "index.txt"));
+    ASSERT_EQ(index.size(), 3u);
+    EXPECT_EQ(index[2], "003 end");
+    EXPECT_NE(Read(screens / "003.txt").find("Is this correct? (Y/N)"), std::string::npos);
+}
+
+TEST_F(HeadlessRun, NoOptionMeansTheCurrentDirectoryAsDriveC) {
+    const fs::path before = fs::current_path();
+    fs::current_path(root);
+    const int status = Run({"--headless", "--keys", "x"});
+    fs::current_path(before);
+    // No title picture here: its file is made empty and the error report asks.
+    EXPECT_EQ(status, 3);
+    EXPECT_TRUE(fs::exists(root / "VX3.SCR"));
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "emu/KeyCodes.h"
+#include "host/HostMain.h"
+#include "host/KeyNotation.h"
+#include "host/Options.h"
+
+namespace {
+
+TEST(Options, BadOptionsAndValuesExitWithTwoAndAreNamed) {
+    const struct {
+        std::vector<std::string> args;
+        const char* named;
+    } cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"--drive"}, "--drive: needs a value"},
+        {{"--drive", "C"}, "--drive"},
+        {{"--drive", "C=/no/such/directory"}, "--drive: not a directory"},
+        {{"--floppy", "C=ready"}, "--floppy"},
+        {{"--floppy", "A=sideways"}, "\"A=sideways\""},
+        {{"--start", "C:GAMES"}, "--start"},
+        {{"--start", "Q:\\"}, "--start: drive Q is not mapped"},
+        {{"--adapter", "tandy"}, "--adapter"},
+        {{"--disk", "C=1,2,3"}, "--disk"},
+        {{"--disk", "C=1,2,3,70000"}, "--disk"},
+        {{"--memory", "lots"}, "--memory"},
+        {{"--env", "NOVALUE"}, "--env"},
+        {{"--keys", "ab<Foo>"}, "<Foo>"},
+        {{"--keys", "<Enter"}, "--keys"},
+        {{"--headless=yes"}, "--headless: takes no value"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        const int status = RunHost(c.args);
+        const std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 2) << c.args[0];
+        EXPECT_NE(message.find(c.named), std::string::npos) << message;
+    }
+}
+
+TEST(Options, ValuesAreUnderstood) {
+    const HostOptions o = ParseOptions({"--floppy", "a=open", "--floppy=B=8001h", "--adapter", "VGA+mda",
+                                        "--disk", "c=4,100,512,2000", "--memory", "256", "--env",
+                                        "COMSPEC=C:\\CMD.COM", "--drive", "d=/tmp", "--start", "D:\\X"});
+    EXPECT_EQ(o.floppyAx[0], 0x8000);
+    EXPECT_EQ(o.floppyAx[1], 0x8001);
+    EXPECT_EQ(o.adapter.primary, AdapterProfile::Vga);
+    EXPECT_EQ(o.adapter.second, SecondDisplay::Mda);
+    const FreeSpace disk = o.disks.at('C');
+    EXPECT_EQ(disk.ax, 4);
+    EXPECT_EQ(disk.bx, 100);
+    EXPECT_EQ(disk.cx, 512);
+    EXPECT_EQ(disk.dx, 2000);
+    EXPECT_EQ(o.memoryKb, 256);
+    EXPECT_EQ(o.environment.at(0).first, "COMSPEC");
+    EXPECT_EQ(o.drives.at('D'), "/tmp");
+    EXPECT_EQ(o.start, "D:\\X");
+    for (const auto& [state, ax] : {std::pair{"ready", 0x0000}, {"unformatted", 0x0400}, {"changed", 0x0600},
+                                    {"0x0180", 0x0180}})
+        EXPECT_EQ(ParseOptions({"--floppy", std::string("A=") + state}).floppyAx[0], ax) << state;
+}
+
+TEST(KeyNotation, NamedKeysAndCharacters) {
+    std::string error;
+    const auto keys = ParseKeyNotation("y <enter><Esc><F1><F12><Ctrl+C><Alt+x><<>><Del><PgDn>", error);
+    ASSERT_TRUE(keys) << error;
+    const std::vector<KeyStroke> expected = {
+        Keys::CharKey('y'), Keys::Space, Keys::Enter, Keys::Esc, Keys::F(1), Keys::F(12),
+        KeyStroke{3, 0x2E}, KeyStroke{0, 0x2D}, Keys::CharKey('<'), Keys::CharKey('>'),
+        Keys::Del, Keys::PgDn};
+    ASSERT_EQ(keys->size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE((*keys)[i] == expected[i]) << i;
+    for (const char* bad : {"<F13>", "<Ctrl+1>", "<Alt+>", "<>"}) EXPECT_FALSE(ParseKeyNotation(bad, error)) << bad;
+}
+
+}  // namespace
