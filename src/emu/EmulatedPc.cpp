@@ -10,6 +10,7 @@ EmulatedPc::EmulatedPc(PcConfig config)
       dos_(*this) {
     int floppies = config_.floppyVerifyAx[1] ? 2 : config_.floppyVerifyAx[0] ? 1 : 0;
     SetUpFirmware(memory_, config_.adapter, config_.memoryKb, floppies);
+    video_.OnBell([this] { hooks_->BellRang(); });
 }
 
 RunOutcome EmulatedPc::Run(void (*program)()) {

@@ -130,6 +130,8 @@ void VideoBios::Teletype(uint8_t ch) {
     };
     switch (ch) {
     case 7:
+        ++bells_;
+        if (onBell_) onBell_();
         return;
     case 8:
         if (column > 0) --column;

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <array>
+#include <functional>
 
 #include "emu/Adapters.h"
 #include "emu/Memory.h"
@@ -31,6 +32,10 @@ public:
     // stored keeping the cell's attribute.
     void Teletype(uint8_t ch);
 
+    // Called for each bell the teletype output rings; the count is kept too.
+    void OnBell(std::function<void()> handler) { onBell_ = std::move(handler); }
+    uint32_t Bells() const { return bells_; }
+
     // For front ends.
     uint8_t Mode() const;
     uint16_t TextSegment() const;  // B000h in mode 7, else B800h
@@ -49,4 +54,6 @@ private:
 
     Memory& memory_;
     AdapterSetup adapter_;
+    std::function<void()> onBell_;
+    uint32_t bells_ = 0;
 };

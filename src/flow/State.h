@@ -17,6 +17,7 @@ struct SharedState {
     int16_t DriveIndex = 0;     // 0 for A up to 5 for F
     Text InstallDir;            // the directory in the target drive's root
     Text ConfirmAnswer;         // the answer to "Is this correct? (Y/N) "
+    Text Answer;                // the current answer of KeyAnswer
 };
 
 extern SharedState State;

@@ -130,8 +130,13 @@ TEST_F(VideoFixture, TeletypeActsOnControlsAndKeepsAttributes) {
     video.Teletype(8);
     video.Teletype('C');
     EXPECT_EQ(Cell(0, 1), 0x0743);
+    int rung = 0;
+    video.OnBell([&] { ++rung; });
     video.Teletype(7);
     EXPECT_EQ(video.CursorColumn(), 2);
+    EXPECT_EQ(Cell(0, 2), 0x0720);
+    EXPECT_EQ(rung, 1);
+    EXPECT_EQ(video.Bells(), 1u);
     video.Teletype(13);
     video.Teletype(10);
     EXPECT_EQ(video.CursorRow(), 1);

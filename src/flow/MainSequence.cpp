@@ -1,0 +1,117 @@
+#include "flow/MainSequence.h"
+
+#include "console/AdapterDetection.h"
+#include "console/Console.h"
+#include "flow/ErrorTrap.h"
+#include "flow/State.h"
+#include "installer/Installer.h"
+#include "launcher/FileLayer.h"
+#include "launcher/LaunchRecord.h"
+#include "launcher/LauncherRoad.h"
+#include "launcher/TitleImage.h"
+#include "pc/Machine.h"
+#include "system/DosServices.h"
+
+namespace {
+
+// The program's memory block, from its PSP: program, constants and data,
+// the load area of the title picture and the stack.
+constexpr uint32_t ProgramBlockBytes = 47872;
+
+// Every variable starts at 0 or empty, also when one process runs the
+// program many times on the emulated PC.
+void ResetProgramState() {
+    State = SharedState{};
+    Con = ConsoleState{};
+    Files = FileLayerState{};
+    Trap = ErrorTrapState{};
+    ClearLoadArea();
+}
+
+void StartUp() {
+    ResetProgramState();
+    const uint16_t psp = Pc().ProgramSegment();
+    const uint32_t blockEndKb = (uint32_t{psp} * 16 + ProgramBlockBytes) / 1024;
+    // Too little memory: end at once, before anything is shown.
+    if (!(Pc().MemorySizeKb() > blockEndKb + 1)) Pc().DosTerminate();
+    (void)Pc().DosResizeMemory(psp, ProgramBlockBytes / 16);
+    RememberDivisionVector();
+    DetectAdapter();
+    ConfigureConsoleForActiveMode();
+    Pc().InstallBreakHandler(BreakHandler);
+}
+
+uint16_t ChooseVideoSegment(uint16_t adapterCode) {
+    return adapterCode == 0x0002 || adapterCode == 0x0003 || adapterCode == 0x00FF ? 0xB000
+                                                                                  : 0xB800;
+}
+
+// The places control can be in after the record read; each trapped failure
+// leads to the one its recovery point names.
+enum class Road : uint8_t {
+    Launcher,
+    InstallerOpening,
+    DriveChoice,
+    DriveTest,
+    DriveRetest,
+    DiskProblem,
+    DirectoryProblem,
+};
+
+Road Recovery() {
+    switch (TakenPoint()) {
+        case RecoveryPoint::DiskProblem: return Road::DiskProblem;
+        case RecoveryPoint::DirectoryProblem: return Road::DirectoryProblem;
+        default: return Road::InstallerOpening;
+    }
+}
+
+}  // namespace
+
+void ProgramMain() {
+    StartUp();
+    SetScreenMode(3);
+    SetCursorVisible(0);
+    State.VideoSegment = ChooseVideoSegment(State.AdapterCode);
+    ShowTitleImage();
+
+    Arm(RecoveryPoint::InstallerEntry);
+    Road road = ReadLaunchRecord() ? Road::Launcher : Recovery();
+    for (;;) {
+        bool floppy = false;
+        switch (road) {
+            case Road::Launcher:
+                (void)LauncherRoad();  // returns only when abandoned
+                road = Recovery();
+                break;
+            case Road::InstallerOpening:
+                if (!InstallerOpening()) {
+                    road = Recovery();
+                    break;
+                }
+                AdapterConfirmation();
+                road = Road::DriveChoice;
+                break;
+            case Road::DriveChoice:
+                DriveChoice();
+                road = Road::DriveTest;
+                break;
+            case Road::DriveTest:
+            case Road::DriveRetest:
+                if (!DriveTest(road == Road::DriveTest, floppy) || !DirectoryStep(floppy)) {
+                    road = Recovery();
+                    break;
+                }
+                (void)CopyFiles();  // under the continue point nothing is abandoned
+                road = Road::Launcher;
+                break;
+            case Road::DiskProblem:
+                road = DiskProblemScreen() ? Road::DriveRetest : Recovery();
+                break;
+            case Road::DirectoryProblem:
+                DirectoryProblemScreen();
+                road = Road::DriveChoice;
+                break;
+        }
+    }
+}

@@ -1,0 +1,77 @@
+#include "console/Console.h"
+#include "flow/ErrorTrap.h"
+#include "flow/State.h"
+#include "installer/Installer.h"
+#include "launcher/FileLayer.h"
+#include "launcher/LaunchRecord.h"
+#include "system/DosServices.h"
+#include "system/Sound.h"
+
+namespace {
+
+const char* const CopySuffixes[] = {
+    ":*.EXE", ":*.COM", ":*.EGA", ":*.GPH", ":*.DAT", ":*.SND", ":*.DOC", ":*.SCR",
+};
+
+constexpr uint16_t CompletionPause = 500;
+
+// InstallDir.BAT in the root: change into the game's directory, start it,
+// and come back to the root when it ends.
+void WriteStartupBatch() {
+    Text name(State.InstallDir);
+    name.Append(".BAT");
+    OpenForOutput(name, 1);
+    (void)Check();
+    WriteFileText(1, "ECHO OFF");
+    WriteFileLineEnd(1);
+    (void)Check();
+    Text cd("CD\\");
+    cd.Append(State.InstallDir);
+    WriteFileText(1, cd);
+    WriteFileLineEnd(1);
+    (void)Check();
+    WriteFileText(1, "VT3");
+    WriteFileLineEnd(1);
+    (void)Check();
+    WriteFileText(1, "CD\\");
+    (void)Check();
+    (void)CloseAllFiles();
+}
+
+}  // namespace
+
+// Under the continue point every Check goes on, so nothing here is abandoned.
+bool CopyFiles() {
+    Arm(RecoveryPoint::Continue);
+    (void)WriteLaunchRecord();
+
+    WriteText("Copying files.");
+    NewLine();
+    NewLine();
+    for (const char* suffix : CopySuffixes) {
+        Text command("COPY ");
+        command.Append(State.SourceDrive);
+        command.Append(suffix);
+        CommandShell(command);
+    }
+    NewLine();
+    WriteText("Finished copying files.");
+    NewLine();
+    NewLine();
+
+    const bool withDirectory = !State.InstallDir.Empty();
+    if (withDirectory) {
+        (void)ChangeDirectory("\\");
+        WriteStartupBatch();
+    }
+    NewLine();
+    WriteText("Installation complete.");
+    NewLine();
+    Delay(CompletionPause);
+
+    CommandShell(State.TargetDrive);
+    if (withDirectory) (void)ChangeDirectory(State.InstallDir);
+    NewLine();
+    NewLine();
+    return true;
+}

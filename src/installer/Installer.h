@@ -1,0 +1,15 @@
+// The installer's steps, in the order they run. A step that returns false
+// was abandoned because a recovery point took over (see flow/ErrorTrap.h).
+#pragma once
+
+[[nodiscard]] bool InstallerOpening();
+void AdapterConfirmation();
+void DriveChoice();
+// `firstVisit`: coming from the drive question (the colon is appended);
+// false for the disk-problem retry. Sets `floppy` for the floppy road.
+[[nodiscard]] bool DriveTest(bool firstVisit, bool& floppy);
+[[nodiscard]] bool DirectoryStep(bool floppy);
+[[nodiscard]] bool CopyFiles();
+// The two recovery screens; each returns when the user wants to retry.
+[[nodiscard]] bool DiskProblemScreen();
+void DirectoryProblemScreen();
