@@ -169,6 +169,15 @@ TEST_F(FileLayerTest, ReadWriteOpensAnExistingFileOrCreatesOne) {
     EXPECT_EQ(std::string(field.Chars()), "one");
     EXPECT_EQ(Get("RW.TXT"), "one\r\n");
     EXPECT_EQ(Get("NEW.TXT"), "");
+    // Bytes written to such a file are kept, and so are those after them.
+    Put("RW.TXT", "abcdef");
+    Run([] {
+        OpenReadWrite("RW.TXT", 3);
+        WriteFileText(3, "XY");
+        CloseFile(3);
+    });
+    EXPECT_FALSE(ErrorPending());
+    EXPECT_EQ(Get("RW.TXT"), "XYcdef");
 }
 
 TEST_F(FileLayerTest, DiskFullAndFailingDosCalls) {
