@@ -110,9 +110,9 @@ TEST_F(DosInterpreter, BatchFilesEchoAndSimpleCommands) {
     c->PutDirectory("\\GAMES");
     c->PutFile("\\GAMES.BAT", std::string("ECHO OFF\r\nCD\\GAMES\r\nECHO in %0\r\nCD\\") + std::string(90, '\x1A'));
     EmulatedPc pc(Config());
-    Shell(pc, "GAMES");
+    Shell(pc, "games");
     std::string screen = ScreenText(pc);
-    EXPECT_NE(screen.find("C:\\>ECHO OFF\nin C:\\GAMES.BAT\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("C:\\>ECHO OFF\nin games\n"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("C:\\GAMES>"), std::string::npos) << screen;  // echo stayed off
     char path[64];
     pc.DosGetCurrentDirectory(0, path);

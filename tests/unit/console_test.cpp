@@ -406,6 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
     Console, ModeTest,
     testing::Values(ModeCase{{AdapterProfile::Vga, SecondDisplay::None}, 0x0004, 3, 0xB800, -1, false},
                     ModeCase{{AdapterProfile::Vga, SecondDisplay::Mda}, 0x0014, 3, 0xB800, 2, false},
+                    ModeCase{{AdapterProfile::EgaMono, SecondDisplay::None}, 0x0002, 3, 0xB000, -1, false},
                     ModeCase{{AdapterProfile::Mda, SecondDisplay::None}, 0x00FF, 7, 0xB000, 3, true},
                     ModeCase{{AdapterProfile::Hercules, SecondDisplay::None}, 0x0003, 7, 0xB000, -1, true},
                     ModeCase{{AdapterProfile::None, SecondDisplay::None}, 0xFFFF, 7, 0xB000, 3, true}));

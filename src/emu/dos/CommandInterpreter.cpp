@@ -443,8 +443,8 @@ void CommandInterpreter::External(const std::string& command, const std::string&
     }
     std::string ext = Extension(program->path);
     if (ext == ".BAT") {
-        if (inBatch_) chainedBatch_ = {{*program, arguments}};  // a batch file does not return
-        else RunBatch(*program, arguments);
+        if (inBatch_) chainedBatch_ = Batch{*program, command, arguments};  // a batch file does not return
+        else RunBatch(*program, command, arguments);
         return;
     }
     if (program->drive == DosKernel::ShellDrive && program->path == DosKernel::ShellPath &&
@@ -460,17 +460,17 @@ void CommandInterpreter::External(const std::string& command, const std::string&
     RunProgram(*program, arguments);
 }
 
-void CommandInterpreter::RunBatch(const DosPath& first, const std::string& firstArguments) {
+void CommandInterpreter::RunBatch(const DosPath& first, const std::string& typed,
+                                  const std::string& firstArguments) {
     bool echoBefore = echo_;
     bool wasInBatch = inBatch_;
     inBatch_ = true;
-    chainedBatch_ = {{first, firstArguments}};
+    chainedBatch_ = Batch{first, typed, firstArguments};
     while (chainedBatch_ && !exit_) {
-        auto [batch, arguments] = *chainedBatch_;
+        Batch batch = *chainedBatch_;
         chainedBatch_.reset();
         std::string text;
-        std::string name = ShownPath(batch);
-        DosResult in = dos_.Open(name, 0);
+        DosResult in = dos_.Open(ShownPath(batch.path), 0);
         if (in.carry) {
             Line("Batch file missing");
             break;
@@ -485,8 +485,9 @@ void CommandInterpreter::RunBatch(const DosPath& first, const std::string& first
         size_t eof = text.find('\x1A');
         if (eof != std::string::npos) text.resize(eof);
 
-        std::vector<std::string> parameters{UpperCase(Trim(name))};
-        for (const auto& w : Words(arguments)) parameters.push_back(w);
+        // %0 is the batch file's name as it was typed.
+        std::vector<std::string> parameters{batch.typed};
+        for (const auto& w : Words(batch.arguments)) parameters.push_back(w);
         size_t start = 0;
         while (start < text.size() && !chainedBatch_ && !exit_) {
             size_t end = text.find('\n', start);

@@ -23,7 +23,7 @@ public:
 
 private:
     void Execute(const std::string& line);
-    void RunBatch(const DosPath& batch, const std::string& arguments);
+    void RunBatch(const DosPath& batch, const std::string& typed, const std::string& arguments);
     void ChangeDrive(char drive);
     void ChangeDirectoryCommand(const std::string& argument);
     void Copy(const std::string& argument);
@@ -42,5 +42,9 @@ private:
     bool echo_ = true;
     bool exit_ = false;
     bool inBatch_ = false;
-    std::optional<std::pair<DosPath, std::string>> chainedBatch_;
+    struct Batch {
+        DosPath path;
+        std::string typed, arguments;
+    };
+    std::optional<Batch> chainedBatch_;
 };
