@@ -48,7 +48,7 @@ constexpr char AsciiHigh[129] =
     "EaAooouuyOUcLYPf"   // 90
     "aiounNao?--42!<>"   // A0
     "###|++++++|+++++"   // B0
-    "++++-+++++++=+=+"   // C0
+    "++++-++++++++=++"   // C0
     "+++++++++++#####"   // D0
     "abGpSsmtFTOd8fen"   // E0
     "=+><||/=o.. n2# ";  // F0
