@@ -37,7 +37,7 @@ std::string Capability(const char* name) {
 Terminal::Terminal() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         throw std::runtime_error("no terminal to draw the screen in (use --headless with --keys)");
-    TerminalRestore::Begin(STDIN_FILENO);
+    TerminalRestore::Begin(STDIN_FILENO, STDOUT_FILENO);
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     if (newterm(nullptr, stdout, stdin) == nullptr) {
         TerminalRestore::End();
@@ -71,7 +71,6 @@ Terminal::Terminal() {
 
 Terminal::~Terminal() {
     endwin();
-    TerminalRestore::Restore();
     TerminalRestore::End();
 }
 

@@ -12,7 +12,8 @@ volatile std::sig_atomic_t Resumed = 0;
 
 namespace {
 
-int terminalFd = -1;
+int terminalFd = -1;  // the modes are read and set here
+int outputFd = -1;    // the byte sequences go here
 struct termios original;
 struct termios running;
 bool haveRunning = false;
@@ -26,7 +27,7 @@ const int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT,
 
 void WriteAll(const char* bytes, size_t length) {
     while (length > 0) {
-        const ssize_t n = write(terminalFd, bytes, length);
+        const ssize_t n = write(outputFd, bytes, length);
         if (n <= 0) return;
         bytes += n;
         length -= size_t(n);
@@ -69,8 +70,9 @@ void Copy(const std::string& from, char* to, size_t& length) {
 
 }  // namespace
 
-void Begin(int fd) {
+void Begin(int fd, int output) {
     terminalFd = fd;
+    outputFd = output;
     tcgetattr(fd, &original);
     for (int sig : EndingSignals) {
         struct sigaction action {};
@@ -102,6 +104,7 @@ void Restore() {
 }
 
 void End() {
+    if (terminalFd >= 0) tcsetattr(terminalFd, TCSADRAIN, &original);
     for (int sig : EndingSignals) signal(sig, SIG_DFL);
     signal(SIGTSTP, SIG_DFL);
     signal(SIGWINCH, SIG_DFL);

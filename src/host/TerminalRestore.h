@@ -8,15 +8,17 @@
 
 namespace TerminalRestore {
 
-// Remembers the terminal's modes as the user had them (call before anything
-// changes them) and installs the signal handlers.
-void Begin(int fd);
+// Remembers the modes of the terminal on `fd` as the user had them (call
+// before anything changes them) and installs the signal handlers; the screen
+// is on `output`.
+void Begin(int fd, int output);
 // The modes and the byte sequences of the running screen, for coming back
 // after a suspension: `enter` switches to it, `leave` back to the shell's.
 void SetRunning(const std::string& enter, const std::string& leave);
 // The original modes, the shell's screen and a visible cursor, now.
 void Restore();
-// Stops handling signals (after the terminal is back).
+// The original modes back, and the signals no longer handled; for when the
+// screen has been given back already.
 void End();
 
 // Set by the handlers; cleared by the reader.

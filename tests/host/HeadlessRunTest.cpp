@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -122,6 +123,12 @@ TEST_F(HeadlessRun, NoOptionMeansTheCurrentDirectoryAsDriveC) {
     // No title picture here: its file is made empty and the error report asks.
     EXPECT_EQ(status, 3);
     EXPECT_TRUE(fs::exists(root / "VX3.SCR"));
+}
+
+TEST_F(HeadlessRun, WithoutATerminalOnlyAHeadlessRunGoesOn) {
+    if (isatty(STDIN_FILENO) || isatty(STDOUT_FILENO)) GTEST_SKIP() << "run from a terminal";
+    EXPECT_EQ(Run({"--drive", "C=" + root.string()}), 1);
+    EXPECT_NE(errors.find("--headless"), std::string::npos) << errors;
 }
 
 }  // namespace

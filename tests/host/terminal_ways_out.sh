@@ -91,8 +91,9 @@ start normal-end 'A:\'
 wait_for "Press any key to continue" && keys x
 wait_for "Do you wish to proceed with the installation? (Y/N)" && keys Y
 wait_for "Is this correct? (Y/N)" && keys Y
-wait_for "On which drive should I install the software? (A-F)" && keys C
-wait_for "Which directory name do you choose? [VT3]" && keys Enter
+wait_for "Is this correct? (Y/N) Y" &&
+    wait_for "On which drive should I install the software? (A-F)" && keys C
+wait_for "(A-F) C" && wait_for "Which directory name do you choose? [VT3]" && keys Enter
 finish 0
 [ -e "$d/C/VT3/VX3.DAT" ] && [ -e "$d/C/VT3.BAT" ] || fail "the installation did not complete"
 
