@@ -8,6 +8,7 @@
 #include "system/Text.h"
 
 struct ConsoleState {
+    uint8_t activeMode = 0;  // the BIOS video mode found at start-up
     uint8_t TextAttribute = 0x07;
     uint8_t foreground = 7, background = 0;  // the values last requested
     uint8_t windowTop = 0, windowLeft = 0, windowBottom = 24, windowRight = 79;

@@ -17,6 +17,7 @@ struct FileSlot {
     uint8_t buffer[128] = {};
     uint32_t blockPosition = 0;  // a multiple of 128
     uint8_t bufferPosition = 0;  // 0 to 127
+    uint8_t bufferLength = 0;    // bytes the last block read delivered
     bool bufferLoaded = false;
     bool bufferDirty = false;
 };

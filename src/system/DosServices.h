@@ -31,6 +31,9 @@ const char* ErrorText(uint8_t number);
 // The error number for the DOS error code of a failing open, create,
 // directory or delete call. Code 0Ch is not an error: returns 0.
 uint8_t MapDosError(uint16_t dosCode);
+// Records the mapped error for a failing DOS call, or clears the pending
+// error when the code maps to none.
+void RecordDosError(uint16_t dosCode, uint8_t fileNumber);
 
 // Runs one command line through the interpreter named by COMSPEC. Never
 // records an error.

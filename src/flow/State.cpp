@@ -1,0 +1,3 @@
+#include "flow/State.h"
+
+SharedState State;
