@@ -40,6 +40,9 @@ struct PcConfig {
 class EmulatedPc final : public Machine {
 public:
     explicit EmulatedPc(PcConfig config);
+    // The devices hold references into the machine: it stays where it was built.
+    EmulatedPc(const EmulatedPc&) = delete;
+    EmulatedPc& operator=(const EmulatedPc&) = delete;
 
     // Runs `program` on this machine until it ends through DOS or a scripted
     // run runs out of keys. The machine keeps its state afterwards (screen,

@@ -35,6 +35,8 @@ public:
     virtual void TimePassed(uint64_t steps) { (void)steps; }
     // The speaker started a tone.
     virtual void ToneStarted(uint32_t frequency) { (void)frequency; }
+    // The console output rang the bell (byte 7 through the teletype output).
+    virtual void BellRang() {}
     // The run ended or stopped (after the last screen was drawn).
     virtual void RunEnded() {}
     // Runs a DOS program through a DOS runner; false when there is none.

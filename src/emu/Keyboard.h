@@ -4,22 +4,38 @@
 
 #include <stdint.h>
 
+#include <stddef.h>
+
 #include <deque>
 
+#include "emu/KeyCodes.h"
 #include "pc/Machine.h"
 
 class PcHooks;
-
-struct KeyStroke {
-    uint8_t ch;    // 0 for an extended key
-    uint8_t scan;
-};
 
 class Keyboard {
 public:
     void Push(KeyStroke key) { buffer_.push_back(key); }
     bool Empty() const { return buffer_.empty(); }
+    size_t Waiting() const { return buffer_.size(); }
+    void Clear() { buffer_.clear(); }
+
+    // int 21h 06h with DL=FFh. An empty buffer asks the hooks once for keys.
+    // An extended key gives 0 now and its scan code on the next 06h/07h call.
+    ConsoleInput ReadNoWait(PcHooks& hooks);
+    // int 21h 07h: asks the hooks until a key arrives.
+    uint8_t ReadWait(PcHooks& hooks);
+
+    // The break check of the DOS output services: Ctrl+C at the head of the
+    // buffer (and no scan code half-read).
+    bool CtrlCWaiting() const;
+    // Removes that Ctrl+C; it counts as a key taken.
+    void ConsumeCtrlC(PcHooks& hooks);
 
 private:
+    uint8_t Take(PcHooks& hooks);
+
     std::deque<KeyStroke> buffer_;
+    bool scanPending_ = false;
+    uint8_t pendingScan_ = 0;
 };

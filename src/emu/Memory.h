@@ -15,9 +15,9 @@ public:
     static uint32_t Linear(uint16_t segment, uint16_t offset) {
         return ((uint32_t{segment} << 4) + offset) & (Size - 1);
     }
-    uint8_t& operator[](uint32_t linear) { return bytes_[linear & (Size - 1)]; }
-    uint8_t Byte(uint16_t segment, uint16_t offset) const { return bytes_[Linear(segment, offset)]; }
-    void SetByte(uint16_t segment, uint16_t offset, uint8_t v) { bytes_[Linear(segment, offset)] = v; }
+    uint8_t& operator[](uint32_t linear) { return bytes_[Map(linear)]; }
+    uint8_t Byte(uint16_t segment, uint16_t offset) const { return bytes_[Map(Linear(segment, offset))]; }
+    void SetByte(uint16_t segment, uint16_t offset, uint8_t v) { bytes_[Map(Linear(segment, offset))] = v; }
     uint16_t Word(uint16_t segment, uint16_t offset) const {
         return uint16_t(Byte(segment, offset) | (Byte(segment, uint16_t(offset + 1)) << 8));
     }
@@ -26,6 +26,17 @@ public:
         SetByte(segment, uint16_t(offset + 1), uint8_t(v >> 8));
     }
 
+    // An MDA decodes only 12 address lines: its 4 KB show throughout
+    // B0000h-B7FFFh.
+    void MirrorMonochromeMemory(bool on) { mirrorMono_ = on; }
+
 private:
+    uint32_t Map(uint32_t linear) const {
+        linear &= Size - 1;
+        if (mirrorMono_ && linear >= 0xB0000 && linear < 0xB8000) linear = 0xB0000 | (linear & 0xFFF);
+        return linear;
+    }
+
     std::vector<uint8_t> bytes_;
+    bool mirrorMono_ = false;
 };

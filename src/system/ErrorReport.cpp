@@ -67,8 +67,8 @@ void StandardErrorReport() {
     WriteChar(0x0A);
     ClearError();
     for (;;) {
-        // Clearing bits 5 and 7 folds lower case onto capitals (and F9 onto C,
-        // Delete onto S, as the original comparison did).
+        // Clearing bits 5 and 7 folds lower case onto capitals; F9 (195) and
+        // Delete (211) fold onto C and S as well, a kept quirk.
         uint8_t key = WaitKey() & 0x5F;
         if (key == 'C') return;
         if (key == 'S') EndProgram();

@@ -1,7 +1,165 @@
 // What backs a drive: a confined host directory, or memory (for tests).
+// Both kinds can be made to fail on purpose: a read-only volume, read-only
+// files, a disk that is full after a number of bytes, and a chosen DOS
+// function failing with a chosen DOS error.
 #pragma once
+
+#include <stdint.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+struct VolumeEntry {
+    std::string name;  // the DOS name, "VXRUN.EXE"
+    bool directory = false;
+    bool readOnly = false;
+    uint64_t size = 0;
+};
+
+// An open file's bytes.
+class VolumeFile {
+public:
+    virtual ~VolumeFile() = default;
+    virtual uint64_t Size() = 0;
+    virtual size_t ReadAt(uint64_t position, uint8_t* buffer, size_t count) = 0;
+    // Stores up to `count` bytes; fewer on a full disk; sets `error` (a DOS
+    // code) when nothing could be done at all.
+    virtual size_t WriteAt(uint64_t position, const uint8_t* buffer, size_t count,
+                           uint16_t& error) = 0;
+    virtual uint16_t Resize(uint64_t size) = 0;
+};
 
 class Volume {
 public:
     virtual ~Volume() = default;
+
+    // ---- What the DOS kernel calls. Paths are normalised ("\", "\A\B.TXT"). ----
+    // 0 and the entry, or 2 (no such name), 3 (a directory on the way is
+    // missing), 5 (refused, for example a link that leads outside).
+    uint16_t Find(const std::string& path, VolumeEntry& entry);
+    std::vector<VolumeEntry> List(const std::string& directory);
+    uint16_t MakeDirectory(const std::string& path);
+    uint16_t Delete(const std::string& path);
+    // Creates the file or empties an existing one.
+    uint16_t Create(const std::string& path, bool readOnly, std::unique_ptr<VolumeFile>& file);
+    uint16_t Open(const std::string& path, bool forWriting, std::unique_ptr<VolumeFile>& file);
+    // Writes through the capacity limit.
+    size_t Write(VolumeFile& file, uint64_t position, const uint8_t* buffer, size_t count,
+                 uint16_t& error);
+    uint16_t Truncate(VolumeFile& file, uint64_t size);
+    // Total and free bytes as the volume sees them (before any limit).
+    virtual void Space(uint64_t& total, uint64_t& free) = 0;
+    uint64_t FreeBytes();
+    // The host directory behind the volume; empty for memory.
+    virtual std::filesystem::path HostDirectory() const { return {}; }
+    // An injected failure for DOS function `function` on `path`, if any.
+    std::optional<uint16_t> InjectedFailure(uint8_t function, const std::string& path) const;
+    bool ReadOnlyVolume() const { return readOnlyVolume_; }
+
+    // ---- Test-facing: these bypass every fault. ----
+    void PutFile(const std::string& dosPath, std::vector<uint8_t> bytes);
+    void PutFile(const std::string& dosPath, const std::string& text);
+    std::optional<std::vector<uint8_t>> GetFile(const std::string& dosPath);
+    bool IsDirectory(const std::string& dosPath);
+    bool Exists(const std::string& dosPath);
+    void PutDirectory(const std::string& dosPath);
+    std::vector<VolumeEntry> Entries(const std::string& dosDirectory);
+    void SetReadOnlyFile(const std::string& dosPath, bool readOnly);
+    void SetReadOnlyVolume(bool readOnly) { readOnlyVolume_ = readOnly; }
+    // The disk is full once `bytes` more bytes have been stored; nullopt
+    // lifts the limit.
+    void SetCapacity(std::optional<uint64_t> bytes) { capacity_ = bytes; }
+    // DOS function `dosFunction` (3Ch, 3Dh, 3Eh, 3Fh, 40h, 41h, 39h, 3Bh,
+    // 4Bh...) fails with `dosError` on the name given (any name when empty;
+    // a last component such as "VX3.DAT" or a whole path "\VT3\VX3.DAT").
+    void FailOperation(uint8_t dosFunction, std::string nameOrEmpty, uint16_t dosError);
+    void ClearFailures() { failures_.clear(); }
+
+protected:
+    virtual uint16_t DoFind(const std::string& path, VolumeEntry& entry) = 0;
+    virtual std::vector<VolumeEntry> DoList(const std::string& directory) = 0;
+    virtual uint16_t DoMakeDirectory(const std::string& path) = 0;
+    virtual uint16_t DoDelete(const std::string& path) = 0;
+    virtual uint16_t DoOpen(const std::string& path, bool create,
+                            std::unique_ptr<VolumeFile>& file) = 0;
+    // Whether the backing store itself marks the file read-only.
+    virtual bool StoredReadOnly(const std::string& path) { (void)path; return false; }
+
+    bool MarkedReadOnly(const std::string& path);
+
+private:
+    struct Failure {
+        uint8_t function;
+        std::string name;
+        uint16_t error;
+    };
+    bool readOnlyVolume_ = false;
+    std::optional<uint64_t> capacity_;
+    std::set<std::string> readOnlyFiles_;
+    std::vector<Failure> failures_;
 };
+
+class MemoryVolume final : public Volume {
+public:
+    static std::shared_ptr<MemoryVolume> Create(uint64_t totalBytes = 100u * 1024 * 1024);
+    explicit MemoryVolume(uint64_t totalBytes);
+    // The size the free-space service reports.
+    void SetSize(uint64_t totalBytes) { total_ = totalBytes; }
+    void Space(uint64_t& total, uint64_t& free) override;
+
+protected:
+    uint16_t DoFind(const std::string& path, VolumeEntry& entry) override;
+    std::vector<VolumeEntry> DoList(const std::string& directory) override;
+    uint16_t DoMakeDirectory(const std::string& path) override;
+    uint16_t DoDelete(const std::string& path) override;
+    uint16_t DoOpen(const std::string& path, bool create, std::unique_ptr<VolumeFile>& file) override;
+
+private:
+    struct Node {
+        bool directory = false;
+        std::shared_ptr<std::vector<uint8_t>> data;
+        std::map<std::string, std::unique_ptr<Node>> children;
+    };
+    Node* Lookup(const std::string& path, uint16_t& error);
+    uint64_t Used(const Node& node) const;
+    Node root_;
+    uint64_t total_;
+};
+
+// A host directory as a drive. Every path is resolved component by
+// component, found case-insensitively among the host names that are valid
+// 8.3 names (other host names are invisible), and refused when, after its
+// links are followed, it would lie outside the directory.
+class HostVolume final : public Volume {
+public:
+    static std::shared_ptr<HostVolume> Create(std::filesystem::path root);
+    explicit HostVolume(std::filesystem::path root);
+    void Space(uint64_t& total, uint64_t& free) override;
+    std::filesystem::path HostDirectory() const override { return root_; }
+
+protected:
+    uint16_t DoFind(const std::string& path, VolumeEntry& entry) override;
+    std::vector<VolumeEntry> DoList(const std::string& directory) override;
+    uint16_t DoMakeDirectory(const std::string& path) override;
+    uint16_t DoDelete(const std::string& path) override;
+    uint16_t DoOpen(const std::string& path, bool create, std::unique_ptr<VolumeFile>& file) override;
+    bool StoredReadOnly(const std::string& path) override;
+
+private:
+    // The host path of `path`: 0 with `exists`, or 0 with !exists when only
+    // the last component is missing (then `host` is where it would be made).
+    uint16_t Resolve(const std::string& path, std::filesystem::path& host, bool& exists);
+    bool Inside(const std::filesystem::path& canonical) const;
+    // The host entry of `dir` whose name matches the DOS name, if any.
+    std::optional<std::filesystem::path> Match(const std::filesystem::path& dir,
+                                               const std::string& dosName);
+    std::filesystem::path root_;
+};
+
+std::shared_ptr<MemoryVolume> MakeMemoryVolume();
+std::shared_ptr<HostVolume> MakeHostVolume(std::filesystem::path root);

@@ -1,0 +1,167 @@
+#include "emu/dos/DosPath.h"
+
+namespace {
+
+bool RefusedCharacter(unsigned char c, bool wildcards) {
+    if (c < 0x20) return true;
+    if (c == '*' || c == '?') return !wildcards;
+    for (char bad : std::string_view("\"+,/:;<=>[\\]|"))
+        if (c == static_cast<unsigned char>(bad)) return true;
+    return false;
+}
+
+std::string TrimTrailingBlanks(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// The 11-character directory-entry form of a name or pattern.
+std::string FcbForm(std::string_view text) {
+    std::string out(11, ' ');
+    size_t dot = text.find('.');
+    std::string_view name = text.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+    auto fill = [&](std::string_view part, size_t start, size_t width) {
+        for (size_t i = 0; i < part.size() && i < width; ++i) {
+            if (part[i] == '*') {
+                for (size_t j = i; j < width; ++j) out[start + j] = '?';
+                return;
+            }
+            out[start + i] = part[i];
+        }
+    };
+    fill(name, 0, 8);
+    fill(ext, 8, 3);
+    return out;
+}
+
+}  // namespace
+
+std::string UpperCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return out;
+}
+
+std::optional<std::string> ShortName(std::string_view component, bool wildcards) {
+    std::string text = UpperCase(component);
+    size_t dot = text.find('.');
+    std::string name = text.substr(0, dot);
+    std::string ext = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+    if (ext.find('.') != std::string::npos) return std::nullopt;
+    for (unsigned char c : name + ext)
+        if (RefusedCharacter(c, wildcards)) return std::nullopt;
+    name = TrimTrailingBlanks(name.substr(0, 8));
+    ext = TrimTrailingBlanks(ext.substr(0, 3));
+    if (name.empty() || name[0] == ' ') return std::nullopt;
+    return ext.empty() ? name : name + "." + ext;
+}
+
+bool IsValidShortName(std::string_view hostName) {
+    if (hostName == "." || hostName == "..") return false;
+    auto cut = ShortName(hostName);
+    return cut && *cut == UpperCase(hostName);
+}
+
+DosPath NormaliseDosPath(std::string_view text, char currentDrive,
+                         const CurrentDirectoryOf& currentDirectory, bool wildcards) {
+    DosPath result;
+    std::string rest = UpperCase(text);
+    for (char& c : rest)
+        if (c == '/') c = '\\';
+    result.drive = currentDrive;
+    if (rest.size() >= 2 && rest[1] == ':') {
+        result.drive = rest[0];
+        rest = rest.substr(2);
+        if (result.drive < 'A' || result.drive > 'Z') {
+            result.error = DosError::InvalidDrive;
+            return result;
+        }
+    }
+    auto current = currentDirectory(result.drive);
+    if (!current) {
+        result.error = DosError::InvalidDrive;
+        return result;
+    }
+    if (rest.empty() && text.size() < 2) {
+        result.error = DosError::PathNotFound;
+        return result;
+    }
+    std::vector<std::string> parts;
+    if (rest.empty() || rest[0] != '\\') parts = SplitPath(*current);
+
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t end = rest.find('\\', start);
+        if (end == std::string::npos) end = rest.size();
+        pieces.push_back(rest.substr(start, end - start));
+        start = end + 1;
+    }
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const std::string& piece = pieces[i];
+        if (piece.empty() || piece == ".") continue;
+        if (piece == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        bool last = i + 1 == pieces.size();
+        auto name = ShortName(piece, wildcards && last);
+        if (!name) {
+            result.error = DosError::PathNotFound;
+            return result;
+        }
+        parts.push_back(*name);
+    }
+    result.path = "\\";
+    for (size_t i = 0; i < parts.size(); ++i) result.path += (i ? "\\" : "") + parts[i];
+    return result;
+}
+
+std::optional<std::string> NormaliseVolumePath(std::string_view text) {
+    std::string absolute = "\\" + std::string(text);
+    DosPath p = NormaliseDosPath(absolute, 'C', [](char) { return std::optional<std::string>("\\"); });
+    if (p.error) return std::nullopt;
+    return p.path;
+}
+
+bool HasWildcards(std::string_view text) {
+    return text.find_first_of("*?") != std::string_view::npos;
+}
+
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+    std::string n = FcbForm(UpperCase(name));
+    std::string p = FcbForm(UpperCase(pattern));
+    for (size_t i = 0; i < 11; ++i)
+        if (p[i] != '?' && p[i] != n[i]) return false;
+    return true;
+}
+
+std::vector<std::string> SplitPath(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start < path.size()) {
+        size_t end = path.find('\\', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string JoinPath(const std::string& directory, const std::string& name) {
+    if (directory.empty() || directory.back() == '\\') return directory + name;
+    return directory + "\\" + name;
+}
+
+std::string ParentPath(const std::string& path) {
+    size_t slash = path.rfind('\\');
+    if (slash == std::string::npos || slash == 0) return "\\";
+    return path.substr(0, slash);
+}
+
+std::string LastComponent(const std::string& path) {
+    size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}

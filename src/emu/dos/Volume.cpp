@@ -1,0 +1,329 @@
+#include "emu/dos/Volume.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "emu/dos/DosPath.h"
+
+namespace {
+
+std::string Normalised(const std::string& dosPath) {
+    auto p = NormaliseVolumePath(dosPath);
+    return p ? *p : std::string();
+}
+
+}  // namespace
+
+// ---- The checks every volume makes before its store is touched. ----
+
+bool Volume::MarkedReadOnly(const std::string& path) {
+    return readOnlyFiles_.count(path) != 0 || StoredReadOnly(path);
+}
+
+uint16_t Volume::Find(const std::string& path, VolumeEntry& entry) {
+    uint16_t error = DoFind(path, entry);
+    if (error == 0 && !entry.directory) entry.readOnly = entry.readOnly || MarkedReadOnly(path);
+    return error;
+}
+
+std::vector<VolumeEntry> Volume::List(const std::string& directory) {
+    auto entries = DoList(directory);
+    for (auto& e : entries)
+        if (!e.directory) e.readOnly = e.readOnly || MarkedReadOnly(JoinPath(directory, e.name));
+    std::sort(entries.begin(), entries.end(),
+              [](const VolumeEntry& a, const VolumeEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+uint16_t Volume::MakeDirectory(const std::string& path) {
+    VolumeEntry entry;
+    if (path == "\\") return DosError::AccessDenied;
+    uint16_t found = DoFind(path, entry);
+    if (found == 0 || found == DosError::AccessDenied) return DosError::AccessDenied;
+    if (found == DosError::PathNotFound) return found;
+    if (readOnlyVolume_) return DosError::AccessDenied;
+    return DoMakeDirectory(path);
+}
+
+uint16_t Volume::Delete(const std::string& path) {
+    VolumeEntry entry;
+    uint16_t found = Find(path, entry);
+    if (found) return found;
+    if (entry.directory || entry.readOnly || readOnlyVolume_) return DosError::AccessDenied;
+    uint16_t error = DoDelete(path);
+    if (error == 0) {
+        readOnlyFiles_.erase(path);
+        if (capacity_) *capacity_ += entry.size;
+    }
+    return error;
+}
+
+uint16_t Volume::Create(const std::string& path, bool readOnly, std::unique_ptr<VolumeFile>& file) {
+    VolumeEntry entry;
+    uint16_t found = Find(path, entry);
+    if (found == 0 && (entry.directory || entry.readOnly)) return DosError::AccessDenied;
+    if (found != 0 && found != DosError::FileNotFound) return found;
+    if (readOnlyVolume_) return DosError::AccessDenied;
+    uint16_t error = DoOpen(path, true, file);
+    if (error) return error;
+    if (found == 0 && capacity_) *capacity_ += entry.size;
+    if (readOnly) readOnlyFiles_.insert(path);
+    return 0;
+}
+
+uint16_t Volume::Open(const std::string& path, bool forWriting, std::unique_ptr<VolumeFile>& file) {
+    VolumeEntry entry;
+    uint16_t found = Find(path, entry);
+    if (found) return found;
+    if (entry.directory) return DosError::AccessDenied;
+    if (forWriting && (entry.readOnly || readOnlyVolume_)) return DosError::AccessDenied;
+    return DoOpen(path, false, file);
+}
+
+size_t Volume::Write(VolumeFile& file, uint64_t position, const uint8_t* buffer, size_t count,
+                     uint16_t& error) {
+    error = 0;
+    if (readOnlyVolume_) {
+        error = DosError::AccessDenied;
+        return 0;
+    }
+    uint64_t before = file.Size();
+    if (capacity_) {
+        uint64_t end = position + count;
+        uint64_t growth = end > before ? end - before : 0;
+        if (growth > *capacity_) {
+            uint64_t over = growth - *capacity_;
+            count = over >= count ? 0 : size_t(count - over);
+        }
+    }
+    size_t stored = count ? file.WriteAt(position, buffer, count, error) : 0;
+    uint64_t after = file.Size();
+    if (capacity_ && after > before) *capacity_ -= std::min(*capacity_, after - before);
+    return stored;
+}
+
+uint16_t Volume::Truncate(VolumeFile& file, uint64_t size) {
+    if (readOnlyVolume_) return DosError::AccessDenied;
+    uint64_t before = file.Size();
+    if (capacity_ && size > before && size - before > *capacity_) size = before + *capacity_;
+    uint16_t error = file.Resize(size);
+    uint64_t after = file.Size();
+    if (capacity_) {
+        if (after < before) *capacity_ += before - after;
+        else *capacity_ -= std::min(*capacity_, after - before);
+    }
+    return error;
+}
+
+uint64_t Volume::FreeBytes() {
+    uint64_t total = 0, free = 0;
+    Space(total, free);
+    return capacity_ ? std::min(free, *capacity_) : free;
+}
+
+std::optional<uint16_t> Volume::InjectedFailure(uint8_t function, const std::string& path) const {
+    for (const auto& f : failures_)
+        if (f.function == function &&
+            (f.name.empty() || f.name == path || f.name == LastComponent(path)))
+            return f.error;
+    return std::nullopt;
+}
+
+void Volume::FailOperation(uint8_t dosFunction, std::string nameOrEmpty, uint16_t dosError) {
+    std::string name;
+    if (!nameOrEmpty.empty()) {
+        if (nameOrEmpty.find_first_of("\\/") != std::string::npos) name = Normalised(nameOrEmpty);
+        else name = ShortName(nameOrEmpty).value_or(UpperCase(nameOrEmpty));
+    }
+    failures_.push_back({dosFunction, name, dosError});
+}
+
+// ---- Test-facing calls. ----
+
+void Volume::PutDirectory(const std::string& dosPath) {
+    std::string path = Normalised(dosPath);
+    if (path.empty()) return;
+    std::string sofar;
+    for (const auto& part : SplitPath(path)) {
+        sofar += "\\" + part;
+        VolumeEntry entry;
+        if (DoFind(sofar, entry) != 0) DoMakeDirectory(sofar);
+    }
+}
+
+void Volume::PutFile(const std::string& dosPath, std::vector<uint8_t> bytes) {
+    std::string path = Normalised(dosPath);
+    if (path.empty() || path == "\\") return;
+    PutDirectory(ParentPath(path));
+    std::unique_ptr<VolumeFile> file;
+    if (DoOpen(path, true, file) != 0) return;
+    uint16_t error = 0;
+    if (!bytes.empty()) file->WriteAt(0, bytes.data(), bytes.size(), error);
+}
+
+void Volume::PutFile(const std::string& dosPath, const std::string& text) {
+    PutFile(dosPath, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::optional<std::vector<uint8_t>> Volume::GetFile(const std::string& dosPath) {
+    std::string path = Normalised(dosPath);
+    VolumeEntry entry;
+    if (path.empty() || DoFind(path, entry) != 0 || entry.directory) return std::nullopt;
+    std::unique_ptr<VolumeFile> file;
+    if (DoOpen(path, false, file) != 0) return std::nullopt;
+    std::vector<uint8_t> bytes(file->Size());
+    if (!bytes.empty()) bytes.resize(file->ReadAt(0, bytes.data(), bytes.size()));
+    return bytes;
+}
+
+bool Volume::IsDirectory(const std::string& dosPath) {
+    std::string path = Normalised(dosPath);
+    VolumeEntry entry;
+    return !path.empty() && DoFind(path, entry) == 0 && entry.directory;
+}
+
+bool Volume::Exists(const std::string& dosPath) {
+    std::string path = Normalised(dosPath);
+    VolumeEntry entry;
+    return !path.empty() && DoFind(path, entry) == 0;
+}
+
+std::vector<VolumeEntry> Volume::Entries(const std::string& dosDirectory) {
+    std::string path = Normalised(dosDirectory);
+    if (path.empty()) return {};
+    return List(path);
+}
+
+void Volume::SetReadOnlyFile(const std::string& dosPath, bool readOnly) {
+    std::string path = Normalised(dosPath);
+    if (readOnly) readOnlyFiles_.insert(path);
+    else readOnlyFiles_.erase(path);
+}
+
+// ---- Memory. ----
+
+namespace {
+
+class MemoryFile final : public VolumeFile {
+public:
+    explicit MemoryFile(std::shared_ptr<std::vector<uint8_t>> data) : data_(std::move(data)) {}
+    uint64_t Size() override { return data_->size(); }
+    size_t ReadAt(uint64_t position, uint8_t* buffer, size_t count) override {
+        if (position >= data_->size()) return 0;
+        size_t n = std::min<uint64_t>(count, data_->size() - position);
+        std::memcpy(buffer, data_->data() + position, n);
+        return n;
+    }
+    size_t WriteAt(uint64_t position, const uint8_t* buffer, size_t count, uint16_t&) override {
+        if (position + count > data_->size()) data_->resize(position + count);
+        std::memcpy(data_->data() + position, buffer, count);
+        return count;
+    }
+    uint16_t Resize(uint64_t size) override {
+        data_->resize(size);
+        return 0;
+    }
+
+private:
+    std::shared_ptr<std::vector<uint8_t>> data_;
+};
+
+}  // namespace
+
+std::shared_ptr<MemoryVolume> MemoryVolume::Create(uint64_t totalBytes) {
+    return std::make_shared<MemoryVolume>(totalBytes);
+}
+
+std::shared_ptr<MemoryVolume> MakeMemoryVolume() { return MemoryVolume::Create(); }
+
+MemoryVolume::MemoryVolume(uint64_t totalBytes) : total_(totalBytes) { root_.directory = true; }
+
+MemoryVolume::Node* MemoryVolume::Lookup(const std::string& path, uint16_t& error) {
+    auto parts = SplitPath(path);
+    Node* node = &root_;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (!node->directory) {
+            error = DosError::PathNotFound;
+            return nullptr;
+        }
+        auto it = node->children.find(parts[i]);
+        if (it == node->children.end()) {
+            error = i + 1 == parts.size() ? DosError::FileNotFound : DosError::PathNotFound;
+            return nullptr;
+        }
+        node = it->second.get();
+    }
+    error = 0;
+    return node;
+}
+
+uint16_t MemoryVolume::DoFind(const std::string& path, VolumeEntry& entry) {
+    uint16_t error;
+    Node* node = Lookup(path, error);
+    if (!node) return error;
+    entry = VolumeEntry{LastComponent(path), node->directory, false,
+                        node->directory ? 0 : node->data->size()};
+    return 0;
+}
+
+std::vector<VolumeEntry> MemoryVolume::DoList(const std::string& directory) {
+    uint16_t error;
+    Node* node = Lookup(directory, error);
+    std::vector<VolumeEntry> entries;
+    if (!node || !node->directory) return entries;
+    for (const auto& [name, child] : node->children)
+        entries.push_back({name, child->directory, false, child->directory ? 0 : child->data->size()});
+    return entries;
+}
+
+uint16_t MemoryVolume::DoMakeDirectory(const std::string& path) {
+    uint16_t error;
+    Node* parent = Lookup(ParentPath(path), error);
+    if (!parent || !parent->directory) return DosError::PathNotFound;
+    auto node = std::make_unique<Node>();
+    node->directory = true;
+    parent->children.emplace(LastComponent(path), std::move(node));
+    return 0;
+}
+
+uint16_t MemoryVolume::DoDelete(const std::string& path) {
+    uint16_t error;
+    Node* parent = Lookup(ParentPath(path), error);
+    if (!parent) return DosError::PathNotFound;
+    return parent->children.erase(LastComponent(path)) ? 0 : DosError::FileNotFound;
+}
+
+uint16_t MemoryVolume::DoOpen(const std::string& path, bool create, std::unique_ptr<VolumeFile>& file) {
+    uint16_t error;
+    Node* node = Lookup(path, error);
+    if (!node) {
+        if (!create || error != DosError::FileNotFound) return error;
+        Node* parent = Lookup(ParentPath(path), error);
+        if (!parent || !parent->directory) return DosError::PathNotFound;
+        auto fresh = std::make_unique<Node>();
+        fresh->data = std::make_shared<std::vector<uint8_t>>();
+        node = fresh.get();
+        parent->children.emplace(LastComponent(path), std::move(fresh));
+    } else if (node->directory) {
+        return DosError::AccessDenied;
+    } else if (create) {
+        // DOS empties the file it creates over; handles still open on the old
+        // bytes see the file emptied as well.
+        node->data->clear();
+    }
+    file = std::make_unique<MemoryFile>(node->data);
+    return 0;
+}
+
+uint64_t MemoryVolume::Used(const Node& node) const {
+    if (!node.directory) return node.data->size();
+    uint64_t sum = 0;
+    for (const auto& [name, child] : node.children) sum += Used(*child);
+    return sum;
+}
+
+void MemoryVolume::Space(uint64_t& total, uint64_t& free) {
+    total = total_;
+    uint64_t used = Used(root_);
+    free = used >= total_ ? 0 : total_ - used;
+}

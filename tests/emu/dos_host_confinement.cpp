@@ -1,0 +1,152 @@
+#include <unistd.h>
+
+#include <fstream>
+
+#include "dos_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A mapped directory with a sentinel directory next to it, and links inside
+// the mapped one that lead into the sentinel.
+struct HostConfinement : ::testing::Test {
+    fs::path base = fs::temp_directory_path() / ("vt3-confine-" + std::to_string(::getpid()));
+    fs::path drive = base / "drive";
+    fs::path sentinel = base / "sentinel";
+    RecordingHooks hooks;
+
+    void SetUp() override {
+        fs::remove_all(base);
+        fs::create_directories(drive / "games");
+        fs::create_directories(sentinel);
+        std::ofstream(sentinel / "SECRET.TXT") << "secret";
+        fs::create_directory_symlink(sentinel, drive / "LINK");
+        fs::create_symlink(sentinel / "SECRET.TXT", drive / "FILELINK");
+        fs::create_symlink(sentinel / "NEW.TXT", drive / "NEWLINK");
+        fs::create_symlink(drive / "games", drive / "INSIDE");
+        std::ofstream(drive / "Readme.txt") << "readme";
+        std::ofstream(drive / "a long host name.txt") << "long";
+    }
+    void TearDown() override { fs::remove_all(base); }
+
+    PcConfig Config() {
+        PcConfig config;
+        config.drives = {{'C', HostVolume::Create(drive)}};
+        config.hooks = &hooks;
+        return config;
+    }
+    void ExpectSentinelUntouched() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(sentinel)) names.push_back(e.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"SECRET.TXT"});
+        std::ifstream in(sentinel / "SECRET.TXT");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, "secret");
+        EXPECT_TRUE(fs::is_directory(base / "drive"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(base), fs::directory_iterator()), 2);
+    }
+};
+
+TEST_F(HostConfinement, NoHostilePathReadsOrChangesAnythingOutside) {
+    std::string absolute = (sentinel / "SECRET.TXT").string();
+    const std::string hostile[] = {
+        "..\\..\\SENTINEL\\SECRET.TXT", "\\..\\SENTINEL\\SECRET.TXT", "C:\\..\\..\\SENTINEL\\SECRET.TXT",
+        "../../sentinel/secret.txt",    absolute,                     "LINK\\SECRET.TXT",
+        "FILELINK",                     "NEWLINK",                    "LINK\\NEW.TXT",
+        "C:..\\SENTINEL",               "..\\..",                     "LINK",
+    };
+    EmulatedPc pc(Config());
+    for (const auto& path : hostile) {
+        SCOPED_TRACE(path);
+        DosResult open = pc.DosOpen(path.c_str(), 2);
+        if (!open.carry) {
+            char buffer[16] = {};
+            DosResult r = pc.DosRead(open.ax, buffer, sizeof buffer);
+            EXPECT_EQ(std::string(buffer, r.ax).find("secret"), std::string::npos);
+            pc.DosWrite(open.ax, "changed", 7);
+            pc.DosClose(open.ax);
+        }
+        DosResult made = pc.DosCreate(path.c_str(), 0x20);
+        if (!made.carry) {
+            pc.DosWrite(made.ax, "made", 4);
+            pc.DosClose(made.ax);
+        }
+        pc.DosDelete(path.c_str());
+        pc.DosMakeDirectory(path.c_str());
+        if (!pc.DosChangeDirectory(path.c_str()).carry) {
+            DosResult inside = pc.DosCreate("X.TXT", 0);
+            if (!inside.carry) pc.DosClose(inside.ax);
+            pc.DosChangeDirectory("C:\\");
+        }
+        pc.DosExecute(path.c_str(), reinterpret_cast<const uint8_t*>("\0\r"));
+        ExpectSentinelUntouched();
+    }
+    for (const char* command :
+         {"COPY LINK\\*.* C:\\", "COPY FILELINK COPIED.TXT", "COPY C:\\..\\..\\SENTINEL\\*.*",
+          "COPY README.TXT ..\\..\\SENTINEL\\SECRET.TXT", "COPY README.TXT LINK", "COPY README.TXT NEWLINK",
+          "CD LINK", "LINK\\SECRET", "DIR LINK"}) {
+        SCOPED_TRACE(command);
+        Shell(pc, command);
+        ExpectSentinelUntouched();
+    }
+    // The link that stays inside works like the directory it names.
+    DosResult r = pc.DosCreate("C:\\INSIDE\\OK.TXT", 0);
+    ASSERT_FALSE(r.carry);
+    pc.DosClose(r.ax);
+    EXPECT_TRUE(fs::exists(drive / "games" / "OK.TXT"));
+}
+
+TEST_F(HostConfinement, HostNamesAreFoundCaseInsensitivelyAndCreatedInUpperCase) {
+    EmulatedPc pc(Config());
+    DosResult r = pc.DosOpen("readme.TXT", 0);
+    ASSERT_FALSE(r.carry);
+    char buffer[8] = {};
+    EXPECT_EQ(pc.DosRead(r.ax, buffer, 8).ax, 6);
+    pc.DosClose(r.ax);
+
+    EXPECT_FALSE(pc.DosMakeDirectory("vt3").carry);
+    EXPECT_TRUE(fs::is_directory(drive / "VT3"));
+    EXPECT_FALSE(pc.DosChangeDirectory("GAMES").carry);  // the host's "games"
+    r = pc.DosCreate("vx3.dat", 0x20);
+    ASSERT_FALSE(r.carry);
+    pc.DosClose(r.ax);
+    EXPECT_TRUE(fs::exists(drive / "games" / "VX3.DAT"));
+
+    // A host name that is no 8.3 name is not seen at all, nor its cut form.
+    auto volume = HostVolume::Create(drive);
+    std::vector<std::string> names;
+    for (const auto& e : volume->Entries("\\")) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"GAMES", "INSIDE", "README.TXT", "VT3"}));
+    EXPECT_EQ(pc.DosOpen("A LONG H.TXT", 0).ax, 2);
+}
+
+TEST_F(HostConfinement, HostFailuresAndInjectedFaults) {
+    auto volume = HostVolume::Create(drive);
+    volume->PutFile("\\GAMES\\VX3.DAT", "EGA");
+    fs::permissions(drive / "games" / "VX3.DAT", fs::perms::owner_read | fs::perms::group_read);
+    PcConfig config = Config();
+    config.drives['C'] = volume;
+    EmulatedPc pc(config);
+    // A host file without write permission is a read-only file, also for root.
+    EXPECT_EQ(pc.DosCreate("\\GAMES\\VX3.DAT", 0).ax, 5);
+    EXPECT_EQ(pc.DosOpen("\\GAMES\\VX3.DAT", 1).ax, 5);
+    EXPECT_FALSE(pc.DosOpen("\\GAMES\\VX3.DAT", 0).carry);
+
+    volume->SetCapacity(5);
+    DosResult f = pc.DosCreate("BIG", 0);
+    ASSERT_FALSE(f.carry);
+    DosResult w = pc.DosWrite(f.ax, "0123456789", 10);
+    EXPECT_FALSE(w.carry);
+    EXPECT_EQ(w.ax, 5);
+    pc.DosClose(f.ax);
+    EXPECT_EQ(fs::file_size(drive / "BIG"), 5u);
+
+    volume->SetReadOnlyVolume(true);
+    EXPECT_EQ(pc.DosCreate("NEW", 0).ax, 5);
+    EXPECT_EQ(pc.DosMakeDirectory("NEWDIR").ax, 5);
+    EXPECT_EQ(pc.DosDelete("BIG").ax, 5);
+    EXPECT_FALSE(fs::exists(drive / "NEW"));
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include "scenario/Scenario.h"
+
+#include <stdexcept>
+
+#include "flow/MainSequence.h"
+
+std::string Screen::Row(int row) const {
+    std::string s;
+    for (int col = 0; col < 80; ++col) s += static_cast<char>(cells[(row * 80 + col) * 2]);
+    return s;
+}
+
+std::string Screen::Text() const {
+    std::string all;
+    for (int row = 0; row < 25; ++row) {
+        std::string line = Row(row);
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\0')) line.pop_back();
+        all += line + "\n";
+    }
+    return all;
+}
+
+Scenario::Scenario() : a(MemoryVolume::Create()), c(MemoryVolume::Create()) {
+    config.drives['A'] = a;
+    config.drives['C'] = c;
+    config.start = "A:\\";
+    config.floppyVerifyAx = {uint16_t{0x0000}, std::nullopt};
+    config.hooks = this;
+}
+
+Scenario& Scenario::Keys(const std::string& keys) {
+    for (char ch : keys) keys_.push_back(Keys::CharKey(ch));
+    return *this;
+}
+
+Scenario& Scenario::Key(KeyStroke key) {
+    keys_.push_back(key);
+    return *this;
+}
+
+Scenario& Scenario::Adapter(AdapterProfile profile, SecondDisplay second) {
+    config.adapter = AdapterSetup{profile, second};
+    return *this;
+}
+
+Scenario& Scenario::Start(const std::string& path) {
+    config.start = path;
+    return *this;
+}
+
+Scenario& Scenario::Floppy(char drive, uint16_t verifyAx) {
+    config.floppyVerifyAx[drive - 'A'] = verifyAx;
+    return *this;
+}
+
+Scenario& Scenario::Space(char drive, FreeSpace answer) {
+    config.freeSpace[drive] = answer;
+    return *this;
+}
+
+RunOutcome Scenario::Run() {
+    pc = std::make_unique<EmulatedPc>(config);
+    for (KeyStroke k : keys_) pc->keyboard().Push(k);
+    return pc->Run(ProgramMain);
+}
+
+Screen Scenario::Now() const {
+    auto cells = pc->video().Screen();
+    return Screen{std::vector<uint8_t>(cells.begin(), cells.end())};
+}
+
+std::vector<uint8_t> Scenario::File(const std::shared_ptr<Volume>& v, const std::string& path) const {
+    auto bytes = v->GetFile(path);
+    if (!bytes) throw std::runtime_error("no file " + path);
+    return *bytes;
+}
+
+bool Scenario::Exists(const std::shared_ptr<Volume>& v, const std::string& path) const {
+    return v->GetFile(path).has_value();
+}
+
+std::string Scenario::Transcript() const {
+    std::string all;
+    for (const Screen& s : screensAtKey) all += s.Text();
+    return all;
+}
+
+void Scenario::CommandHanded(const std::string& line) {
+    commands.push_back(line);
+    screensAtCommand.push_back(Now());
+    if (onCommand) onCommand(line);
+}
+
+void Scenario::ToneStarted(uint32_t frequency) { tones.push_back(frequency); }
+
+void Scenario::KeyTaken(const std::vector<uint8_t>&) { screensAtKey.push_back(Now()); }
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+std::vector<uint8_t> Padded(const std::string& text) {
+    std::vector<uint8_t> bytes = Bytes(text);
+    while (bytes.size() % 128 != 0) bytes.push_back(0x1A);
+    return bytes;
+}
+
+std::vector<uint8_t> TitleFile(uint16_t offset, const std::vector<uint8_t>& data, uint16_t segment,
+                               uint8_t marker) {
+    const uint16_t length = static_cast<uint16_t>(data.size());
+    std::vector<uint8_t> file = {marker,
+                                 uint8_t(segment), uint8_t(segment >> 8),
+                                 uint8_t(offset), uint8_t(offset >> 8),
+                                 uint8_t(length), uint8_t(length >> 8)};
+    file.insert(file.end(), data.begin(), data.end());
+    return file;
+}
