@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test clean
+.PHONY: all build test demo clean
 
 all: build
 
@@ -13,6 +13,10 @@ build: $(BUILD)/CMakeCache.txt
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The installer on a fresh copy of the demonstration disk, in this terminal.
+demo: build
+	$(BUILD)/src/host/vt3 --demo
 
 clean:
 	rm -rf $(BUILD)
