@@ -78,7 +78,9 @@ void Snapshot(Machine& pc, const char* kind, uint16_t tailSegment, uint16_t tail
     uint16_t ax = 0x5000;
     asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp" : "+a"(ax) : "b"(OwnSegment) : "memory");
 
-    for (uint16_t i = 0; i < sizeof Screen; ++i) Screen[i] = pc.PeekByte(0xB800, i);
+    // Monochrome text (mode 7) lives at B000h, colour text at B800h.
+    const uint16_t video = pc.PeekByte(0x40, 0x49) == 7 ? 0xB000 : 0xB800;
+    for (uint16_t i = 0; i < sizeof Screen; ++i) Screen[i] = pc.PeekByte(video, i);
     const uint16_t n = SnapshotCount++;
     DumpName[4] = static_cast<char>('0' + n / 100);
     DumpName[5] = static_cast<char>('0' + n / 10 % 10);

@@ -1,5 +1,5 @@
 // SNAP.COM [file] (also run as VXRUN.COM, standing in for the game): writes
-// the 4,000 bytes of the colour text screen at B800:0000 to `file`, or with
+// the 4,000 bytes of the text screen to `file`, or with
 // no file to a new Y:\SCRnnn.BIN, numbered from 000 so that successive dumps
 // of one run are kept in order. Ends with exit code 0 and touches nothing
 // else.
@@ -14,7 +14,9 @@ char Given[128];
 
 extern "C" void DosMain() {
     Machine& pc = TheMachine;
-    for (uint16_t i = 0; i < sizeof Screen; ++i) Screen[i] = pc.PeekByte(0xB800, i);
+    // Monochrome text (mode 7) lives at B000h, colour text at B800h.
+    const uint16_t video = pc.PeekByte(0x40, 0x49) == 7 ? 0xB000 : 0xB800;
+    for (uint16_t i = 0; i < sizeof Screen; ++i) Screen[i] = pc.PeekByte(video, i);
     const uint16_t psp = pc.ProgramSegment();
     const uint8_t length = pc.PeekByte(psp, 0x80);
     uint8_t n = 0;
