@@ -77,12 +77,13 @@ def _dos_path(path):
     return path
 
 
-def run(work, tools, com, drives, start, keys, machine="svga_s3", timeout=60):
+def run(work, tools, com, drives, start, keys, machine="svga_s3", timeout=60, colour=False):
     """Runs `com` (VT3.COM) from `start` (such as A:\\) and returns the
     directory of its screens. `drives` maps a letter to a dict with `dir`
     (a directory), or `image` (a floppy image), and optionally `size`
     ("bps,spc,total,free" for the free-space answer) and `floppy` (True: a
-    directory mounted as a diskette drive)."""
+    directory mounted as a diskette drive). With `colour` the screens are
+    read from B800h even in a monochrome BIOS mode."""
     out = os.path.join(work, "dosbox-screens")
     os.makedirs(out, exist_ok=True)
     with open(os.path.join(out, "KEYS.BIN"), "wb") as f:
@@ -101,7 +102,7 @@ def run(work, tools, com, drives, start, keys, machine="svga_s3", timeout=60):
         lines.append("mount %s %s%s" % (letter, _dos_path(d["dir"]), opts))
     lines.append("mount y %s" % _dos_path(out))
     lines.append("mount t %s" % _dos_path(tools))
-    lines.append("t:\\keys.com y:\\keys.bin /s")
+    lines.append("t:\\keys.com y:\\keys.bin /s" + (" /c" if colour else ""))
     drive, _, directory = start.partition(":")
     lines.append(drive + ":")
     lines.append("cd " + (directory or "\\"))

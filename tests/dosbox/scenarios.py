@@ -111,7 +111,11 @@ SCENARIOS = {
 for machine in ("svga_s3", "ega", "cga", "hercules", "tandy"):
     SCENARIOS["adapter-" + machine] = dict(
         drives={"A": dict(files=game_disk(), floppy=True)}, start="A:\\", keys="<Enter>YNN",
-        machine=machine, expect={}, adapter_line=True)
+        machine=machine, expect={}, adapter_line=True,
+        # DOSBox's BIOS data area claims an EGA-class adapter on its Hercules
+        # machine too, so the program takes a colour adapter and writes to
+        # B800h, where that machine has no memory: nothing can be read back.
+        colour=machine == "hercules", dosbox_blind=machine == "hercules")
 
 
 def materialise(root, drives, programs):
@@ -154,6 +158,45 @@ def screen_text(cells):
     while rows and not rows[-1]:
         rows.pop()
     return "\n".join(rows)
+
+
+def adapter_line(cells):
+    for line in screen_text(cells).splitlines():
+        if line.startswith("Your computer has"):
+            return line
+    return None
+
+
+def _rows(cells):
+    return [cells[i:i + 160] for i in range(0, 4000, 160)]
+
+
+def _find(rows, text):
+    marker = text.encode()
+    found = [i for i, row in enumerate(rows) if bytes(row[0::2]).startswith(marker)]
+    return found[-1] if found else None
+
+
+def compare_screens(dos, native):
+    """None when the screens are the same; "interpreter" when they differ
+    only in what the command interpreter printed between "Copying files."
+    and "Finished copying files." (DOSBox's shell words its COPY messages
+    its own way); otherwise a description."""
+    if dos == native:
+        return None
+    d, n = _rows(dos), _rows(native)
+    cd, cn = _find(d, "Copying files."), _find(n, "Copying files.")
+    fd, fn = _find(d, "Finished copying files."), _find(n, "Finished copying files.")
+    if cd is not None and cn is not None and (fd is None) == (fn is None):
+        k = min(cd, cn)
+        above_same = d[cd - k:cd + 1] == n[cn - k:cn + 1]
+        below_same = True
+        if fd is not None:
+            k = min(25 - fd, 25 - fn)
+            below_same = d[fd:fd + k] == n[fn:fn + k]
+        if above_same and below_same:
+            return "interpreter"
+    return "differs:\n--- DOSBox\n%s\n--- native\n%s" % (screen_text(dos), screen_text(native))
 
 
 def native_run(host, root, spec, screens_dir):
@@ -204,7 +247,8 @@ def main():
             m["size"] = ",".join(str(n) for n in drive["size"])
         mounts[letter.lower()] = m
     out, seconds = dosbox_run.run(work, tools, "vt3", mounts, spec["start"], spec["keys"],
-                                  machine=spec.get("machine", "svga_s3"))
+                                  machine=spec.get("machine", "svga_s3"),
+                                  colour=spec.get("colour", False))
     dos_shots = dosbox_run.screens(out)
     print("DOSBox run: %.1f s, %d snapshots" % (seconds, len(dos_shots)))
     if not dos_shots or dos_shots[-1][0] != "end":
@@ -217,14 +261,13 @@ def main():
         if dos_files.get(path) != want:
             failures.append("DOSBox: %s is %r, expected %r" % (path, dos_files.get(path), want))
     if spec.get("adapter_line"):
-        for _, _, cells in dos_shots:
-            for line in screen_text(cells).splitlines():
-                if line.startswith("Your computer has"):
-                    print("adapter line on %s: %s" % (spec["machine"], line))
-                    break
-            else:
-                continue
-            break
+        lines = [adapter_line(cells) for _, _, cells in dos_shots if adapter_line(cells)]
+        print("adapter line on %s: %s" % (spec["machine"], lines[0] if lines else "none"))
+        if spec.get("dosbox_blind"):
+            if any(cells != b"\xff" * 4000 for kind, _, cells in dos_shots[1:] if kind == "key"):
+                failures.append("DOSBox: B800h was expected to read FFh throughout")
+        elif not lines:
+            failures.append("DOSBox: no adapter line shown")
 
     if a.host:
         native_root = os.path.join(work, "native-drives")
@@ -239,17 +282,26 @@ def main():
             if dos_files.get(path, "missing") != native_files.get(path, "missing"):
                 failures.append("file %s differs: DOSBox %r, native %r" % (
                     path, dos_files.get(path, "missing"), native_files.get(path, "missing")))
+        interpreter_only = 0
         for i in range(max(len(dos_shots), len(native_shots))):
             d = dos_shots[i] if i < len(dos_shots) else ("missing", "", b"")
             n = native_shots[i] if i < len(native_shots) else ("missing", "", b"")
             if d[0] != n[0] or d[1] != n[1]:
                 failures.append("snapshot %d: DOSBox %s %r, native %s %r" % (i, d[0], d[1], n[0], n[1]))
                 break
-            if d[2] != n[2]:
-                failures.append("snapshot %d (%s %s) differs:\n--- DOSBox\n%s\n--- native\n%s" % (
-                    i, d[0], d[1], screen_text(d[2]), screen_text(n[2])))
+            if spec.get("adapter_line"):
+                if not spec.get("dosbox_blind") and adapter_line(d[2]) != adapter_line(n[2]):
+                    failures.append("snapshot %d: adapter line %r under DOSBox, %r natively" % (
+                        i, adapter_line(d[2]), adapter_line(n[2])))
+                continue
+            verdict = compare_screens(d[2], n[2])
+            if verdict == "interpreter":
+                interpreter_only += 1
+            elif verdict:
+                failures.append("snapshot %d (%s %s) %s" % (i, d[0], d[1], verdict))
                 break
-        print("native run: %d snapshots" % len(native_shots))
+        print("native run: %d snapshots; %d differ only in the interpreter's COPY messages"
+              % (len(native_shots), interpreter_only))
 
     for f in failures:
         print("FAIL: " + f)

@@ -1,9 +1,9 @@
-// KEYS.COM file [S]: puts the keys listed in `file` (16-bit BIOS key words,
+// KEYS.COM file [/S] [/C]: puts the keys listed in `file` (16-bit BIOS key words,
 // scan code high, character low, one after the other) into the BIOS keyboard
 // buffer, so that the next program finds them already typed. Up to 15 keys
-// fit the BIOS's own buffer (int 16h 05h); a longer list, or S, makes it stay
+// fit the BIOS's own buffer (int 16h 05h); a longer list, or /S, makes it stay
 // resident with a buffer of its own at which the BIOS buffer pointers point.
-// With S it also dumps the screen each time a program takes a key through
+// With /S it also dumps the screen each time a program takes a key through
 // DOS (once per key) or starts a child: Y:\S000.BIN and on, each listed in
 // Y:\INDEX.TXT as "NNN key" or "NNN command TEXT".
 #include "dos/RealMachine.h"
@@ -41,6 +41,7 @@ bool Stuff(uint16_t key) {
 uint16_t OwnSegment;
 uint16_t ShellPsp;  // the shell that started us, and then the program
 uint16_t SnapshotCount;
+bool ForceColour;
 bool SecondHalfDue;  // DOS hands over an extended key in two reads
 uint8_t Screen[4000];
 char DumpName[] = "Y:\\S000.BIN";
@@ -79,7 +80,7 @@ void Snapshot(Machine& pc, const char* kind, uint16_t tailSegment, uint16_t tail
     asm volatile("pushl %%ebp\n\tint $0x21\n\tpopl %%ebp" : "+a"(ax) : "b"(OwnSegment) : "memory");
 
     // Monochrome text (mode 7) lives at B000h, colour text at B800h.
-    const uint16_t video = pc.PeekByte(0x40, 0x49) == 7 ? 0xB000 : 0xB800;
+    const uint16_t video = !ForceColour && pc.PeekByte(0x40, 0x49) == 7 ? 0xB000 : 0xB800;
     for (uint16_t i = 0; i < sizeof Screen; ++i) Screen[i] = pc.PeekByte(video, i);
     const uint16_t n = SnapshotCount++;
     DumpName[4] = static_cast<char>('0' + n / 100);
@@ -150,10 +151,15 @@ extern "C" void DosMain() {
         if (c != ' ' && c != '\r') Path[n++] = c;
     }
     Path[n] = 0;
+    // Options after the file: /S snapshots, /C the colour screen at B800h
+    // whatever the BIOS video mode says.
     bool snapshots = false;
-    if (n > 2 && Path[n - 2] == '/' && (Path[n - 1] == 'S' || Path[n - 1] == 's')) {
-        snapshots = true;
-        Path[n - 2] = 0;
+    while (n > 2 && Path[n - 2] == '/') {
+        const char option = static_cast<char>(Path[n - 1] & ~0x20);
+        if (option == 'S') snapshots = true;
+        if (option == 'C') ForceColour = true;
+        n = static_cast<uint8_t>(n - 2);
+        Path[n] = 0;
     }
     const DosResult open = pc.DosOpen(Path, 0);
     if (open.carry) Exit(1);
