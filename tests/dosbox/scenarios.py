@@ -118,6 +118,11 @@ for machine in ("svga_s3", "ega", "cga", "hercules", "tandy"):
         colour=machine == "hercules", dosbox_blind=machine == "hercules")
 
 
+def brief(data):
+    text = repr(data)
+    return text if len(text) <= 80 else text[:77] + "..."
+
+
 def materialise(root, drives, programs):
     for letter, drive in drives.items():
         base = os.path.join(root, letter)
@@ -259,7 +264,8 @@ def main():
             with open(programs[want], "rb") as f:
                 want = f.read()
         if dos_files.get(path) != want:
-            failures.append("DOSBox: %s is %r, expected %r" % (path, dos_files.get(path), want))
+            failures.append("DOSBox: %s is %s, expected %s" % (
+                path, brief(dos_files.get(path)), brief(want)))
     if spec.get("adapter_line"):
         lines = [adapter_line(cells) for _, _, cells in dos_shots if adapter_line(cells)]
         print("adapter line on %s: %s" % (spec["machine"], lines[0] if lines else "none"))
@@ -280,8 +286,9 @@ def main():
         native_files = tree(native_root)
         for path in sorted(set(dos_files) | set(native_files)):
             if dos_files.get(path, "missing") != native_files.get(path, "missing"):
-                failures.append("file %s differs: DOSBox %r, native %r" % (
-                    path, dos_files.get(path, "missing"), native_files.get(path, "missing")))
+                failures.append("file %s differs: DOSBox %s, native %s" % (
+                    path, brief(dos_files.get(path, "missing")),
+                    brief(native_files.get(path, "missing"))))
         interpreter_only = 0
         for i in range(max(len(dos_shots), len(native_shots))):
             d = dos_shots[i] if i < len(dos_shots) else ("missing", "", b"")
