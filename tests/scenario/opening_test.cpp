@@ -76,6 +76,8 @@ TEST(StandardReport, StopEndsAtOnceAndLeavesTheReportOnTheScreen) {
             << int(stop.ch);
         EXPECT_EQ(run.pc->video().CursorRow(), 2);
         EXPECT_EQ(run.pc->video().CursorColumn(), 0);
+        // The picture file, still open when the run stopped, is closed unwritten.
+        EXPECT_EQ(run.File(run.a, "\\VX3.SCR"), std::vector<uint8_t>{});
     }
 }
 
