@@ -104,7 +104,8 @@ TEST(DirectoryProblem, AnExistingDirectoryShowsTheScreenWithTheSettledName) {
 TEST(DirectoryProblem, ItsRetryAsksForTheDriveAgainThenReportsTheSpaceAndAsksTheName) {
     Installing run;
     run.c->PutDirectory("\\GAMES");
-    run.Keys("cGAMES\rNcNEW\r");
+    // The second name is one character too long: the limit holds again.
+    run.Keys("cGAMES\rNcNEWGAMES1\r");
     EXPECT_EQ(run.Run().how, RunOutcome::How::Exited);
     const size_t retryKey = DriveKey + 7;
     ASSERT_GT(run.screensAtKey.size(), retryKey + 2);
@@ -118,8 +119,9 @@ TEST(DirectoryProblem, ItsRetryAsksForTheDriveAgainThenReportsTheSpaceAndAsksThe
     std::vector<std::string> commands = {"C:", "CD\\"};
     for (const std::string& c : InstallCommands("C:", true)) commands.push_back(c);
     EXPECT_EQ(run.commands, commands);
-    EXPECT_EQ(run.File(run.c, "\\NEW\\VX3.DAT"), Padded(RecordAfterGame));
-    EXPECT_EQ(run.File(run.c, "\\NEW.BAT"), Padded("ECHO OFF\r\nCD\\NEW\r\nVT3\r\nCD\\"));
+    EXPECT_EQ(run.pc->video().Bells(), 1u);
+    EXPECT_EQ(run.File(run.c, "\\NEWGAMES\\VX3.DAT"), Padded(RecordAfterGame));
+    EXPECT_EQ(run.File(run.c, "\\NEWGAMES.BAT"), Padded("ECHO OFF\r\nCD\\NEWGAMES\r\nVT3\r\nCD\\"));
     EXPECT_FALSE(run.Exists(run.c, "\\GAMES.BAT"));
 }
 
