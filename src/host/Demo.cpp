@@ -1,0 +1,37 @@
+#include "host/Demo.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <string>
+
+#ifndef VT3_DEMO_DISK
+#define VT3_DEMO_DISK ""
+#endif
+
+namespace fs = std::filesystem;
+
+fs::path FindDemoDisk() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path beside = self.parent_path() / "demo";
+        if (fs::exists(beside / "VX3.SCR")) return beside;
+    }
+    const fs::path built = VT3_DEMO_DISK;
+    if (!built.empty() && fs::exists(built / "VX3.SCR")) return built;
+    throw std::runtime_error("the demonstration disk is not built (run make demo)");
+}
+
+DemoWorkspace MakeDemoWorkspace(const fs::path& disk) {
+    const fs::path temp = fs::temp_directory_path();
+    std::string pattern = (temp / "vt3-demo-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a directory for the demonstration in " + temp.string());
+    DemoWorkspace w{pattern, fs::path(pattern) / "A", fs::path(pattern) / "C"};
+    fs::create_directory(w.driveA);
+    fs::create_directory(w.driveC);
+    fs::copy(disk, w.driveA, fs::copy_options::recursive);
+    return w;
+}

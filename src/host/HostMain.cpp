@@ -1,0 +1,98 @@
+#include "host/HostMain.h"
+
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "emu/EmulatedPc.h"
+#include "flow/MainSequence.h"
+#include "host/Demo.h"
+#include "host/HostSession.h"
+#include "host/Options.h"
+#include "host/Terminal.h"
+#include "host/TerminalRestore.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* Version = "vt3 0.1.0";
+
+PcConfig MachineFor(const HostOptions& options) {
+    PcConfig config;
+    config.adapter = options.adapter;
+    config.memoryKb = options.memoryKb;
+    config.floppyVerifyAx = options.floppyAx;
+    config.environment = options.environment;
+    config.freeSpace = options.disks;
+    for (const auto& [letter, dir] : options.drives) {
+        std::error_code ec;
+        if (!fs::is_directory(dir, ec))
+            throw OptionError("--drive: not a directory (\"" + std::string(1, letter) + "=" + dir + "\")");
+        config.drives[letter] = HostVolume::Create(fs::absolute(dir));
+    }
+    config.start = options.start.value_or("C:\\");
+    const char startDrive = char(std::toupper(static_cast<unsigned char>(config.start[0])));
+    if (!config.drives.count(startDrive))
+        throw OptionError("--start: drive " + std::string(1, startDrive) + " is not mapped (\"" +
+                          config.start + "\")");
+    return config;
+}
+
+}  // namespace
+
+int RunHost(const std::vector<std::string>& args) {
+    HostOptions options;
+    PcConfig config;
+    std::optional<DemoWorkspace> demo;
+    try {
+        options = ParseOptions(args);
+        if (options.help) {
+            std::fputs(UsageText().c_str(), stdout);
+            return 0;
+        }
+        if (options.version) {
+            std::printf("%s\n", Version);
+            return 0;
+        }
+        if (options.demo) {
+            demo = MakeDemoWorkspace(FindDemoDisk());
+            options.drives.try_emplace('A', demo->driveA.string());
+            options.drives.try_emplace('C', demo->driveC.string());
+            if (!options.floppyAx[0]) options.floppyAx[0] = 0x0000;
+            if (!options.start) options.start = "A:\\";
+        }
+        if (options.drives.empty()) options.drives['C'] = fs::current_path().string();
+        config = MachineFor(options);
+    } catch (const OptionError& e) {
+        std::fprintf(stderr, "vt3: %s\n", e.what());
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vt3: %s\n", e.what());
+        return 1;
+    }
+
+    RunOutcome outcome;
+    try {
+        std::setlocale(LC_ALL, "");
+        std::unique_ptr<Terminal> terminal;
+        if (!options.headless) terminal = std::make_unique<Terminal>();
+        HostSession session(terminal.get(), options.screensDir, options.dosRunner);
+        config.hooks = &session;
+        EmulatedPc pc(std::move(config));
+        session.Attach(pc);
+        for (const KeyStroke& key : options.keys) pc.keyboard().Push(key);
+        outcome = pc.Run(ProgramMain);
+    } catch (const std::exception& e) {
+        TerminalRestore::Restore();
+        std::fprintf(stderr, "vt3: %s\n", e.what());
+        return 1;
+    }
+    if (demo) std::printf("The demonstration's drive C is %s\n", demo->driveC.c_str());
+    if (outcome.how == RunOutcome::How::KeysExhausted) {
+        std::fprintf(stderr, "vt3: the keys ran out while the program waited for one\n");
+        return 3;
+    }
+    return outcome.exitCode;
+}

@@ -1,0 +1,29 @@
+#include "host/ScreenText.h"
+
+#include "host/Glyphs.h"
+
+std::string ScreenToText(const uint8_t* cells) {
+    std::string out;
+    out.reserve(ScreenRows * (ScreenColumns * 3 + 1));
+    for (int row = 0; row < ScreenRows; ++row) {
+        for (int column = 0; column < ScreenColumns; ++column)
+            AppendUtf8(out, GlyphCodePoint(cells[(row * ScreenColumns + column) * 2]));
+        out += '\n';
+    }
+    return out;
+}
+
+std::optional<std::vector<uint8_t>> TextToCodes(const std::string& line, std::string& bad) {
+    std::vector<uint8_t> codes;
+    for (size_t at = 0; at < line.size();) {
+        const size_t from = at;
+        const char32_t c = NextUtf8(line, at);
+        const auto code = PcCodeOf(c);
+        if (!code) {
+            bad = line.substr(from, at - from);
+            return std::nullopt;
+        }
+        codes.push_back(*code);
+    }
+    return codes;
+}

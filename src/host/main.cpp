@@ -1,0 +1,3 @@
+#include "host/HostMain.h"
+
+int main(int argc, char** argv) { return RunHost(std::vector<std::string>(argv + 1, argv + argc)); }
