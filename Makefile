@@ -18,5 +18,9 @@ test: build
 demo: build
 	$(BUILD)/src/host/vt3 --demo
 
+# VT3.COM and the helpers of the DOSBox tests, in $(BUILD)/src/dos.
+dos: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target VT3_com KEYS_com SNAP_com
+
 clean:
 	rm -rf $(BUILD)

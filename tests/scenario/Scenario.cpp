@@ -93,7 +93,10 @@ void Scenario::CommandHanded(const std::string& line) {
 
 void Scenario::ToneStarted(uint32_t frequency) { tones.push_back(frequency); }
 
-void Scenario::KeyTaken(const std::vector<uint8_t>&) { screensAtKey.push_back(Now()); }
+void Scenario::KeyTaken(const std::vector<uint8_t>&) {
+    screensAtKey.push_back(Now());
+    if (onKey) onKey(screensAtKey.size() - 1);
+}
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 

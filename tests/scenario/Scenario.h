@@ -56,6 +56,9 @@ public:
     std::vector<uint32_t> tones;                  // frequencies, in order
     // Called as each command is handed over, before it runs (to look at files).
     std::function<void(const std::string&)> onCommand;
+    // Called as each key is taken, with its place among the keys taken (from
+    // 0), before the program acts on it (to change a drive mid-dialogue).
+    std::function<void(size_t)> onKey;
 
     // PcHooks
     void CommandHanded(const std::string& line) override;

@@ -38,30 +38,10 @@ std::string Extension(const std::string& name) {
 // The name a wildcard target gives a source file: ? takes the source's
 // character at that place, as DOS does on the 11-character form.
 std::string RenamedBy(const std::string& name, const std::string& pattern) {
-    auto form = [](const std::string& text, bool isPattern) {
-        std::string out(11, ' ');
-        size_t dot = text.find('.');
-        std::string n = text.substr(0, dot), e = dot == std::string::npos ? "" : text.substr(dot + 1);
-        auto fill = [&](const std::string& part, size_t at, size_t width) {
-            for (size_t i = 0; i < part.size() && i < width; ++i) {
-                if (isPattern && part[i] == '*') {
-                    for (size_t j = i; j < width; ++j) out[at + j] = '?';
-                    return;
-                }
-                out[at + i] = part[i];
-            }
-        };
-        fill(n, 0, 8);
-        fill(e, 8, 3);
-        return out;
-    };
-    std::string n = form(name, false), p = form(pattern, true), r(11, ' ');
+    const std::string n = FcbForm(name), p = FcbForm(pattern);
+    std::string r(11, ' ');
     for (size_t i = 0; i < 11; ++i) r[i] = p[i] == '?' ? n[i] : p[i];
-    auto cut = [](std::string s) {
-        while (!s.empty() && s.back() == ' ') s.pop_back();
-        return s;
-    };
-    std::string base = cut(r.substr(0, 8)), ext = cut(r.substr(8));
+    const std::string base = TrimTrailingBlanks(r.substr(0, 8)), ext = TrimTrailingBlanks(r.substr(8));
     return ext.empty() ? base : base + "." + ext;
 }
 

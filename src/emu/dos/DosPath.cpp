@@ -10,12 +10,8 @@ bool RefusedCharacter(unsigned char c, bool wildcards) {
     return false;
 }
 
-std::string TrimTrailingBlanks(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
-}
+}  // namespace
 
-// The 11-character directory-entry form of a name or pattern.
 std::string FcbForm(std::string_view text) {
     std::string out(11, ' ');
     size_t dot = text.find('.');
@@ -35,7 +31,10 @@ std::string FcbForm(std::string_view text) {
     return out;
 }
 
-}  // namespace
+std::string TrimTrailingBlanks(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
 
 std::string UpperCase(std::string_view text) {
     std::string out(text);

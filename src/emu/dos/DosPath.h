@@ -54,6 +54,11 @@ bool IsValidShortName(std::string_view hostName);
 // The 8.3 match as DOS does it on the 11-character form: * fills the rest
 // of its part with ?, ? matches one character or the padding.
 bool MatchesPattern(std::string_view name, std::string_view pattern);
+
+// The 11-character directory-entry form of a name or pattern: the name and
+// the extension padded with blanks, a * turned into ? up to the end of its part.
+std::string FcbForm(std::string_view text);
+std::string TrimTrailingBlanks(std::string s);
 bool HasWildcards(std::string_view text);
 
 std::vector<std::string> SplitPath(const std::string& path);

@@ -1,0 +1,319 @@
+"""Differential scenarios: each runs VT3.COM under DOSBox and, when the host
+front end is built, the same program natively on the emulated PC with the
+same drives, free-space answers and keys; then it checks the files both
+left and the screens both showed.
+
+Usage: scenarios.py NAME --vt3 VT3.COM --tools DIR --work DIR [--host vt3]
+Exit status 0 when the scenario holds, 1 with a report otherwise.
+"""
+import argparse
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dosbox_run  # noqa: E402
+
+# Free-space answers, as bytes per sector, sectors per cluster, total and
+# free clusters: a roomy hard disk, a full one, and a diskette-sized drive.
+HARD_DISK = (512, 64, 32000, 20000)
+FULL_DISK = (512, 4, 32000, 100)
+SMALL_DISK = (512, 1, 2880, 2000)
+
+
+def record(adapter, flag):
+    text = adapter.encode() + b"\r\n" + (" %d \r\n" % flag).encode()
+    return text + b"\x1a" * (128 - len(text))
+
+
+def batch(directory):
+    text = b"ECHO OFF\r\nCD\\" + directory.encode() + b"\r\nVT3\r\nCD\\"
+    return text + b"\x1a" * (128 - len(text))
+
+
+def title(marker=0xFD):
+    cells = bytearray()
+    for row in range(25):
+        for column in range(80):
+            cells += bytes([0x41 + (row + column) % 26, 0x10 + row % 7])
+    return bytes([marker]) + struct.pack("<3H", 0xB800, 0, len(cells)) + bytes(cells)
+
+
+def game_disk(with_title=True, marker=0xFD):
+    """The distribution disk: the installer, the game (our screen dumper),
+    its data files and the title picture."""
+    files = {"VT3.COM": "@vt3", "VXRUN.COM": "@snap", "VX3.EGA": b"tiles" * 50,
+             "VX3.SND": b"sound" * 20, "README.DOC": b"Read me.\r\n"}
+    if with_title:
+        files["VX3.SCR"] = title(marker)
+    return files
+
+
+def installed(directory="VT3", with_title=True, marker=0xFD, flag=0):
+    files = {directory + "/" + name: data for name, data in game_disk(with_title, marker).items()}
+    files[directory + "/VX3.DAT"] = record("EGA", flag)
+    return files
+
+
+SCENARIOS = {
+    # Started in the installed directory: title, notice, the game, the end.
+    "launcher": dict(drives={"C": dict(files=installed(), size=HARD_DISK)},
+                     start="C:\\VT3", keys="<Enter>",
+                     expect={"C/VT3/VX3.DAT": record("EGA", 0)}),
+    # From the game disk in A: to drive C with the default directory.
+    "install-default": dict(
+        drives={"A": dict(files=game_disk(), floppy=True), "C": dict(files={}, size=HARD_DISK)},
+        start="A:\\", keys="<Enter>YYC<Enter>",
+        expect={"C/VT3/VX3.DAT": record("EGA", 0), "C/VT3.BAT": batch("VT3"),
+                "C/VT3/VXRUN.COM": "@snap", "C/VT3/VX3.SCR": title()}),
+    # A typed directory name, in lower case.
+    "install-typed": dict(
+        drives={"A": dict(files=game_disk(), floppy=True), "C": dict(files={}, size=HARD_DISK)},
+        start="A:\\", keys="<Enter>YYCgames<Enter>",
+        expect={"C/GAMES/VX3.DAT": record("EGA", 0), "C/GAMES.BAT": batch("games")}),
+    # The directory exists already: the directory-problem screen, any key,
+    # the drive question again and another name.
+    "directory-exists": dict(
+        drives={"A": dict(files=game_disk(), floppy=True),
+                "C": dict(files={"VT3/": None}, size=HARD_DISK)},
+        start="A:\\", keys="<Enter>YYC<Enter>xCNEW<Enter>",
+        expect={"C/NEW/VX3.DAT": record("EGA", 0), "C/NEW.BAT": batch("NEW")}),
+    # Too little free space: the screen, a retry, then ESC.
+    "not-enough-space": dict(
+        drives={"A": dict(files=game_disk(), floppy=True), "C": dict(files={}, size=FULL_DISK)},
+        start="A:\\", keys="<Enter>YYCn<Esc>", expect={}),
+    # A diskette-sized drive: the floppy road, no directory, no batch file.
+    "floppy-road": dict(
+        drives={"A": dict(files=game_disk(), floppy=True), "D": dict(files={}, size=SMALL_DISK)},
+        start="A:\\", keys="<Enter>YYd",
+        expect={"D/VX3.DAT": record("EGA", 0), "D/VXRUN.COM": "@snap"}),
+    # A diskette drive with no disk ready: the not-ready screen, then ESC.
+    "drive-not-ready": dict(
+        drives={"A": dict(files=game_disk(), floppy=True), "C": dict(files={}, size=HARD_DISK)},
+        start="A:\\", keys="<Enter>YYA<Esc>", expect={}),
+    # No title picture: two standard reports, each continued, and an empty
+    # VX3.SCR left behind.
+    "title-missing": dict(drives={"C": dict(files=installed(with_title=False), size=HARD_DISK)},
+                          start="C:\\VT3", keys="cC<Enter>",
+                          expect={"C/VT3/VX3.SCR": b"", "C/VT3/VX3.DAT": record("EGA", 0)}),
+    # A wrong marker: one report, continued; the picture's cells stay black.
+    "title-bad-marker": dict(
+        drives={"C": dict(files=installed(marker=0xFE), size=HARD_DISK)},
+        start="C:\\VT3", keys="c<Enter>", expect={"C/VT3/VX3.DAT": record("EGA", 0)}),
+    # Stop at the standard report: the program ends with the report shown.
+    "report-stop": dict(drives={"C": dict(files=installed(with_title=False), size=HARD_DISK)},
+                        start="C:\\VT3", keys="s", expect={"C/VT3/VX3.DAT": record("EGA", 0)}),
+}
+
+# The adapter line of the installer on each machine DOSBox emulates.
+for machine in ("svga_s3", "ega", "cga", "hercules", "tandy"):
+    SCENARIOS["adapter-" + machine] = dict(
+        drives={"A": dict(files=game_disk(), floppy=True)}, start="A:\\", keys="<Enter>YNN",
+        machine=machine, expect={}, adapter_line=True,
+        # DOSBox's BIOS data area claims an EGA-class adapter on its Hercules
+        # machine too, so the program takes a colour adapter and writes to
+        # B800h, where that machine has no memory: nothing can be read back.
+        colour=machine == "hercules", dosbox_blind=machine == "hercules")
+
+
+def brief(data):
+    text = repr(data)
+    return text if len(text) <= 80 else text[:77] + "..."
+
+
+def materialise(root, drives, programs):
+    for letter, drive in drives.items():
+        base = os.path.join(root, letter)
+        os.makedirs(base, exist_ok=True)
+        for name, data in drive["files"].items():
+            path = os.path.join(base, name)
+            if name.endswith("/"):
+                os.makedirs(path, exist_ok=True)
+                continue
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            if isinstance(data, str):
+                shutil.copyfile(programs[data], path)
+            else:
+                with open(path, "wb") as f:
+                    f.write(data)
+
+
+def tree(root):
+    """Every file and directory under root: relative path -> bytes (None for
+    a directory)."""
+    found = {}
+    for letter in sorted(os.listdir(root)):
+        for here, dirs, files in os.walk(os.path.join(root, letter)):
+            rel = os.path.relpath(here, root).replace(os.sep, "/")
+            for d in dirs:
+                found[rel + "/" + d + "/"] = None
+            for f in files:
+                with open(os.path.join(here, f), "rb") as h:
+                    found[rel + "/" + f] = h.read()
+    return found
+
+
+def screen_text(cells):
+    rows = []
+    for row in range(25):
+        line = "".join(chr(c) if 32 <= c < 127 else " " for c in cells[row * 160:row * 160 + 160:2])
+        rows.append(line.rstrip())
+    while rows and not rows[-1]:
+        rows.pop()
+    return "\n".join(rows)
+
+
+def adapter_line(cells):
+    for line in screen_text(cells).splitlines():
+        if line.startswith("Your computer has"):
+            return line
+    return None
+
+
+def _rows(cells):
+    return [cells[i:i + 160] for i in range(0, 4000, 160)]
+
+
+def _find(rows, text):
+    marker = text.encode()
+    found = [i for i, row in enumerate(rows) if bytes(row[0::2]).startswith(marker)]
+    return found[-1] if found else None
+
+
+def compare_screens(dos, native):
+    """None when the screens are the same; "interpreter" when they differ
+    only in what the command interpreter printed between "Copying files."
+    and "Finished copying files." (DOSBox's shell words its COPY messages
+    its own way); otherwise a description."""
+    if dos == native:
+        return None
+    d, n = _rows(dos), _rows(native)
+    cd, cn = _find(d, "Copying files."), _find(n, "Copying files.")
+    fd, fn = _find(d, "Finished copying files."), _find(n, "Finished copying files.")
+    if cd is not None and cn is not None and (fd is None) == (fn is None):
+        k = min(cd, cn)
+        above_same = d[cd - k:cd + 1] == n[cn - k:cn + 1]
+        below_same = True
+        if fd is not None:
+            k = min(25 - fd, 25 - fn)
+            below_same = d[fd:fd + k] == n[fn:fn + k]
+        if above_same and below_same:
+            return "interpreter"
+    return "differs:\n--- DOSBox\n%s\n--- native\n%s" % (screen_text(dos), screen_text(native))
+
+
+def native_run(host, root, spec, screens_dir):
+    args = [host, "--headless", "--screens", screens_dir, "--start", spec["start"],
+            "--adapter", "dosbox-" + spec.get("machine", "svga_s3"), "--keys", spec["keys"]]
+    for letter, drive in sorted(spec["drives"].items()):
+        args += ["--drive", "%s=%s" % (letter, os.path.join(root, letter))]
+        if "size" in drive:
+            bps, spc, total, free = drive["size"]
+            args += ["--disk", "%s=%d,%d,%d,%d" % (letter, spc, free, bps, total)]
+    result = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+    shots = []
+    with open(os.path.join(screens_dir, "index.txt")) as f:
+        for line in f.read().splitlines():
+            number, _, rest = line.partition(" ")
+            kind, _, text = rest.partition(" ")
+            with open(os.path.join(screens_dir, number + ".bin"), "rb") as s:
+                shots.append((kind, text if kind == "command" else "", s.read()))
+    return result.returncode, result.stdout.decode(errors="replace"), shots
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("name")
+    parser.add_argument("--vt3", required=True)
+    parser.add_argument("--tools", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--host")
+    a = parser.parse_args()
+    spec = SCENARIOS[a.name]
+    programs = {"@vt3": a.vt3, "@snap": os.path.join(a.tools, "SNAP.COM")}
+    work = os.path.join(a.work, a.name)
+    shutil.rmtree(work, ignore_errors=True)
+    failures = []
+
+    dos_root = os.path.join(work, "dosbox-drives")
+    materialise(dos_root, spec["drives"], programs)
+    tools = os.path.join(work, "tools")
+    os.makedirs(tools)
+    for name in ("KEYS.COM", "SNAP.COM"):
+        shutil.copyfile(os.path.join(a.tools, name), os.path.join(tools, name))
+    mounts = {}
+    for letter, drive in spec["drives"].items():
+        m = {"dir": os.path.join(dos_root, letter)}
+        if drive.get("floppy"):
+            m["floppy"] = True
+        if "size" in drive:
+            m["size"] = ",".join(str(n) for n in drive["size"])
+        mounts[letter.lower()] = m
+    out, seconds = dosbox_run.run(work, tools, "vt3", mounts, spec["start"], spec["keys"],
+                                  machine=spec.get("machine", "svga_s3"),
+                                  colour=spec.get("colour", False))
+    dos_shots = dosbox_run.screens(out)
+    print("DOSBox run: %.1f s, %d snapshots" % (seconds, len(dos_shots)))
+    if not dos_shots or dos_shots[-1][0] != "end":
+        failures.append("VT3.COM did not end under DOSBox (timed out)")
+    dos_files = tree(dos_root)
+    for path, want in spec["expect"].items():
+        if isinstance(want, str):
+            with open(programs[want], "rb") as f:
+                want = f.read()
+        if dos_files.get(path) != want:
+            failures.append("DOSBox: %s is %s, expected %s" % (
+                path, brief(dos_files.get(path)), brief(want)))
+    if spec.get("adapter_line"):
+        lines = [adapter_line(cells) for _, _, cells in dos_shots if adapter_line(cells)]
+        print("adapter line on %s: %s" % (spec["machine"], lines[0] if lines else "none"))
+        if spec.get("dosbox_blind"):
+            if any(cells != b"\xff" * 4000 for kind, _, cells in dos_shots[1:] if kind == "key"):
+                failures.append("DOSBox: B800h was expected to read FFh throughout")
+        elif not lines:
+            failures.append("DOSBox: no adapter line shown")
+
+    if a.host:
+        native_root = os.path.join(work, "native-drives")
+        materialise(native_root, spec["drives"], programs)
+        screens_dir = os.path.join(work, "native-screens")
+        os.makedirs(screens_dir)
+        status, output, native_shots = native_run(a.host, native_root, spec, screens_dir)
+        if status != 0:
+            failures.append("native run ended with status %d: %s" % (status, output.strip()))
+        native_files = tree(native_root)
+        for path in sorted(set(dos_files) | set(native_files)):
+            if dos_files.get(path, "missing") != native_files.get(path, "missing"):
+                failures.append("file %s differs: DOSBox %s, native %s" % (
+                    path, brief(dos_files.get(path, "missing")),
+                    brief(native_files.get(path, "missing"))))
+        interpreter_only = 0
+        for i in range(max(len(dos_shots), len(native_shots))):
+            d = dos_shots[i] if i < len(dos_shots) else ("missing", "", b"")
+            n = native_shots[i] if i < len(native_shots) else ("missing", "", b"")
+            if d[0] != n[0] or d[1] != n[1]:
+                failures.append("snapshot %d: DOSBox %s %r, native %s %r" % (i, d[0], d[1], n[0], n[1]))
+                break
+            if spec.get("adapter_line"):
+                if not spec.get("dosbox_blind") and adapter_line(d[2]) != adapter_line(n[2]):
+                    failures.append("snapshot %d: adapter line %r under DOSBox, %r natively" % (
+                        i, adapter_line(d[2]), adapter_line(n[2])))
+                continue
+            verdict = compare_screens(d[2], n[2])
+            if verdict == "interpreter":
+                interpreter_only += 1
+            elif verdict:
+                failures.append("snapshot %d (%s %s) %s" % (i, d[0], d[1], verdict))
+                break
+        print("native run: %d snapshots; %d differ only in the interpreter's COPY messages"
+              % (len(native_shots), interpreter_only))
+
+    for f in failures:
+        print("FAIL: " + f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,194 @@
+// The drive question, the diskette probe, and the drive test with its space
+// report, on whole runs of the installer.
+#include <gtest/gtest.h>
+
+#include "scenario/Installing.h"
+
+namespace {
+
+const std::vector<uint32_t> OneBeep = {500, 300};
+
+std::vector<uint32_t> Beeps(int n) {
+    std::vector<uint32_t> tones;
+    for (int i = 0; i < n; ++i) tones.insert(tones.end(), OneBeep.begin(), OneBeep.end());
+    return tones;
+}
+
+TEST(DriveQuestion, KeysOtherThanAToFBeepAndAskAgainAfterOneEmptyLine) {
+    struct Case {
+        KeyStroke key;
+        std::string echo;
+    };
+    for (const Case& k : std::vector<Case>{
+             {Keys::CharKey('g'), "G"},
+             {Keys::CharKey('1'), "1"},
+             {Keys::Enter, ""},  // the echoed CR only moves the cursor back
+             {Keys::F(1), std::string("\0;", 2)},
+         }) {
+        Installing run;
+        run.Key(k.key).Keys("c");
+        run.Run();
+        ASSERT_GT(run.screensAtKey.size(), DriveKey + 1) << k.echo;
+        const std::string atRetry = Shown(run.screensAtKey[DriveKey + 1]);
+        const std::string answered = DriveQuestion + (k.echo.empty() ? "" : " " + k.echo);
+        EXPECT_TRUE(EndsWith(atRetry, "\n\n" + answered + "\n\n" + DriveQuestion))
+            << atRetry;
+        EXPECT_EQ(run.tones, OneBeep) << k.echo;
+        // The drive is then taken as usual.
+        EXPECT_NE(Shown(run.Now()).find(DriveQuestion + " C\n\nDrive C has"), std::string::npos);
+    }
+}
+
+// Drive A answers the probe with `ax`; the lower-case key a chooses it.
+TEST(DriveQuestion, ADisketteIsReadyWhenTheProbeStatusIsZeroSixOrSixtyHex) {
+    for (uint16_t ax : {0x0000, 0x0001, 0x0600, 0x6000, 0xFFFF}) {
+        Installing run;
+        run.Floppy('A', ax);
+        run.Keys("a");
+        run.Run();
+        EXPECT_TRUE(run.tones.empty()) << std::hex << ax;
+        // No not-ready screen: straight on to the drive test of drive A.
+        EXPECT_NE(Shown(run.Now()).find(DriveQuestion + " A\n\nDrive A has"), std::string::npos)
+            << std::hex << ax;
+    }
+}
+
+std::string NotReadyScreen(char drive) {
+    const std::string indent(28, ' ');
+    return DriveQuestion + " " + drive + "\n\nDrive " + drive + " is not ready.\n" +
+           "This is most likely because (1) the drive door is open,\n" + indent +
+           "(2) no disk is in the drive, or\n" + indent + "(3) the disk is unformatted.\n\n" +
+           "Please fix and press ESC to exit; any other key to retry.";
+}
+
+TEST(DriveQuestion, ADisketteThatIsNotReadyShowsItsScreenAndEscEnds) {
+    struct Case {
+        char drive;
+        uint16_t ax;
+    };
+    for (const Case& k : std::vector<Case>{{'A', 0x8000}, {'A', 0x8001}, {'A', 0xFF00}, {'B', 0x0400}}) {
+        Installing run;
+        run.Floppy(k.drive, k.ax);
+        run.Keys(std::string(1, char(k.drive + 32)) + "\x1b");
+        EXPECT_EQ(run.Run().how, RunOutcome::How::Exited);
+        ASSERT_EQ(run.screensAtKey.size(), DriveKey + 2) << std::hex << k.ax;
+        EXPECT_TRUE(EndsWith(Shown(run.screensAtKey[DriveKey + 1]), NotReadyScreen(k.drive)))
+            << Shown(run.screensAtKey[DriveKey + 1]);
+        EXPECT_EQ(run.tones, OneBeep);
+        EXPECT_TRUE(ClearedScreen(run.Now()));
+        EXPECT_TRUE(run.commands.empty());
+    }
+}
+
+TEST(DriveQuestion, AnyKeyButEscOnTheNotReadyScreenAsksForTheDriveAgain) {
+    Installing run;
+    run.Floppy('A', 0x8000);
+    // N and Enter retry with drive A, each probed anew; then drive C.
+    run.Keys("aNa\rc");
+    run.Run();
+    ASSERT_EQ(run.screensAtKey.size(), DriveKey + 5);
+    EXPECT_TRUE(EndsWith(Shown(run.screensAtKey[DriveKey + 2]),
+                         "any other key to retry. N\n\n" + DriveQuestion));
+    EXPECT_TRUE(EndsWith(Shown(run.screensAtKey[DriveKey + 3]), NotReadyScreen('A')));
+    EXPECT_TRUE(EndsWith(Shown(run.screensAtKey[DriveKey + 4]), "\n\n" + DriveQuestion));
+    EXPECT_EQ(run.tones, Beeps(2));
+    EXPECT_NE(Shown(run.Now()).find(DriveQuestion + " C\n\nDrive C has"), std::string::npos);
+}
+
+// What the drive test reports for the free-space answers of drive C, and
+// which road it then takes: the directory question of a hard disk, or
+// straight on to the copies of a floppy.
+TEST(DriveTest, ReportsTheSizeAndChoosesTheRoadByTheTotal) {
+    struct Case {
+        FreeSpace space;  // sectors per cluster, free clusters, bytes per sector, clusters
+        std::string report;
+        bool hardDisk;
+    };
+    for (const Case& k : std::vector<Case>{
+             {{8, 2000, 512, 10000}, "Drive C has 40960000 total bytes, 8192000 available.", true},
+             {{8, 2000, 512, 40000}, "Drive C has more than 32mb total space.", true},
+             // So many free clusters that the free count is negative: enough.
+             {{8, 40000, 512, 40000}, "Drive C has more than 32mb total space.", true},
+             {{600, 600, 1, 10000}, "Drive C has 6000000 total bytes, 360000 available.", true},
+             {{600, 1000, 1, 5000}, "Drive C has 3000000 total bytes, 600000 available.", true},
+             // 2999999 is prime, so 2999998 is the largest total below the
+             // floppy limit that the three words can give.
+             {{211, 2000, 1, 14218}, "Drive C has 2999998 total bytes, 422000 available.", false},
+             {{0xFFFF, 0, 0, 0}, "", false},  // an invalid drive: no report
+         }) {
+        Installing run;
+        run.Space('C', k.space);
+        run.Keys("c\r");
+        EXPECT_EQ(run.Run().how, RunOutcome::How::Exited) << k.report;
+        EXPECT_TRUE(run.tones.empty()) << k.report;
+        EXPECT_EQ(run.commands, InstallCommands("C:", k.hardDisk)) << k.report;
+        ASSERT_FALSE(run.screensAtCommand.empty());
+        std::string expected = DriveQuestion + " C";
+        if (!k.report.empty()) expected += "\n\n" + k.report;
+        if (k.hardDisk) expected += "\n\nWhich directory name do you choose? [VT3]";
+        EXPECT_TRUE(EndsWith(Shown(run.screensAtCommand[0]), expected))
+            << Shown(run.screensAtCommand[0]);
+    }
+}
+
+TEST(DriveTest, TheProbeFileIsNotLeftBehind) {
+    Installing run;
+    run.c->PutFile("\\TEST", std::string("someone's file"));
+    run.Keys("c\r");
+    run.Run();
+    EXPECT_FALSE(run.Exists(run.c, "\\TEST"));
+    EXPECT_EQ(run.commands, InstallCommands("C:", true));
+}
+
+std::string NotEnoughSpace(const std::string& report) {
+    return report + "\n\nYou do not have enough free space on drive C.\n" +
+           "Please replace the disk or delete existing files.\n" +
+           "Press ESC to exit; any other key to continue.";
+}
+
+TEST(DriveTest, TooLittleFreeSpaceShowsItsScreenAndEscEnds) {
+    struct Case {
+        FreeSpace space;
+        std::string report;
+    };
+    for (const Case& k : std::vector<Case>{
+             {{599, 601, 1, 10000}, "Drive C has 5990000 total bytes, 359999 available."},
+             {{8, 0, 512, 10000}, "Drive C has 40960000 total bytes, 0 available."},
+             {{8, 0, 512, 40000}, "Drive C has more than 32mb total space."},
+         }) {
+        Installing run;
+        run.Space('C', k.space);
+        run.Keys("c\x1b");
+        EXPECT_EQ(run.Run().how, RunOutcome::How::Exited);
+        ASSERT_EQ(run.screensAtKey.size(), DriveKey + 2) << k.report;
+        EXPECT_TRUE(EndsWith(Shown(run.screensAtKey[DriveKey + 1]),
+                             DriveQuestion + " C\n\n" + NotEnoughSpace(k.report)))
+            << Shown(run.screensAtKey[DriveKey + 1]);
+        EXPECT_EQ(run.tones, OneBeep);
+        EXPECT_TRUE(ClearedScreen(run.Now()));
+        EXPECT_TRUE(run.commands.empty());
+    }
+}
+
+TEST(DriveTest, RetryingAfterTooLittleSpaceMeasuresAgainWithoutANewProbeFile) {
+    Installing run;
+    run.Space('C', FreeSpace{599, 601, 1, 10000});
+    const std::string report = "Drive C has 5990000 total bytes, 359999 available.";
+    // From the first retry on, a probe file could no longer be made.
+    run.onKey = [&](size_t key) {
+        if (key == DriveKey + 1) run.c->FailOperation(0x3C, "TEST", 5);
+    };
+    run.Keys("cN\r\x1b");
+    run.Run();
+    ASSERT_EQ(run.screensAtKey.size(), DriveKey + 4);
+    EXPECT_TRUE(EndsWith(Shown(run.screensAtKey[DriveKey + 2]),
+                         "any other key to continue. N\n\n\n" + NotEnoughSpace(report)))
+        << Shown(run.screensAtKey[DriveKey + 2]);
+    EXPECT_TRUE(EndsWith(Shown(run.screensAtKey[DriveKey + 3]),
+                         "any other key to continue.\n\n\n" + NotEnoughSpace(report)))
+        << Shown(run.screensAtKey[DriveKey + 3]);
+    EXPECT_EQ(run.tones, Beeps(3));
+    EXPECT_TRUE(ClearedScreen(run.Now()));
+}
+
+}  // namespace
