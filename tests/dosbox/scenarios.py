@@ -204,10 +204,10 @@ def compare_screens(dos, native):
     return "differs:\n--- DOSBox\n%s\n--- native\n%s" % (screen_text(dos), screen_text(native))
 
 
-def native_run(host, root, spec, screens_dir):
-    args = [host, "--headless", "--screens", screens_dir, "--start", spec["start"],
-            "--adapter", "dosbox-" + spec.get("machine", "svga_s3"), "--keys", spec["keys"]]
-    for letter, drive in sorted(spec["drives"].items()):
+def native_run(host, root, scenario, screens_dir):
+    args = [host, "--headless", "--screens", screens_dir, "--start", scenario["start"],
+            "--adapter", "dosbox-" + scenario.get("machine", "svga_s3"), "--keys", scenario["keys"]]
+    for letter, drive in sorted(scenario["drives"].items()):
         args += ["--drive", "%s=%s" % (letter, os.path.join(root, letter))]
         if "size" in drive:
             bps, spc, total, free = drive["size"]
@@ -231,45 +231,45 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--host")
     a = parser.parse_args()
-    spec = SCENARIOS[a.name]
+    scenario = SCENARIOS[a.name]
     programs = {"@vt3": a.vt3, "@snap": os.path.join(a.tools, "SNAP.COM")}
     work = os.path.join(a.work, a.name)
     shutil.rmtree(work, ignore_errors=True)
     failures = []
 
     dos_root = os.path.join(work, "dosbox-drives")
-    materialise(dos_root, spec["drives"], programs)
+    materialise(dos_root, scenario["drives"], programs)
     tools = os.path.join(work, "tools")
     os.makedirs(tools)
     for name in ("KEYS.COM", "SNAP.COM"):
         shutil.copyfile(os.path.join(a.tools, name), os.path.join(tools, name))
     mounts = {}
-    for letter, drive in spec["drives"].items():
+    for letter, drive in scenario["drives"].items():
         m = {"dir": os.path.join(dos_root, letter)}
         if drive.get("floppy"):
             m["floppy"] = True
         if "size" in drive:
             m["size"] = ",".join(str(n) for n in drive["size"])
         mounts[letter.lower()] = m
-    out, seconds = dosbox_run.run(work, tools, "vt3", mounts, spec["start"], spec["keys"],
-                                  machine=spec.get("machine", "svga_s3"),
-                                  colour=spec.get("colour", False))
+    out, seconds = dosbox_run.run(work, tools, "vt3", mounts, scenario["start"], scenario["keys"],
+                                  machine=scenario.get("machine", "svga_s3"),
+                                  colour=scenario.get("colour", False))
     dos_shots = dosbox_run.screens(out)
     print("DOSBox run: %.1f s, %d snapshots" % (seconds, len(dos_shots)))
     if not dos_shots or dos_shots[-1][0] != "end":
         failures.append("VT3.COM did not end under DOSBox (timed out)")
     dos_files = tree(dos_root)
-    for path, want in spec["expect"].items():
+    for path, want in scenario["expect"].items():
         if isinstance(want, str):
             with open(programs[want], "rb") as f:
                 want = f.read()
         if dos_files.get(path) != want:
             failures.append("DOSBox: %s is %s, expected %s" % (
                 path, brief(dos_files.get(path)), brief(want)))
-    if spec.get("adapter_line"):
+    if scenario.get("adapter_line"):
         lines = [adapter_line(cells) for _, _, cells in dos_shots if adapter_line(cells)]
-        print("adapter line on %s: %s" % (spec["machine"], lines[0] if lines else "none"))
-        if spec.get("dosbox_blind"):
+        print("adapter line on %s: %s" % (scenario["machine"], lines[0] if lines else "none"))
+        if scenario.get("dosbox_blind"):
             if any(cells != b"\xff" * 4000 for kind, _, cells in dos_shots[1:] if kind == "key"):
                 failures.append("DOSBox: B800h was expected to read FFh throughout")
         elif not lines:
@@ -277,10 +277,10 @@ def main():
 
     if a.host:
         native_root = os.path.join(work, "native-drives")
-        materialise(native_root, spec["drives"], programs)
+        materialise(native_root, scenario["drives"], programs)
         screens_dir = os.path.join(work, "native-screens")
         os.makedirs(screens_dir)
-        status, output, native_shots = native_run(a.host, native_root, spec, screens_dir)
+        status, output, native_shots = native_run(a.host, native_root, scenario, screens_dir)
         if status != 0:
             failures.append("native run ended with status %d: %s" % (status, output.strip()))
         native_files = tree(native_root)
@@ -296,8 +296,8 @@ def main():
             if d[0] != n[0] or d[1] != n[1]:
                 failures.append("snapshot %d: DOSBox %s %r, native %s %r" % (i, d[0], d[1], n[0], n[1]))
                 break
-            if spec.get("adapter_line"):
-                if not spec.get("dosbox_blind") and adapter_line(d[2]) != adapter_line(n[2]):
+            if scenario.get("adapter_line"):
+                if not scenario.get("dosbox_blind") and adapter_line(d[2]) != adapter_line(n[2]):
                     failures.append("snapshot %d: adapter line %r under DOSBox, %r natively" % (
                         i, adapter_line(d[2]), adapter_line(n[2])))
                 continue
