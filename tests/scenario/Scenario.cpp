@@ -98,6 +98,26 @@ void Scenario::KeyTaken(const std::vector<uint8_t>&) {
     if (onKey) onKey(screensAtKey.size() - 1);
 }
 
+const std::vector<std::string>& IntroductionScreen() {
+    static const std::vector<std::string> rows = {
+        "",
+        "Because Vantorix III makes full use of the capabilities of your",
+        "computer, it must be installed before it can be played.  The",
+        "installation will take about one minute.",
+        "",
+        "To install Vantorix III on a hard or floppy disk, please enter",
+        "the drive letter to which you would like the files copied.",
+        "For hard disk users, a subdirectory will be created (default: VT3),",
+        "and all program files will be copied to this subdirectory.",
+        "",
+        "For floppy disk users, all files will copied to",
+        "your disk, but no subdirectory will be created.",
+        "",
+        "Do you wish to proceed with the installation? (Y/N) ",
+    };
+    return rows;
+}
+
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 std::vector<uint8_t> Padded(const std::string& text) {

@@ -69,6 +69,9 @@ private:
     std::vector<KeyStroke> keys_;
 };
 
+// The installer's opening screen, row by row, up to its question.
+const std::vector<std::string>& IntroductionScreen();
+
 std::vector<uint8_t> Bytes(const std::string& s);
 // A text file as the program writes it: the text, then 1Ah up to 128 bytes.
 std::vector<uint8_t> Padded(const std::string& text);

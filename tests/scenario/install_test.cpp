@@ -30,24 +30,9 @@ TEST(FirstInstall, AsksItsQuestionsInOrder) {
 
     EXPECT_EQ(run.screensAtKey[0].Row(24).substr(27, 25), "Press any key to continue");
 
-    const std::vector<std::string> introduction = {
-        "",
-        "Because Vantorix III makes full use of the capabilities of your",
-        "computer, it must be installed before it can be played.  The",
-        "installation will take about one minute.",
-        "",
-        "To install Vantorix III on a hard or floppy disk, please enter",
-        "the drive letter to which you would like the files copied.",
-        "For hard disk users, a subdirectory will be created (default: VT3),",
-        "and all program files will be copied to this subdirectory.",
-        "",
-        "For floppy disk users, all files will copied to",
-        "your disk, but no subdirectory will be created.",
-        "",
-        "Do you wish to proceed with the installation? (Y/N)",
-    };
+    const std::vector<std::string>& introduction = IntroductionScreen();
     for (size_t row = 0; row < introduction.size(); ++row)
-        EXPECT_EQ(Trimmed(run.screensAtKey[1].Row(int(row))), introduction[row]) << row;
+        EXPECT_EQ(Trimmed(run.screensAtKey[1].Row(int(row))), Trimmed(introduction[row])) << row;
 
     // The questions after the cleared screen, as they stand when the
     // directory name is typed.

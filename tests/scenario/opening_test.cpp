@@ -121,22 +121,7 @@ TEST(InstallerOpening, ShowsTheIntroductionAndAsks) {
     Installer run;
     run.Keys("x");
     EXPECT_EQ(run.Run().how, RunOutcome::How::KeysExhausted);
-    const std::vector<std::string> lines = {
-        "",
-        "Because Vantorix III makes full use of the capabilities of your",
-        "computer, it must be installed before it can be played.  The",
-        "installation will take about one minute.",
-        "",
-        "To install Vantorix III on a hard or floppy disk, please enter",
-        "the drive letter to which you would like the files copied.",
-        "For hard disk users, a subdirectory will be created (default: VT3),",
-        "and all program files will be copied to this subdirectory.",
-        "",
-        "For floppy disk users, all files will copied to",
-        "your disk, but no subdirectory will be created.",
-        "",
-        Proceed,
-    };
+    const std::vector<std::string>& lines = IntroductionScreen();
     const Screen s = run.Now();
     for (size_t row = 0; row < lines.size(); ++row) EXPECT_EQ(s.Row(int(row)), Padded80(lines[row])) << row;
     for (int row = int(lines.size()); row < 25; ++row) EXPECT_EQ(s.Row(row), std::string(80, ' ')) << row;

@@ -45,6 +45,8 @@ std::string RenamedBy(const std::string& name, const std::string& pattern) {
     return ext.empty() ? base : base + "." + ext;
 }
 
+constexpr const char* InvalidDriveMessage = "Invalid drive specification";
+
 constexpr size_t CopyChunk = 32768;
 
 }  // namespace
@@ -133,7 +135,7 @@ void CommandInterpreter::Execute(const std::string& rawLine) {
 }
 
 void CommandInterpreter::ChangeDrive(char drive) {
-    if (!dos_.SetCurrentDrive(drive)) Line("Invalid drive specification");
+    if (!dos_.SetCurrentDrive(drive)) Line(InvalidDriveMessage);
 }
 
 void CommandInterpreter::ChangeDirectoryCommand(const std::string& rest) {
@@ -143,14 +145,14 @@ void CommandInterpreter::ChangeDirectoryCommand(const std::string& rest) {
     if (argument.empty() || (argument.size() == 2 && argument[1] == ':')) {
         DosPath where = dos_.Normalise(argument.empty() ? std::string(".") : argument);
         if (where.error) {
-            Line("Invalid drive specification");
+            Line(InvalidDriveMessage);
             return;
         }
         Line(ShownPath(where));
         return;
     }
     DosResult r = dos_.ChangeDirectory(argument);
-    if (r.carry) Line(r.ax == DosError::InvalidDrive ? "Invalid drive specification" : "Invalid directory");
+    if (r.carry) Line(r.ax == DosError::InvalidDrive ? InvalidDriveMessage : "Invalid directory");
 }
 
 void CommandInterpreter::Echo(const std::string& rest) {
@@ -187,7 +189,7 @@ void CommandInterpreter::Directory(const std::string& rest) {
         if (w[0] != '/') words.push_back(w);
     DosPath target = dos_.Normalise(words.empty() ? std::string(".") : words[0], true);
     if (target.error) {
-        Line(target.error == DosError::InvalidDrive ? "Invalid drive specification" : "File not found");
+        Line(target.error == DosError::InvalidDrive ? InvalidDriveMessage : "File not found");
         return;
     }
     auto volume = dos_.VolumeOf(target.drive);
@@ -252,7 +254,7 @@ void CommandInterpreter::Copy(const std::string& rest) {
         if (c == '/') c = '\\';
     DosPath source = dos_.Normalise(typed, true);
     if (source.error == DosError::InvalidDrive) {
-        Line("Invalid drive specification");
+        Line(InvalidDriveMessage);
         copied(0);
         return;
     }
@@ -292,7 +294,7 @@ void CommandInterpreter::Copy(const std::string& rest) {
     // file that every source is joined into.
     DosPath target = dos_.Normalise(words.size() > 1 ? words[1] : std::string("."), true);
     if (target.error) {
-        Line(target.error == DosError::InvalidDrive ? "Invalid drive specification" : "Invalid directory");
+        Line(target.error == DosError::InvalidDrive ? InvalidDriveMessage : "Invalid directory");
         copied(0);
         return;
     }
