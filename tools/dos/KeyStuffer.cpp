@@ -7,6 +7,7 @@
 // DOS (once per key) or starts a child: Y:\S000.BIN and on, each listed in
 // Y:\INDEX.TXT as "NNN key" or "NNN command TEXT".
 #include "dos/RealMachine.h"
+#include "CommandTail.h"
 
 extern "C" {
 extern uint8_t BssEnd[];
@@ -143,14 +144,7 @@ extern "C" void HookSnapshot() {
 extern "C" void DosMain() {
     Machine& pc = TheMachine;
     const uint16_t psp = pc.ProgramSegment();
-    // The command tail: its length at 80h, the text from 81h.
-    const uint8_t length = pc.PeekByte(psp, 0x80);
-    uint8_t n = 0;
-    for (uint8_t i = 0; i < length && n + 1u < sizeof Path; ++i) {
-        const char c = static_cast<char>(pc.PeekByte(psp, 0x81 + i));
-        if (c != ' ' && c != '\r') Path[n++] = c;
-    }
-    Path[n] = 0;
+    uint8_t n = ReadCommandTail(pc, Path);
     // Options after the file: /S snapshots, /C the colour screen at B800h
     // whatever the BIOS video mode says.
     bool snapshots = false;

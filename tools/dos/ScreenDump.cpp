@@ -4,6 +4,7 @@
 // of one run are kept in order. Ends with exit code 0 and touches nothing
 // else.
 #include "dos/RealMachine.h"
+#include "CommandTail.h"
 
 namespace {
 RealMachine TheMachine;
@@ -17,20 +18,12 @@ extern "C" void DosMain() {
     // Monochrome text (mode 7) lives at B000h, colour text at B800h.
     const uint16_t video = pc.PeekByte(0x40, 0x49) == 7 ? 0xB000 : 0xB800;
     for (uint16_t i = 0; i < sizeof Screen; ++i) Screen[i] = pc.PeekByte(video, i);
-    const uint16_t psp = pc.ProgramSegment();
-    const uint8_t length = pc.PeekByte(psp, 0x80);
-    uint8_t n = 0;
-    for (uint8_t i = 0; i < length && n + 1u < sizeof Given; ++i) {
-        const char c = static_cast<char>(pc.PeekByte(psp, 0x81 + i));
-        if (c != ' ' && c != '\r') Given[n++] = c;
-    }
-    if (n) {
+    if (ReadCommandTail(pc, Given)) {
         const DosResult create = pc.DosCreate(Given, 0);
         if (!create.carry) {
             pc.DosWrite(create.ax, Screen, sizeof Screen);
             pc.DosClose(create.ax);
         }
-        n = 0;
     }
     for (uint16_t n = 0; n < 1000 && !Given[0]; ++n) {
         Name[6] = static_cast<char>('0' + n / 100);
