@@ -156,6 +156,13 @@ TEST_F(DosInterpreter, DosProgramsGoToTheRunner) {
         Shell(pc, "VXRUN");
         EXPECT_EQ(ScreenText(pc).find("--dos-runner", ScreenText(pc).find("Cannot run A:")),
                   std::string::npos);
+        // A runner's shell would act on a pipe or a redirection: not handed on.
+        for (const char* line : {"VXRUN | mount x /", "VXRUN > OUT", "VXRUN < IN"}) {
+            const size_t before = hooks.programs.size();
+            Shell(pc, line);
+            EXPECT_EQ(hooks.programs.size(), before) << line;
+        }
+        EXPECT_NE(ScreenText(pc).find("redirection and pipes are not supported"), std::string::npos);
     }
     std::filesystem::remove_all(dir);
 }

@@ -510,6 +510,13 @@ void CommandInterpreter::RunProgram(const DosPath& program, const std::string& a
         Line("Cannot run " + shown + ": drive " + program.drive + " is not a host directory");
         return;
     }
+    // This interpreter knows no redirection or pipes; handed on, a runner's
+    // own shell would act on them (a pipe into its mount command could reach
+    // any host directory), so such a line is not run.
+    if (arguments.find_first_of("|<>") != std::string::npos) {
+        Line("Cannot run " + shown + ": redirection and pipes are not supported here");
+        return;
+    }
     DosProgramRequest request;
     request.drive = dos_.CurrentDrive();
     request.directory = dos_.CurrentDirectory(request.drive).value_or("\\");
