@@ -95,6 +95,29 @@ TEST(FirstInstall, WritesTheRecordCopiesTheFilesWritesTheBatchFileAndRunsTheGame
     EXPECT_EQ(run.pc->dos().CurrentDirectory('C'), "\\");
 }
 
+// Creating the launch record fails; the change to the root after the copies
+// clears the pending error, so the batch file is still written, and the
+// change back into the directory leaves the launcher's writes to do.
+TEST(FirstInstall, AFailedRecordWriteIsClearedByTheChangeToTheRoot) {
+    FirstRun run;
+    run.c->FailOperation(0x3C, "VX3.DAT", 5);
+    bool recordBeforeCopies = true;
+    run.onCommand = [&](const std::string& line) {
+        if (line == "COPY A:*.EXE") {
+            recordBeforeCopies = run.Exists(run.c, "\\VT3\\VX3.DAT");
+            run.c->ClearFailures();
+        }
+    };
+    const RunOutcome outcome = run.Run();
+
+    EXPECT_EQ(outcome.how, RunOutcome::How::Exited);
+    EXPECT_FALSE(recordBeforeCopies);
+    EXPECT_EQ(run.commands.back(), "VXRUN");
+    EXPECT_EQ(run.File(run.c, "\\VT3.BAT"), Padded("ECHO OFF\r\nCD\\VT3\r\nVT3\r\nCD\\"));
+    EXPECT_EQ(run.File(run.c, "\\VT3\\VX3.DAT"), Padded("EGA\r\n 0 \r\n"));
+    EXPECT_TRUE(run.tones.empty());
+}
+
 TEST(FirstInstall, PausesAfterTheCompletionReport) {
     FirstRun run;
     uint64_t clockAtReport = 0;
