@@ -241,6 +241,8 @@ def main():
     parser.add_argument("--tools", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--host")
+    parser.add_argument("--stack-limit", type=int,
+                        help="run a measuring VT3.COM and check the stack depth it reports")
     a = parser.parse_args()
     scenario = SCENARIOS[a.name]
     programs = {"@vt3": a.vt3, "@snap": os.path.join(a.tools, "SNAP.COM")}
@@ -278,6 +280,16 @@ def main():
         if dos_shots and dos_shots[-1][0] == "wait":
             failures.append("it was waiting for a key after the script ran out, at:\n"
                             + screen_text(dos_shots[-1][2]))
+    if a.stack_limit:
+        try:
+            with open(os.path.join(out, "STACK.TXT")) as f:
+                depth = int(f.read())
+            print("stack: %d of %d bytes used" % (depth, a.stack_limit))
+            if depth > a.stack_limit:
+                failures.append("the stack went %d bytes deep, past its %d bytes"
+                                % (depth, a.stack_limit))
+        except (OSError, ValueError):
+            failures.append("the measuring VT3.COM reported no stack depth")
     # The wait snapshot is only there to show where a run hangs.
     dos_shots = [shot for shot in dos_shots if shot[0] != "wait"]
     for letter, image in images.items():
