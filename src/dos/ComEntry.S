@@ -7,6 +7,10 @@
     .code16
     # The block: BB00h bytes from the PSP; the stack ends at its top.
     .set BlockTop, 0xBB00
+#ifdef VT3_STACK_PROBE
+    .set StackProbeGuard, 2048
+    .set StackProbePattern, 0x5A
+#endif
     .section .text.entry, "ax"
     .globl ComEntry
 ComEntry:
@@ -25,6 +29,18 @@ ComEntry:
     movl $BlockTop, %esp
     sti
     xorl %ebp, %ebp
+
+#ifdef VT3_STACK_PROBE
+    # Measuring build: the stack and 2 KB below it get a pattern, so that the
+    # end of the run can tell how deep the stack went.
+    movw $StackTop, %cx
+    movw %cx, %di
+    subw $StackBytes, %di
+    subw $StackProbeGuard, %di
+    subw %di, %cx
+    movb $StackProbePattern, %al
+    rep stosb
+#endif
 
     # Cleared data.
     movw $BssStart, %di

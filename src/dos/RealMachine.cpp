@@ -203,7 +203,32 @@ DosResult RealMachine::DosExecute(const char* path, const uint8_t* commandTail) 
     return {ax, carry};
 }
 
+#ifdef VT3_STACK_PROBE
+extern "C" uint8_t StackTop[], StackBytes[];
+
+namespace {
+// The measuring build: how many bytes of the stack were ever used (the
+// start-up code filled it and 2 KB below it with 5Ah) go into Y:\STACK.TXT
+// as decimal digits and CR LF. More than the stack's size means it
+// overflowed into the area below.
+void ReportStackDepth(RealMachine& pc) {
+    const uint8_t* p = StackTop - reinterpret_cast<uintptr_t>(StackBytes) - 2048;
+    while (p < StackTop && *p == 0x5A) ++p;
+    uint16_t used = static_cast<uint16_t>(StackTop - p);
+    static char line[] = "00000\r\n";
+    for (int i = 4; i >= 0; --i, used /= 10) line[i] = static_cast<char>('0' + used % 10);
+    const DosResult file = pc.DosCreate("Y:\\STACK.TXT", 0);
+    if (file.carry) return;
+    pc.DosWrite(file.ax, line, 7);
+    pc.DosClose(file.ax);
+}
+}  // namespace
+#endif
+
 void RealMachine::DosTerminate() {
+#ifdef VT3_STACK_PROBE
+    ReportStackDepth(*this);
+#endif
     asm volatile("movb $0x00, %%ah\n\tint $0x21" ::: "eax", "memory");
     __builtin_unreachable();
 }

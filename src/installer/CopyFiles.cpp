@@ -16,24 +16,28 @@ const char* const CopySuffixes[] = {
 constexpr uint16_t CompletionPause = 500;
 
 // InstallDir.BAT in the root: change into the game's directory, start it,
-// and come back to the root when it ends.
+// and come back to the root when it ends. One text serves the name and every
+// line, as each text takes 256 bytes of the small real-mode stack.
 void WriteStartupBatch() {
-    Text name(State.InstallDir);
-    name.Append(".BAT");
-    OpenForOutput(name, 1);
+    Text line(State.InstallDir);
+    line.Append(".BAT");
+    OpenForOutput(line, 1);
     (void)Check();
-    WriteFileText(1, "ECHO OFF");
+    line.Assign("ECHO OFF");
+    WriteFileText(1, line);
     WriteFileLineEnd(1);
     (void)Check();
-    Text cd("CD\\");
-    cd.Append(State.InstallDir);
-    WriteFileText(1, cd);
+    line.Assign("CD\\");
+    line.Append(State.InstallDir);
+    WriteFileText(1, line);
     WriteFileLineEnd(1);
     (void)Check();
-    WriteFileText(1, "VT3");
+    line.Assign("VT3");
+    WriteFileText(1, line);
     WriteFileLineEnd(1);
     (void)Check();
-    WriteFileText(1, "CD\\");
+    line.Assign("CD\\");
+    WriteFileText(1, line);
     (void)Check();
     (void)CloseAllFiles();
 }

@@ -15,6 +15,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosbox_run  # noqa: E402
+import fat12  # noqa: E402
 
 # Free-space answers, as bytes per sector, sectors per cluster, total and
 # free clusters: a roomy hard disk, a full one, and a diskette-sized drive.
@@ -89,6 +90,13 @@ SCENARIOS = {
         drives={"A": dict(files=game_disk(), floppy=True), "D": dict(files={}, size=SMALL_DISK)},
         start="A:\\", keys="<Enter>YYd",
         expect={"D/VX3.DAT": record("EGA", 0), "D/VXRUN.COM": "@snap"}),
+    # The floppy road onto a real, empty 720 KB diskette in drive A, from the
+    # game disk in D. (DOSBox gives every floppy image to BIOS drive 0, so an
+    # image mounted as B answers the verify of drive 1 as not ready.)
+    "floppy-image": dict(
+        drives={"D": dict(files=game_disk()), "A": dict(files={}, image=True)},
+        start="D:\\", keys="<Enter>YYa",
+        expect={"A/VX3.DAT": record("EGA", 0), "A/VXRUN.COM": "@snap", "A/VX3.SCR": title()}),
     # A diskette drive with no disk ready: the not-ready screen, then ESC.
     "drive-not-ready": dict(
         drives={"A": dict(files=game_disk(), floppy=True), "C": dict(files={}, size=HARD_DISK)},
@@ -209,8 +217,11 @@ def native_run(host, root, scenario, screens_dir):
             "--adapter", "dosbox-" + scenario.get("machine", "svga_s3"), "--keys", scenario["keys"]]
     for letter, drive in sorted(scenario["drives"].items()):
         args += ["--drive", "%s=%s" % (letter, os.path.join(root, letter))]
-        if "size" in drive:
-            bps, spc, total, free = drive["size"]
+        if drive.get("image"):
+            args += ["--floppy", "%s=ready" % letter]
+        size = fat12.EMPTY_SIZE if drive.get("image") else drive.get("size")
+        if size:
+            bps, spc, total, free = size
             args += ["--disk", "%s=%d,%d,%d,%d" % (letter, spc, free, bps, total)]
     result = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
     shots = []
@@ -230,6 +241,8 @@ def main():
     parser.add_argument("--tools", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--host")
+    parser.add_argument("--stack-limit", type=int,
+                        help="run a measuring VT3.COM and check the stack depth it reports")
     a = parser.parse_args()
     scenario = SCENARIOS[a.name]
     programs = {"@vt3": a.vt3, "@snap": os.path.join(a.tools, "SNAP.COM")}
@@ -244,8 +257,14 @@ def main():
     for name in ("KEYS.COM", "SNAP.COM"):
         shutil.copyfile(os.path.join(a.tools, name), os.path.join(tools, name))
     mounts = {}
+    images = {}
     for letter, drive in scenario["drives"].items():
         m = {"dir": os.path.join(dos_root, letter)}
+        if drive.get("image"):
+            images[letter] = os.path.join(work, "drive-%s.img" % letter)
+            fat12.make_empty(images[letter])
+            mounts[letter.lower()] = {"image": images[letter]}
+            continue
         if drive.get("floppy"):
             m["floppy"] = True
         if "size" in drive:
@@ -258,6 +277,23 @@ def main():
     print("DOSBox run: %.1f s, %d snapshots" % (seconds, len(dos_shots)))
     if not dos_shots or dos_shots[-1][0] != "end":
         failures.append("VT3.COM did not end under DOSBox (timed out)")
+        if dos_shots and dos_shots[-1][0] == "wait":
+            failures.append("it was waiting for a key after the script ran out, at:\n"
+                            + screen_text(dos_shots[-1][2]))
+    if a.stack_limit:
+        try:
+            with open(os.path.join(out, "STACK.TXT")) as f:
+                depth = int(f.read())
+            print("stack: %d of %d bytes used" % (depth, a.stack_limit))
+            if depth > a.stack_limit:
+                failures.append("the stack went %d bytes deep, past its %d bytes"
+                                % (depth, a.stack_limit))
+        except (OSError, ValueError):
+            failures.append("the measuring VT3.COM reported no stack depth")
+    # The wait snapshot is only there to show where a run hangs.
+    dos_shots = [shot for shot in dos_shots if shot[0] != "wait"]
+    for letter, image in images.items():
+        fat12.extract(image, os.path.join(dos_root, letter))
     dos_files = tree(dos_root)
     for path, want in scenario["expect"].items():
         if isinstance(want, str):

@@ -5,7 +5,9 @@
 // resident with a buffer of its own at which the BIOS buffer pointers point.
 // With /S it also dumps the screen each time a program takes a key through
 // DOS (once per key) or starts a child: Y:\S000.BIN and on, each listed in
-// Y:\INDEX.TXT as "NNN key" or "NNN command TEXT".
+// Y:\INDEX.TXT as "NNN key" or "NNN command TEXT"; once the keys have run out,
+// the first read that finds none dumps the screen as "NNN wait", so a run
+// that then hangs shows what it was waiting at.
 #include "dos/RealMachine.h"
 #include "CommandTail.h"
 
@@ -44,6 +46,7 @@ uint16_t ShellPsp;  // the shell that started us, and then the program
 uint16_t SnapshotCount;
 bool ForceColour;
 bool SecondHalfDue;  // DOS hands over an extended key in two reads
+bool Starved;
 uint8_t Screen[4000];
 char DumpName[] = "Y:\\S000.BIN";
 char IndexName[] = "Y:\\INDEX.TXT";
@@ -135,7 +138,11 @@ extern "C" void HookSnapshot() {
         return;
     }
     const int32_t key = KeyWaiting();
-    if (key < 0) return;
+    if (key < 0) {
+        if (!Starved) Snapshot(pc, "wait", 0, 0);
+        Starved = true;
+        return;
+    }
     const uint8_t ascii = static_cast<uint8_t>(key);
     SecondHalfDue = ascii == 0 || ascii == 0xE0;
     Snapshot(pc, "key", 0, 0);

@@ -1,0 +1,90 @@
+"""A 720 KB FAT12 diskette image, made empty and read back, so that a
+scenario can put a real diskette into a DOSBox drive and compare what the
+program left on it with a host directory, without any disk tools.
+
+The geometry is the standard one for 720 KB: 512-byte sectors, 2 sectors per
+cluster, 1 reserved sector, 2 FATs of 3 sectors, 112 root entries, media
+F9h, 9 sectors per track, 2 heads, 1,440 sectors: 713 data clusters.
+"""
+import os
+import struct
+
+SECTOR = 512
+SECTORS = 1440
+CLUSTER_SECTORS = 2
+FAT_SECTORS = 3
+ROOT_ENTRIES = 112
+MEDIA = 0xF9
+ROOT_START = 1 + 2 * FAT_SECTORS
+DATA_START = ROOT_START + ROOT_ENTRIES * 32 // SECTOR
+CLUSTERS = (SECTORS - DATA_START) // CLUSTER_SECTORS
+
+# As the free-space service answers for the empty diskette: bytes per sector,
+# sectors per cluster, total and free clusters.
+EMPTY_SIZE = (SECTOR, CLUSTER_SECTORS, CLUSTERS, CLUSTERS)
+
+
+def make_empty(path):
+    image = bytearray(SECTORS * SECTOR)
+    boot = struct.pack("<3s8sHBHBHHBHHHII", b"\xeb\x3c\x90", b"VT3TEST ", SECTOR,
+                       CLUSTER_SECTORS, 1, 2, ROOT_ENTRIES, SECTORS, MEDIA, FAT_SECTORS,
+                       9, 2, 0, 0)
+    image[0:len(boot)] = boot
+    image[510:512] = b"\x55\xaa"
+    for copy in range(2):
+        at = (1 + copy * FAT_SECTORS) * SECTOR
+        image[at:at + 3] = bytes([MEDIA, 0xFF, 0xFF])
+    with open(path, "wb") as f:
+        f.write(image)
+
+
+def _fat_entry(image, cluster):
+    at = SECTOR + cluster * 3 // 2
+    pair = image[at] | image[at + 1] << 8
+    return pair >> 4 if cluster & 1 else pair & 0xFFF
+
+
+def _chain(image, first):
+    data = bytearray()
+    cluster = first
+    seen = set()
+    while 2 <= cluster < 0xFF8 and cluster not in seen:
+        seen.add(cluster)
+        at = (DATA_START + (cluster - 2) * CLUSTER_SECTORS) * SECTOR
+        data += image[at:at + CLUSTER_SECTORS * SECTOR]
+        cluster = _fat_entry(image, cluster)
+    return bytes(data)
+
+
+def _entries(block):
+    for at in range(0, len(block) - 31, 32):
+        entry = block[at:at + 32]
+        if entry[0] == 0:
+            return
+        attributes = entry[11]
+        if entry[0] == 0xE5 or attributes & 0x08:
+            continue
+        name = entry[0:8].decode("latin-1").rstrip()
+        extension = entry[8:11].decode("latin-1").rstrip()
+        if name in (".", ".."):
+            continue
+        first, size = struct.unpack("<HI", entry[26:32])
+        yield name + ("." + extension if extension else ""), attributes & 0x10, first, size
+
+
+def extract(path, destination):
+    """Writes every file and directory of the image under destination."""
+    with open(path, "rb") as f:
+        image = f.read()
+
+    def walk(block, here):
+        os.makedirs(here, exist_ok=True)
+        for name, is_directory, first, size in _entries(block):
+            target = os.path.join(here, name)
+            if is_directory:
+                walk(_chain(image, first), target)
+            else:
+                with open(target, "wb") as out:
+                    out.write(_chain(image, first)[:size])
+
+    walk(image[ROOT_START * SECTOR:DATA_START * SECTOR], destination)
