@@ -121,6 +121,32 @@ TEST_F(HostConfinement, HostNamesAreFoundCaseInsensitivelyAndCreatedInUpperCase)
     EXPECT_EQ(pc.DosOpen("A LONG H.TXT", 0).ax, 2);
 }
 
+// Another spelling of the source as the target: a case, a detour through a
+// directory, a link inside the drive, or a second drive on the same host
+// directory. Creating the target would empty the source.
+TEST_F(HostConfinement, CopyOntoItselfUnderAnotherNameLeavesTheFile) {
+    fs::create_symlink(drive / "Readme.txt", drive / "ALIAS.TXT");
+    PcConfig config = Config();
+    config.drives['D'] = HostVolume::Create(drive);
+    config.drives['E'] = HostVolume::Create(drive / "games");
+    for (const char* command :
+         {"COPY README.TXT readme.txt", "COPY C:README.TXT C:\\GAMES\\..\\README.TXT",
+          "COPY README.TXT ALIAS.TXT", "COPY ALIAS.TXT README.TXT", "COPY C:\\README.TXT D:\\",
+          "COPY D:README.TXT C:README.TXT", "COPY C:\\GAMES\\VX3.DAT E:\\", "COPY E:*.* C:\\INSIDE",
+          "COPY *.TXT D:"}) {
+        SCOPED_TRACE(command);
+        std::ofstream(drive / "Readme.txt") << "readme";
+        std::ofstream(drive / "games" / "VX3.DAT") << "EGA";
+        EmulatedPc pc(config);
+        Shell(pc, command);
+        EXPECT_NE(ScreenText(pc).find("File cannot be copied onto itself"), std::string::npos)
+            << ScreenText(pc);
+        std::ifstream readme(drive / "Readme.txt"), data(drive / "games" / "VX3.DAT");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(readme), {}), "readme");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(data), {}), "EGA");
+    }
+}
+
 TEST_F(HostConfinement, HostFailuresAndInjectedFaults) {
     auto volume = HostVolume::Create(drive);
     volume->PutFile("\\GAMES\\VX3.DAT", "EGA");

@@ -318,7 +318,7 @@ void CommandInterpreter::Copy(const std::string& rest) {
         std::string toPath = JoinPath(targetDirectory, toName);
         std::string to = std::string(1, target.drive) + ":" + toPath;
         if (listNames) Line(shownPrefix + name);
-        if (sourceVolume == targetVolume && JoinPath(directory, name) == toPath) {
+        if (sourceVolume->SameFile(JoinPath(directory, name), *targetVolume, toPath)) {
             // Creating the target first would empty the very file being read.
             Line("File cannot be copied onto itself");
             if (joined >= 0) dos_.Close(uint16_t(joined));

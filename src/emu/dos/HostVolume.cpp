@@ -209,6 +209,15 @@ bool HostVolume::StoredReadOnly(const std::string& path) {
     return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
 }
 
+std::optional<std::pair<uint64_t, uint64_t>> HostVolume::FileIdentity(const std::string& path) {
+    fs::path host;
+    bool exists;
+    if (Resolve(path, host, exists) != 0 || !exists) return std::nullopt;
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return std::pair<uint64_t, uint64_t>{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
+
 void HostVolume::Space(uint64_t& total, uint64_t& free) {
     struct statvfs vfs;
     if (::statvfs(root_.c_str(), &vfs) != 0) {
