@@ -175,4 +175,49 @@ TEST_F(HostConfinement, HostFailuresAndInjectedFaults) {
     EXPECT_FALSE(fs::exists(drive / "NEW"));
 }
 
+// The host changes under a running PC: what was checked before is checked
+// again at every use, and a failed copy leaves nothing half written.
+TEST_F(HostConfinement, LinksMadeDuringTheRunAndFailedCopies) {
+    EmulatedPc pc(Config());
+    ASSERT_FALSE(pc.DosChangeDirectory("GAMES").carry);
+    fs::rename(drive / "games", drive / "moved");
+    fs::create_directory_symlink(sentinel, drive / "games");
+    fs::create_directory_symlink(base, drive / "UP");
+    for (const char* path : {"X.TXT", "\\GAMES\\SECRET.TXT", "\\UP\\SENTINEL\\SECRET.TXT", "\\UP\\Y.TXT"}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(pc.DosCreate(path, 0).carry);
+        EXPECT_TRUE(pc.DosOpen(path, 2).carry);
+        EXPECT_TRUE(pc.DosDelete(path).carry);
+    }
+    Shell(pc, "COPY C:\\README.TXT");
+    ExpectSentinelUntouched();
+    EXPECT_FALSE(fs::exists(base / "Y.TXT"));
+
+    auto volume = std::static_pointer_cast<Volume>(pc.config().drives.at('C'));
+    ASSERT_FALSE(pc.DosChangeDirectory("C:\\").carry);
+    for (uint8_t function : {uint8_t(0x40), uint8_t(0x3F)}) {
+        SCOPED_TRACE(int(function));
+        volume->ClearFailures();
+        volume->FailOperation(function, "", 5);
+        Shell(pc, "COPY README.TXT MOVED\\COPY.TXT");
+        EXPECT_FALSE(fs::exists(drive / "moved" / "COPY.TXT"));
+    }
+}
+
+// DOS knows no links: deleting a name takes that name away, and the bytes
+// another name holds stay.
+TEST_F(HostConfinement, DeletingALinkKeepsTheFileItNames) {
+    fs::create_symlink(drive / "Readme.txt", drive / "ALIAS.TXT");
+    fs::create_symlink(drive / "games", drive / "games" / "SELF");
+    std::ofstream(drive / "games" / "VX3.DAT") << "EGA";
+    EmulatedPc pc(Config());
+    EXPECT_FALSE(pc.DosDelete("ALIAS.TXT").carry);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(drive / "ALIAS.TXT")));
+    EXPECT_EQ(fs::file_size(drive / "Readme.txt"), 6u);
+    // A link on the way is a directory like any other.
+    EXPECT_FALSE(pc.DosDelete("\\GAMES\\SELF\\VX3.DAT").carry);
+    EXPECT_FALSE(fs::exists(drive / "games" / "VX3.DAT"));
+    EXPECT_TRUE(fs::is_symlink(drive / "games" / "SELF"));
+}
+
 }  // namespace

@@ -161,7 +161,9 @@ protected:
 private:
     // The host path of `path`: 0 with `exists`, or 0 with !exists when only
     // the last component is missing (then `host` is where it would be made).
-    uint16_t Resolve(const std::string& path, std::filesystem::path& host, bool& exists);
+    // `named`, if given, gets the host entry itself, a link not followed.
+    uint16_t Resolve(const std::string& path, std::filesystem::path& host, bool& exists,
+                     std::filesystem::path* named = nullptr);
     bool Inside(const std::filesystem::path& canonical) const;
     // The host entry of `dir` whose name matches the DOS name, if any.
     std::optional<std::filesystem::path> Match(const std::filesystem::path& dir,
