@@ -220,4 +220,29 @@ TEST_F(HostConfinement, DeletingALinkKeepsTheFileItNames) {
     EXPECT_TRUE(fs::is_symlink(drive / "games" / "SELF"));
 }
 
+// What DOS refuses in a name never becomes a host name; an over-long one is
+// cut to 8.3 as DOS cuts it.
+TEST_F(HostConfinement, NamesDosRefusesMakeNoHostEntry) {
+    EmulatedPc pc(Config());
+    const std::string refused[] = {"A|B",     "A<B",    "A>B",       "A\"B",  "A\nB",  "A\rB", "A:B",
+                                   "A;B",     "A=B",    "A[B]",      "A,B",   "A.B.C", "...",  "C:\\ \\X",
+                                   "A*B.TXT", "A?.TXT", std::string("A\x01", 2)};
+    for (const auto& name : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(pc.DosCreate(name.c_str(), 0).carry);
+        EXPECT_TRUE(pc.DosMakeDirectory(name.c_str()).carry);
+        // In a command line , ; and = part words, * ? make a name, and a
+        // carriage return ends the line.
+        if (name.find_first_of(",;=*?\r") == std::string::npos) Shell(pc, "COPY README.TXT " + name);
+    }
+    DosResult r = pc.DosCreate(std::string(300, 'L').append(".TEXT").c_str(), 0);
+    ASSERT_FALSE(r.carry);
+    pc.DosClose(r.ax);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(drive)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"FILELINK", "INSIDE", "LINK", "LLLLLLLL.TEX", "NEWLINK",
+                                               "Readme.txt", "a long host name.txt", "games"}));
+}
+
 }  // namespace
