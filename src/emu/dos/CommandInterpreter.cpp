@@ -520,6 +520,13 @@ void CommandInterpreter::RunProgram(const DosPath& program, const std::string& a
     DosProgramRequest request;
     request.drive = dos_.CurrentDrive();
     request.directory = dos_.CurrentDirectory(request.drive).value_or("\\");
+    // A DOS name may hold a blank, but a runner's shell ends the program's
+    // name or the directory there and would run another program, or run it
+    // elsewhere.
+    if (shown.find(' ') != std::string::npos || request.directory.find(' ') != std::string::npos) {
+        Line("Cannot run " + shown + ": a blank in its path or the current directory cannot be handed on");
+        return;
+    }
     request.program = shown;
     request.arguments = arguments;
     for (const auto& [letter, v] : dos_.Drives())
