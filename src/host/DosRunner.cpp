@@ -4,10 +4,34 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <stdexcept>
+
+namespace {
+
+// The runner's shell reads each command as a line of a batch file, where %
+// brings in a variable; %% is a % itself.
+std::string Escaped(const std::string& command) {
+    std::string out;
+    for (char c : command) {
+        if (c == '%') out += '%';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+bool DosRunnerCanMount(const std::string& directory) {
+    return directory.find_first_of("\"\r\n") == std::string::npos;
+}
+
 std::vector<std::string> DosRunnerArguments(const DosProgramRequest& request) {
     std::vector<std::string> commands;
     for (const auto& [letter, directory] : request.mounts) {
         if (letter == 'Z') continue;  // the runner's own drive
+        if (!DosRunnerCanMount(directory))
+            throw std::invalid_argument("the DOS runner cannot mount a directory whose name holds a quote "
+                                        "or a line break: " + directory);
         std::string mount = "mount ";
         mount += char(letter);
         mount += " \"" + directory + "\"";
@@ -21,7 +45,7 @@ std::vector<std::string> DosRunnerArguments(const DosProgramRequest& request) {
     std::vector<std::string> args;
     for (const std::string& command : commands) {
         args.push_back("-c");
-        args.push_back(command);
+        args.push_back(Escaped(command));
     }
     return args;
 }

@@ -8,7 +8,12 @@
 
 #include "emu/Hooks.h"
 
-// The arguments that follow the runner's command, one -c per DOS command.
+// Whether the runner can be given `directory` to mount: its shell has no way
+// to quote a quote or a line break.
+bool DosRunnerCanMount(const std::string& directory);
+
+// The arguments that follow the runner's command, one -c per DOS command;
+// std::invalid_argument for a mount the runner cannot be given.
 std::vector<std::string> DosRunnerArguments(const DosProgramRequest& request);
 
 // Runs `runner` (a shell command, such as "dosbox" or "dosbox -conf my.conf")

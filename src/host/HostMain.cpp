@@ -8,6 +8,7 @@
 #include "emu/EmulatedPc.h"
 #include "flow/MainSequence.h"
 #include "host/Demo.h"
+#include "host/DosRunner.h"
 #include "host/HostSession.h"
 #include "host/Options.h"
 #include "host/Terminal.h"
@@ -31,12 +32,19 @@ PcConfig MachineFor(const HostOptions& options) {
         if (!fs::is_directory(dir, ec))
             throw OptionError("--drive: not a directory (\"" + std::string(1, letter) + "=" + dir + "\")");
         config.drives[letter] = HostVolume::Create(fs::absolute(dir));
+        const std::string mounted = config.drives[letter]->HostDirectory().string();
+        if (options.dosRunner && !DosRunnerCanMount(mounted))
+            throw OptionError("--drive: the DOS runner cannot mount a directory whose name holds a quote or "
+                              "a line break (\"" + std::string(1, letter) + "=" + mounted + "\")");
     }
     config.start = options.start.value_or("C:\\");
     const char startDrive = char(std::toupper(static_cast<unsigned char>(config.start[0])));
     if (!config.drives.count(startDrive))
         throw OptionError("--start: drive " + std::string(1, startDrive) + " is not mapped (\"" +
                           config.start + "\")");
+    const auto startPath = NormaliseVolumePath(config.start.substr(2));
+    if (!startPath || !config.drives[startDrive]->IsDirectory(*startPath))
+        throw OptionError("--start: no such directory (\"" + config.start + "\")");
     return config;
 }
 

@@ -121,6 +121,32 @@ TEST_F(HostConfinement, HostNamesAreFoundCaseInsensitivelyAndCreatedInUpperCase)
     EXPECT_EQ(pc.DosOpen("A LONG H.TXT", 0).ax, 2);
 }
 
+// Another spelling of the source as the target: a case, a detour through a
+// directory, a link inside the drive, or a second drive on the same host
+// directory. Creating the target would empty the source.
+TEST_F(HostConfinement, CopyOntoItselfUnderAnotherNameLeavesTheFile) {
+    fs::create_symlink(drive / "Readme.txt", drive / "ALIAS.TXT");
+    PcConfig config = Config();
+    config.drives['D'] = HostVolume::Create(drive);
+    config.drives['E'] = HostVolume::Create(drive / "games");
+    for (const char* command :
+         {"COPY README.TXT readme.txt", "COPY C:README.TXT C:\\GAMES\\..\\README.TXT",
+          "COPY README.TXT ALIAS.TXT", "COPY ALIAS.TXT README.TXT", "COPY C:\\README.TXT D:\\",
+          "COPY D:README.TXT C:README.TXT", "COPY C:\\GAMES\\VX3.DAT E:\\", "COPY E:*.* C:\\INSIDE",
+          "COPY *.TXT D:"}) {
+        SCOPED_TRACE(command);
+        std::ofstream(drive / "Readme.txt") << "readme";
+        std::ofstream(drive / "games" / "VX3.DAT") << "EGA";
+        EmulatedPc pc(config);
+        Shell(pc, command);
+        EXPECT_NE(ScreenText(pc).find("File cannot be copied onto itself"), std::string::npos)
+            << ScreenText(pc);
+        std::ifstream readme(drive / "Readme.txt"), data(drive / "games" / "VX3.DAT");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(readme), {}), "readme");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(data), {}), "EGA");
+    }
+}
+
 TEST_F(HostConfinement, HostFailuresAndInjectedFaults) {
     auto volume = HostVolume::Create(drive);
     volume->PutFile("\\GAMES\\VX3.DAT", "EGA");
@@ -147,6 +173,76 @@ TEST_F(HostConfinement, HostFailuresAndInjectedFaults) {
     EXPECT_EQ(pc.DosMakeDirectory("NEWDIR").ax, 5);
     EXPECT_EQ(pc.DosDelete("BIG").ax, 5);
     EXPECT_FALSE(fs::exists(drive / "NEW"));
+}
+
+// The host changes under a running PC: what was checked before is checked
+// again at every use, and a failed copy leaves nothing half written.
+TEST_F(HostConfinement, LinksMadeDuringTheRunAndFailedCopies) {
+    EmulatedPc pc(Config());
+    ASSERT_FALSE(pc.DosChangeDirectory("GAMES").carry);
+    fs::rename(drive / "games", drive / "moved");
+    fs::create_directory_symlink(sentinel, drive / "games");
+    fs::create_directory_symlink(base, drive / "UP");
+    for (const char* path : {"X.TXT", "\\GAMES\\SECRET.TXT", "\\UP\\SENTINEL\\SECRET.TXT", "\\UP\\Y.TXT"}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(pc.DosCreate(path, 0).carry);
+        EXPECT_TRUE(pc.DosOpen(path, 2).carry);
+        EXPECT_TRUE(pc.DosDelete(path).carry);
+    }
+    Shell(pc, "COPY C:\\README.TXT");
+    ExpectSentinelUntouched();
+    EXPECT_FALSE(fs::exists(base / "Y.TXT"));
+
+    auto volume = std::static_pointer_cast<Volume>(pc.config().drives.at('C'));
+    ASSERT_FALSE(pc.DosChangeDirectory("C:\\").carry);
+    for (uint8_t function : {uint8_t(0x40), uint8_t(0x3F)}) {
+        SCOPED_TRACE(int(function));
+        volume->ClearFailures();
+        volume->FailOperation(function, "", 5);
+        Shell(pc, "COPY README.TXT MOVED\\COPY.TXT");
+        EXPECT_FALSE(fs::exists(drive / "moved" / "COPY.TXT"));
+    }
+}
+
+// DOS knows no links: deleting a name takes that name away, and the bytes
+// another name holds stay.
+TEST_F(HostConfinement, DeletingALinkKeepsTheFileItNames) {
+    fs::create_symlink(drive / "Readme.txt", drive / "ALIAS.TXT");
+    fs::create_symlink(drive / "games", drive / "games" / "SELF");
+    std::ofstream(drive / "games" / "VX3.DAT") << "EGA";
+    EmulatedPc pc(Config());
+    EXPECT_FALSE(pc.DosDelete("ALIAS.TXT").carry);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(drive / "ALIAS.TXT")));
+    EXPECT_EQ(fs::file_size(drive / "Readme.txt"), 6u);
+    // A link on the way is a directory like any other.
+    EXPECT_FALSE(pc.DosDelete("\\GAMES\\SELF\\VX3.DAT").carry);
+    EXPECT_FALSE(fs::exists(drive / "games" / "VX3.DAT"));
+    EXPECT_TRUE(fs::is_symlink(drive / "games" / "SELF"));
+}
+
+// What DOS refuses in a name never becomes a host name; an over-long one is
+// cut to 8.3 as DOS cuts it.
+TEST_F(HostConfinement, NamesDosRefusesMakeNoHostEntry) {
+    EmulatedPc pc(Config());
+    const std::string refused[] = {"A|B",     "A<B",    "A>B",       "A\"B",  "A\nB",  "A\rB", "A:B",
+                                   "A;B",     "A=B",    "A[B]",      "A,B",   "A.B.C", "...",  "C:\\ \\X",
+                                   "A*B.TXT", "A?.TXT", std::string("A\x01", 2)};
+    for (const auto& name : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(pc.DosCreate(name.c_str(), 0).carry);
+        EXPECT_TRUE(pc.DosMakeDirectory(name.c_str()).carry);
+        // In a command line , ; and = part words, * ? make a name, and a
+        // carriage return ends the line.
+        if (name.find_first_of(",;=*?\r") == std::string::npos) Shell(pc, "COPY README.TXT " + name);
+    }
+    DosResult r = pc.DosCreate(std::string(300, 'L').append(".TEXT").c_str(), 0);
+    ASSERT_FALSE(r.carry);
+    pc.DosClose(r.ax);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(drive)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"FILELINK", "INSIDE", "LINK", "LLLLLLLL.TEX", "NEWLINK",
+                                               "Readme.txt", "a long host name.txt", "games"}));
 }
 
 }  // namespace

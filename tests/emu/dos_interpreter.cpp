@@ -135,6 +135,8 @@ TEST_F(DosInterpreter, DosProgramsGoToTheRunner) {
     std::filesystem::create_directories(dir / "GAMES");
     auto host = HostVolume::Create(dir);
     host->PutFile("\\GAMES\\VXRUN.EXE", "MZ");
+    std::filesystem::create_directories(dir / "GAMES" / "my dir");
+    host->PutFile("\\GAMES\\MY DIR\\RUN.EXE", "MZ");
     a->PutFile("\\VXRUN.COM", "x");
     PcConfig config = Config("C:\\GAMES");
     config.drives['C'] = host;
@@ -163,6 +165,17 @@ TEST_F(DosInterpreter, DosProgramsGoToTheRunner) {
             EXPECT_EQ(hooks.programs.size(), before) << line;
         }
         EXPECT_NE(ScreenText(pc).find("redirection and pipes are not supported"), std::string::npos);
+        // Nor a blank in the program's path or the current directory: the
+        // runner's shell would run C:\GAMES\MY.EXE with "DIR\RUN.EXE".
+        const size_t before = hooks.programs.size();
+        pc.DosExecute("C:\\GAMES\\MY DIR\\RUN.EXE", reinterpret_cast<const uint8_t*>("\0\r"));
+        Shell(pc, "CD \\GAMES\\MY DIR");
+        char path[64];
+        pc.DosGetCurrentDirectory(0, path);
+        EXPECT_STREQ(path, "GAMES\\MY DIR");
+        Shell(pc, "RUN");
+        EXPECT_EQ(hooks.programs.size(), before);
+        EXPECT_NE(ScreenText(pc).find("a blank in its path"), std::string::npos) << ScreenText(pc);
     }
     std::filesystem::remove_all(dir);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,30 @@ TEST(DosRunner, MountsEveryDriveThenRunsTheProgramWhereItWasAskedFor) {
         "-c", "mount A \"/tmp/disk a\" -t floppy", "-c", "mount C \"/home/me/hd\"",
         "-c", "C:", "-c", "cd \\VT3", "-c", "C:\\VT3\\VXRUN.COM /FAST", "-c", "exit"};
     EXPECT_EQ(DosRunnerArguments(request), expected);
+}
+
+// The runner's shell reads its commands as a batch file does: a % would
+// bring in a variable (a directory "p%PATH%q" mounted "pZ:\q" instead), and
+// a quote or a line break in a directory ends the quoted name early, which
+// mounts a different host directory.
+TEST(DosRunner, NoDirectoryOrCommandTextChangesWhatTheRunnerDoes) {
+    DosProgramRequest request;
+    request.drive = 'C';
+    request.directory = "\\100%";
+    request.program = "C:\\100%\\VXRUN.COM";
+    request.arguments = "50% %PATH%";
+    request.mounts = {{'C', "/tmp/p%PATH%q"}};
+    const std::vector<std::string> expected = {
+        "-c", "mount C \"/tmp/p%%PATH%%q\"", "-c", "C:", "-c", "cd \\100%%",
+        "-c", "C:\\100%%\\VXRUN.COM 50%% %%PATH%%", "-c", "exit"};
+    EXPECT_EQ(DosRunnerArguments(request), expected);
+
+    for (const char* directory : {"/tmp/q\"u", "/tmp/n\nxyz", "/tmp/n\rxyz"}) {
+        EXPECT_FALSE(DosRunnerCanMount(directory)) << directory;
+        request.mounts = {{'C', directory}};
+        EXPECT_THROW(DosRunnerArguments(request), std::invalid_argument) << directory;
+    }
+    EXPECT_TRUE(DosRunnerCanMount("/tmp/disk a/100%"));
 }
 
 }  // namespace

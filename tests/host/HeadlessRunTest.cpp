@@ -115,6 +115,31 @@ TEST_F(HeadlessRun, KeysRunningOutStopsWithThreeAndAFinalSnapshot) {
     EXPECT_NE(Read(screens / "003.txt").find("Is this correct? (Y/N)"), std::string::npos);
 }
 
+TEST_F(HeadlessRun, HostInputsThatCannotServeAreRefusedBeforeTheRun) {
+    fs::create_directory(root / "hd");
+    fs::create_directory(root / "q\"uote");
+    fs::create_directory(root / "q");
+    std::ofstream(root / "file") << "in the way";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* named;
+    } cases[] = {
+        {{"--screens", (root / "file").string()}, 1, "cannot write snapshots"},
+        {{"--start", "C:\\NOPE"}, 2, "--start: no such directory"},
+        {{"--start", "C:\\..\\Q"}, 2, "--start: no such directory"},
+        {{"--drive", "D=" + (root / "q\"uote").string(), "--dos-runner", "true"}, 2, "--drive: the DOS runner"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--drive", "C=" + (root / "hd").string(), "--headless", "--keys", "x"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(Run(args), c.status) << c.named;
+        EXPECT_NE(errors.find(c.named), std::string::npos) << errors;
+    }
+    EXPECT_TRUE(fs::is_empty(root / "hd"));
+    EXPECT_TRUE(fs::is_empty(root / "q"));
+}
+
 TEST_F(HeadlessRun, NoOptionMeansTheCurrentDirectoryAsDriveC) {
     const fs::path before = fs::current_path();
     fs::current_path(root);

@@ -318,7 +318,7 @@ void CommandInterpreter::Copy(const std::string& rest) {
         std::string toPath = JoinPath(targetDirectory, toName);
         std::string to = std::string(1, target.drive) + ":" + toPath;
         if (listNames) Line(shownPrefix + name);
-        if (sourceVolume == targetVolume && JoinPath(directory, name) == toPath) {
+        if (sourceVolume->SameFile(JoinPath(directory, name), *targetVolume, toPath)) {
             // Creating the target first would empty the very file being read.
             Line("File cannot be copied onto itself");
             if (joined >= 0) dos_.Close(uint16_t(joined));
@@ -520,6 +520,13 @@ void CommandInterpreter::RunProgram(const DosPath& program, const std::string& a
     DosProgramRequest request;
     request.drive = dos_.CurrentDrive();
     request.directory = dos_.CurrentDirectory(request.drive).value_or("\\");
+    // A DOS name may hold a blank, but a runner's shell ends the program's
+    // name or the directory there and would run another program, or run it
+    // elsewhere.
+    if (shown.find(' ') != std::string::npos || request.directory.find(' ') != std::string::npos) {
+        Line("Cannot run " + shown + ": a blank in its path or the current directory cannot be handed on");
+        return;
+    }
     request.program = shown;
     request.arguments = arguments;
     for (const auto& [letter, v] : dos_.Drives())

@@ -99,7 +99,7 @@ std::optional<fs::path> HostVolume::Match(const fs::path& dir, const std::string
     return dir / *best;
 }
 
-uint16_t HostVolume::Resolve(const std::string& path, fs::path& host, bool& exists) {
+uint16_t HostVolume::Resolve(const std::string& path, fs::path& host, bool& exists, fs::path* named) {
     fs::path dir = root_;
     auto parts = SplitPath(path);
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -115,6 +115,7 @@ uint16_t HostVolume::Resolve(const std::string& path, fs::path& host, bool& exis
         fs::path canonical = fs::canonical(*found, ec);
         if (ec || !Inside(canonical)) return DosError::AccessDenied;
         if (!last && !fs::is_directory(canonical, ec)) return DosError::PathNotFound;
+        if (last && named) *named = *found;
         dir = canonical;
     }
     host = dir;
@@ -172,9 +173,11 @@ uint16_t HostVolume::DoMakeDirectory(const std::string& path) {
 uint16_t HostVolume::DoDelete(const std::string& path) {
     fs::path host;
     bool exists;
-    if (uint16_t error = Resolve(path, host, exists)) return error;
+    fs::path named;
+    if (uint16_t error = Resolve(path, host, exists, &named)) return error;
     if (!exists) return DosError::FileNotFound;
-    return ::unlink(host.c_str()) == 0 ? 0 : FromErrno(errno);
+    // The name goes; through a link, the file it names stays under its own.
+    return ::unlink(named.c_str()) == 0 ? 0 : FromErrno(errno);
 }
 
 uint16_t HostVolume::DoOpen(const std::string& path, bool create, std::unique_ptr<VolumeFile>& file) {
@@ -207,6 +210,15 @@ bool HostVolume::StoredReadOnly(const std::string& path) {
     if (Resolve(path, host, exists) != 0 || !exists) return false;
     struct stat st;
     return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR);
+}
+
+std::optional<std::pair<uint64_t, uint64_t>> HostVolume::FileIdentity(const std::string& path) {
+    fs::path host;
+    bool exists;
+    if (Resolve(path, host, exists) != 0 || !exists) return std::nullopt;
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return std::pair<uint64_t, uint64_t>{uint64_t(st.st_dev), uint64_t(st.st_ino)};
 }
 
 void HostVolume::Space(uint64_t& total, uint64_t& free) {

@@ -35,6 +35,12 @@ std::vector<VolumeEntry> Volume::List(const std::string& directory) {
     return entries;
 }
 
+bool Volume::SameFile(const std::string& path, Volume& other, const std::string& otherPath) {
+    if (this == &other && path == otherPath) return true;
+    auto mine = FileIdentity(path);
+    return mine && mine == other.FileIdentity(otherPath);
+}
+
 uint16_t Volume::MakeDirectory(const std::string& path) {
     VolumeEntry entry;
     if (path == "\\") return DosError::AccessDenied;
@@ -313,6 +319,13 @@ uint16_t MemoryVolume::DoOpen(const std::string& path, bool create, std::unique_
     }
     file = std::make_unique<MemoryFile>(node->data);
     return 0;
+}
+
+std::optional<std::pair<uint64_t, uint64_t>> MemoryVolume::FileIdentity(const std::string& path) {
+    uint16_t error;
+    Node* node = Lookup(path, error);
+    if (!node || node->directory) return std::nullopt;
+    return std::pair<uint64_t, uint64_t>{0, reinterpret_cast<uintptr_t>(node->data.get())};
 }
 
 uint64_t MemoryVolume::Used(const Node& node) const {

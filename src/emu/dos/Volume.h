@@ -60,6 +60,10 @@ public:
     // An injected failure for DOS function `function` on `path`, if any.
     std::optional<uint16_t> InjectedFailure(uint8_t function, const std::string& path) const;
     bool ReadOnlyVolume() const { return readOnlyVolume_; }
+    // Whether `path` here and `otherPath` on `other` hold the same bytes: two
+    // drives on one host directory, or a link inside a drive, give one file
+    // several names.
+    bool SameFile(const std::string& path, Volume& other, const std::string& otherPath);
 
     // ---- Test-facing: these bypass every fault. ----
     void PutFile(const std::string& dosPath, std::vector<uint8_t> bytes);
@@ -87,6 +91,8 @@ protected:
     virtual uint16_t DoDelete(const std::string& path) = 0;
     virtual uint16_t DoOpen(const std::string& path, bool create,
                             std::unique_ptr<VolumeFile>& file) = 0;
+    // What tells the stored file apart from every other, if it exists.
+    virtual std::optional<std::pair<uint64_t, uint64_t>> FileIdentity(const std::string& path) = 0;
     // Whether the backing store itself marks the file read-only.
     virtual bool StoredReadOnly(const std::string& path) { (void)path; return false; }
 
@@ -118,6 +124,7 @@ protected:
     uint16_t DoMakeDirectory(const std::string& path) override;
     uint16_t DoDelete(const std::string& path) override;
     uint16_t DoOpen(const std::string& path, bool create, std::unique_ptr<VolumeFile>& file) override;
+    std::optional<std::pair<uint64_t, uint64_t>> FileIdentity(const std::string& path) override;
 
 private:
     struct Node {
@@ -149,11 +156,14 @@ protected:
     uint16_t DoDelete(const std::string& path) override;
     uint16_t DoOpen(const std::string& path, bool create, std::unique_ptr<VolumeFile>& file) override;
     bool StoredReadOnly(const std::string& path) override;
+    std::optional<std::pair<uint64_t, uint64_t>> FileIdentity(const std::string& path) override;
 
 private:
     // The host path of `path`: 0 with `exists`, or 0 with !exists when only
     // the last component is missing (then `host` is where it would be made).
-    uint16_t Resolve(const std::string& path, std::filesystem::path& host, bool& exists);
+    // `named`, if given, gets the host entry itself, a link not followed.
+    uint16_t Resolve(const std::string& path, std::filesystem::path& host, bool& exists,
+                     std::filesystem::path* named = nullptr);
     bool Inside(const std::filesystem::path& canonical) const;
     // The host entry of `dir` whose name matches the DOS name, if any.
     std::optional<std::filesystem::path> Match(const std::filesystem::path& dir,
