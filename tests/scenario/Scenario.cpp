@@ -129,10 +129,10 @@ std::vector<uint8_t> Padded(const std::string& text) {
 std::vector<uint8_t> TitleFile(uint16_t offset, const std::vector<uint8_t>& data, uint16_t segment,
                                uint8_t marker) {
     const uint16_t length = static_cast<uint16_t>(data.size());
-    std::vector<uint8_t> file = {marker,
-                                 uint8_t(segment), uint8_t(segment >> 8),
-                                 uint8_t(offset), uint8_t(offset >> 8),
-                                 uint8_t(length), uint8_t(length >> 8)};
-    file.insert(file.end(), data.begin(), data.end());
+    const uint8_t header[7] = {marker,         uint8_t(segment), uint8_t(segment >> 8), uint8_t(offset),
+                               uint8_t(offset >> 8), uint8_t(length), uint8_t(length >> 8)};
+    std::vector<uint8_t> file(sizeof header + data.size());
+    std::copy(std::begin(header), std::end(header), file.begin());
+    std::copy(data.begin(), data.end(), file.begin() + sizeof header);
     return file;
 }
