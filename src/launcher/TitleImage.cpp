@@ -28,7 +28,7 @@ uint16_t HeaderWord(const uint8_t* header, uint8_t at) {
 void WholeFileLoad(const char* name, uint8_t* destination) {
     const DosResult opened = Pc().DosOpen(name, 0);
     if (opened.carry) {
-        if (const uint8_t number = MapDosError(opened.ax)) Record(number, 0);
+        RecordDosError(opened.ax, 0);
         return;
     }
     const uint16_t handle = opened.ax;
