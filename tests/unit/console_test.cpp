@@ -322,27 +322,23 @@ bool lineReturned;
 // The bell goes out through DOS, and DOS output takes a waiting Ctrl+C as a
 // break: so a key typed past the limit shows itself by ending the run.
 TEST_F(ConsoleTest, KeyPastTheLimitRingsThroughDos) {
-    Type("ABCDEFGH");
-    Keys({Keys::Ctrl('c')});
-    lineReturned = false;
-    Run([] {
+    const auto entry = [] {
         Mode3();
         SetLineLimit(8);
         ReadLine("");
         lineReturned = true;
-    });
+    };
+    Type("ABCDEFGH");
+    Keys({Keys::Ctrl('c')});
+    lineReturned = false;
+    Run(entry);
     EXPECT_TRUE(lineReturned);
 
     Boot();
     Type("ABCDEFGHI");
     Keys({Keys::Ctrl('c')});
     lineReturned = false;
-    Run([] {
-        Mode3();
-        SetLineLimit(8);
-        ReadLine("");
-        lineReturned = true;
-    });
+    Run(entry);
     EXPECT_FALSE(lineReturned);
     EXPECT_EQ(Row(0), "ABCDEFGH^C");
 }
