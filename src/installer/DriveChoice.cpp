@@ -26,9 +26,7 @@ bool IsReady(int16_t status) { return status == 0 || status == 6 || status == 96
 void NotReadyScreen() {
     ErrorBeep();
     WriteText("Drive ");
-    Text letter;
-    letter.Append(State.TargetDrive.bytes[0]);
-    WriteText(letter);
+    WriteText(TargetDriveLetter());
     WriteText(" is not ready.");
     NewLine();
     WriteText("This is most likely because (1) the drive door is open,");
@@ -47,6 +45,12 @@ void NotReadyScreen() {
 }
 
 }  // namespace
+
+Text TargetDriveLetter() {
+    Text letter;
+    letter.Append(State.TargetDrive.bytes[0]);
+    return letter;
+}
 
 void DriveChoice() {
     for (;;) {

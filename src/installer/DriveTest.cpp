@@ -14,21 +14,15 @@ constexpr int16_t TotalSelector = 100;
 constexpr DiskSize MinFreeBytes = 360000;
 constexpr DiskSize FloppyLimit = 3000000;
 
-Text DriveLetter() {
-    Text letter;
-    letter.Append(State.TargetDrive.bytes[0]);
-    return letter;
-}
-
 void SizeReport(DiskSize total, DiskSize free) {
     if (total < -1) {
         WriteText("Drive ");
-        WriteText(DriveLetter());
+        WriteText(TargetDriveLetter());
         WriteText(" has more than 32mb total space.");
         NewLine();
     } else if (total > -1) {
         Text line("Drive ");
-        line.Append(DriveLetter());
+        line.Append(TargetDriveLetter());
         line.Append(" has");
         AppendDiskSize(line, total);
         line.Append("total bytes,");
@@ -43,7 +37,7 @@ void NotEnoughSpaceScreen() {
     ErrorBeep();
     NewLine();
     WriteText("You do not have enough free space on drive ");
-    WriteText(DriveLetter());
+    WriteText(TargetDriveLetter());
     WriteText(".");
     NewLine();
     WriteText("Please replace the disk or delete existing files.");

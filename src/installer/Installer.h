@@ -2,9 +2,13 @@
 // was abandoned because a recovery point took over (see flow/ErrorTrap.h).
 #pragma once
 
+#include "system/Text.h"
+
 [[nodiscard]] bool InstallerOpening();
 void AdapterConfirmation();
 void DriveChoice();
+// The chosen drive's letter alone, as the messages name it.
+Text TargetDriveLetter();
 // `firstVisit`: coming from the drive question (the colon is appended);
 // false for the disk-problem retry. Sets `floppy` for the floppy road.
 [[nodiscard]] bool DriveTest(bool firstVisit, bool& floppy);
