@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test demo clean
+.PHONY: all build test demo dos format format-check clean
 
 all: build
 
@@ -18,9 +18,17 @@ test: build
 demo: build
 	$(BUILD)/src/host/vt3 --demo
 
-# VT3.COM and the helpers of the DOSBox tests, in $(BUILD)/src/dos.
+# VT3.COM and the helpers of the DOSBox tests, in $(BUILD)/src/realmode.
 dos: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target VT3_com KEYS_com SNAP_com
+
+# Every C++ source in the project's own style (.clang-format); CI runs format-check.
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
+format:
+	@clang-format -i $(FORMAT_FILES)
+
+format-check:
+	@clang-format --dry-run --Werror $(FORMAT_FILES)
 
 clean:
 	rm -rf $(BUILD)

@@ -74,21 +74,24 @@ int main(int argc, char** argv) {
             std::string bad;
             auto codes = TextToCodes(line, bad);
             if (!codes) return Fail(source, number, "no PC character for \"" + bad + "\"");
-            if (codes->size() > ScreenColumns) return Fail(source, number, "row longer than 80 glyphs");
+            if (codes->size() > ScreenColumns)
+                return Fail(source, number, "row longer than 80 glyphs");
             codes->resize(ScreenColumns, 0x20);
             picture.push_back(*codes);
         } else {
-            if (line.size() > ScreenColumns) return Fail(source, number, "colour row longer than 80");
+            if (line.size() > ScreenColumns)
+                return Fail(source, number, "colour row longer than 80");
             for (char c : line)
-                if (!keys.count(c)) return Fail(source, number, std::string("no key for '") + c + "'");
+                if (!keys.count(c))
+                    return Fail(source, number, std::string("no key for '") + c + "'");
             colourRows.push_back(line);
         }
     }
     if (picture.size() != ScreenRows) return Fail(source, 0, "the picture needs 25 rows");
     if (!firstKey) return Fail(source, 0, "no colour keys");
 
-    std::vector<uint8_t> file = {0xFD, 0x00, 0xB8, 0x00, 0x00, uint8_t(ScreenBytes & 0xFF),
-                                 uint8_t(ScreenBytes >> 8)};
+    std::vector<uint8_t> file = {
+        0xFD, 0x00, 0xB8, 0x00, 0x00, uint8_t(ScreenBytes & 0xFF), uint8_t(ScreenBytes >> 8)};
     for (int row = 0; row < ScreenRows; ++row)
         for (int column = 0; column < ScreenColumns; ++column) {
             char key = firstKey;

@@ -11,9 +11,13 @@ constexpr uint16_t MonoStatusPort = 0x3BA;
 constexpr uint16_t HerculesConfigPort = 0x3BF;
 constexpr uint16_t MonoSegment = 0xB000;
 
-bool PortAnswers(uint16_t port) { return Pc().PortIn(port) != 0xFF; }
+bool PortAnswers(uint16_t port) {
+    return Pc().PortIn(port) != 0xFF;
+}
 
-uint8_t RetraceBit() { return Pc().PortIn(MonoStatusPort) & 0x80; }
+uint8_t RetraceBit() {
+    return Pc().PortIn(MonoStatusPort) & 0x80;
+}
 
 // A Hercules card toggles its vertical-retrace bit and has 64 KB at B000h,
 // so B000:3FFFh and B000:7FFFh are different bytes (on a plain monochrome
@@ -37,7 +41,9 @@ bool HerculesPresent() {
     return highAgain == high;
 }
 
-bool RomSegment(uint16_t segment) { return segment == 0xC000 || segment == 0xE000; }
+bool RomSegment(uint16_t segment) {
+    return segment == 0xC000 || segment == 0xE000;
+}
 
 // Steps 1 to 8: the kind of the main adapter, or -1 when none was found.
 int16_t MainAdapterKind() {
@@ -45,11 +51,15 @@ int16_t MainAdapterKind() {
     SystemConfigResult config = pc.SystemConfiguration();
     if (!config.carry) {
         uint8_t model = pc.PeekByte(config.es, static_cast<uint16_t>(config.bx + 2));
-        int8_t submodel = static_cast<int8_t>(pc.PeekByte(config.es, static_cast<uint16_t>(config.bx + 3)));
+        int8_t submodel =
+            static_cast<int8_t>(pc.PeekByte(config.es, static_cast<uint16_t>(config.bx + 3)));
         int16_t kind = -1;
-        if (model == 0xFA) kind = 6;
-        else if (model == 0xF8) kind = 4;
-        else if (model == 0xFC && submodel >= 4) kind = 4;
+        if (model == 0xFA)
+            kind = 6;
+        else if (model == 0xF8)
+            kind = 4;
+        else if (model == 0xFC && submodel >= 4)
+            kind = 4;
         if (kind >= 0) {
             if (pc.PeekByte(0x0040, 0x0089) & 0x04) ++kind;  // monochrome display attached
             return kind;
@@ -69,7 +79,8 @@ int16_t MainAdapterKind() {
         return kind;
     }
     if (VideoBiosHolds("IBM")) return 1;
-    if (RomSegment(pc.PeekWord(0x0000, 0x010E)) || RomSegment(pc.PeekWord(0x0000, 0x0042))) return 1;
+    if (RomSegment(pc.PeekWord(0x0000, 0x010E)) || RomSegment(pc.PeekWord(0x0000, 0x0042)))
+        return 1;
     if (PortAnswers(ColourStatusPort)) return 0;
     return -1;
 }

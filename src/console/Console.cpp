@@ -18,7 +18,9 @@ Cursor ReadCursor() {
     return {info.row, info.column};
 }
 
-void PlaceCursor(Cursor at) { Pc().VideoSetCursorPosition(Page, at.row, at.column); }
+void PlaceCursor(Cursor at) {
+    Pc().VideoSetCursorPosition(Page, at.row, at.column);
+}
 
 bool InWindow(Cursor at) {
     return at.row >= Con.windowTop && at.row <= Con.windowBottom && at.column >= Con.windowLeft &&
@@ -36,12 +38,15 @@ void CarriageReturn(Cursor& at) {
 }
 
 void LineFeed(Cursor& at) {
-    if (at.row == Con.windowBottom) ScrollWindow(1);
-    else ++at.row;
+    if (at.row == Con.windowBottom)
+        ScrollWindow(1);
+    else
+        ++at.row;
 }
 
 void Backspace(Cursor& at) {
-    if (at.column != Con.windowLeft) --at.column;
+    if (at.column != Con.windowLeft)
+        --at.column;
     else if (at.row > Con.windowTop) {
         --at.row;
         at.column = Con.windowRight;
@@ -74,8 +79,12 @@ void StoreText(const char* bytes, uint16_t length) {
     for (uint16_t i = 0; i < length; ++i) {
         uint8_t c = static_cast<uint8_t>(bytes[i]);
         switch (c) {
-            case 13: CarriageReturn(at); break;
-            case 10: LineFeed(at); break;
+            case 13:
+                CarriageReturn(at);
+                break;
+            case 10:
+                LineFeed(at);
+                break;
             case 8:
                 Backspace(at);
                 --Con.columnCount;
@@ -162,8 +171,10 @@ void SetScreenMode(uint16_t request) {
 
 void SetCursorVisible(uint16_t flag) {
     Con.cursorVisible = flag != 0;
-    if (flag == 0) Pc().VideoSetCursorShape(15, 0);
-    else Pc().VideoSetCursorShape(Con.cursorStart & 0x1F, Con.cursorEnd & 0x1F);
+    if (flag == 0)
+        Pc().VideoSetCursorShape(15, 0);
+    else
+        Pc().VideoSetCursorShape(Con.cursorStart & 0x1F, Con.cursorEnd & 0x1F);
 }
 
 void MoveCursor(uint16_t row, uint16_t column) {
@@ -173,14 +184,18 @@ void MoveCursor(uint16_t row, uint16_t column) {
 
 void SetForeground(uint16_t value) {
     Con.foreground = static_cast<uint8_t>(value);
-    if (value < 16) Con.TextAttribute = static_cast<uint8_t>((Con.TextAttribute & 0xF0) | value);
-    else Con.TextAttribute = static_cast<uint8_t>(value);
+    if (value < 16)
+        Con.TextAttribute = static_cast<uint8_t>((Con.TextAttribute & 0xF0) | value);
+    else
+        Con.TextAttribute = static_cast<uint8_t>(value);
 }
 
 void SetBackground(uint16_t value) {
     Con.background = static_cast<uint8_t>(value);
-    if (value < 16) Con.TextAttribute = static_cast<uint8_t>((value << 4) | (Con.TextAttribute & 0x0F));
-    else Con.TextAttribute = static_cast<uint8_t>(value);
+    if (value < 16)
+        Con.TextAttribute = static_cast<uint8_t>((value << 4) | (Con.TextAttribute & 0x0F));
+    else
+        Con.TextAttribute = static_cast<uint8_t>(value);
 }
 
 void ClearWindow() {
@@ -197,9 +212,15 @@ void WriteChar(uint8_t c) {
             pc.DosDisplayOutput(7);  // DOS sounds the bell; the cursor stays
             ++Con.columnCount;
             return;
-        case 13: CarriageReturn(at); break;
-        case 10: LineFeed(at); break;
-        case 8: Backspace(at); break;
+        case 13:
+            CarriageReturn(at);
+            break;
+        case 10:
+            LineFeed(at);
+            break;
+        case 8:
+            Backspace(at);
+            break;
         default:
             pc.VideoWriteCharAttribute(Page, c, Con.TextAttribute, 1);
             ++Con.columnCount;
@@ -208,7 +229,9 @@ void WriteChar(uint8_t c) {
     PlaceCursor(at);
 }
 
-void WriteText(const Text& text) { WriteBytes(text.Chars(), text.length); }
+void WriteText(const Text& text) {
+    WriteBytes(text.Chars(), text.length);
+}
 
 void WriteText(const char* text) {
     uint16_t length = 0;

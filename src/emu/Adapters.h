@@ -10,10 +10,23 @@
 #include <vector>
 
 enum class AdapterProfile {
-    Vga, VgaMono, Ega, EgaMono, Mcga, McgaMono, Cga, Mda, Hercules, None,
+    Vga,
+    VgaMono,
+    Ega,
+    EgaMono,
+    Mcga,
+    McgaMono,
+    Cga,
+    Mda,
+    Hercules,
+    None,
     // What DOSBox 0.74 answers for its machine= settings, which is not always
     // what the card it emulates would answer.
-    DosboxSvgaS3, DosboxEga, DosboxCga, DosboxHercules, DosboxTandy,
+    DosboxSvgaS3,
+    DosboxEga,
+    DosboxCga,
+    DosboxHercules,
+    DosboxTandy,
 };
 
 enum class SecondDisplay { None, Mda, Hercules };
@@ -25,14 +38,14 @@ struct AdapterSetup {
 
 // How the status port at 3BAh behaves.
 enum class MonoStatus : uint8_t {
-    Absent,     // reads FFh
-    Constant,   // an MDA: bit 7 never changes
-    Toggling,   // a Hercules card: bit 7 follows the vertical sync
+    Absent,    // reads FFh
+    Constant,  // an MDA: bit 7 never changes
+    Toggling,  // a Hercules card: bit 7 follows the vertical sync
 };
 
 // Everything a machine shows to the probes, as its BIOS and cards set it up.
 struct MachineProfile {
-    const char* machine;                // the real machine the profile stands for
+    const char* machine;  // the real machine the profile stands for
     // int 15h C0h: the configuration table, or the error the BIOS gives.
     bool configTable;
     uint8_t model, submodel;
@@ -43,13 +56,13 @@ struct MachineProfile {
     bool egaService;
     uint8_t egaBh, egaBl;
     uint16_t egaCx;
-    uint8_t egaInfo87, videoByte89;     // 0040:0087h and 0040:0089h
+    uint8_t egaInfo87, videoByte89;  // 0040:0087h and 0040:0089h
     uint16_t int10Segment, int10Offset;
     uint16_t int43Segment, int43Offset;
-    bool colourStatus;                  // 3DAh answers
-    MonoStatus monoStatus;              // of the primary card
-    bool monoMemoryMirrored;            // B000h repeats every 4 KB (an MDA)
-    bool monochromeDisplay;             // boots in mode 7; equipment bits 11b
+    bool colourStatus;        // 3DAh answers
+    MonoStatus monoStatus;    // of the primary card
+    bool monoMemoryMirrored;  // B000h repeats every 4 KB (an MDA)
+    bool monochromeDisplay;   // boots in mode 7; equipment bits 11b
 };
 
 const MachineProfile& ProfileOf(AdapterProfile primary);

@@ -13,14 +13,14 @@ class PcHooks;
 
 // One tone of the speaker; times are on the virtual clock, in counting steps.
 struct ToneRecord {
-    uint32_t frequency;   // 1193180 / divisor
+    uint32_t frequency;  // 1193180 / divisor
     uint16_t divisor;
     uint64_t start;
     std::optional<uint64_t> end;  // nullopt while it sounds
 };
 
 class Devices {
-public:
+  public:
     Devices(const AdapterSetup& adapter, PcHooks& hooks);
 
     uint8_t PortIn(uint16_t port);
@@ -36,7 +36,7 @@ public:
     uint8_t SpeakerGate() const { return port61_; }
     const std::vector<uint8_t>& HerculesSwitchWrites() const { return switchWrites_; }
 
-private:
+  private:
     void StartTone();
     void EndTone();
 

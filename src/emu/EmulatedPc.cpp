@@ -25,7 +25,9 @@ RunOutcome EmulatedPc::Run(void (*program)()) {
     return RunOutcome{};
 }
 
-void EmulatedPc::VideoSetMode(uint8_t mode) { video_.SetMode(mode); }
+void EmulatedPc::VideoSetMode(uint8_t mode) {
+    video_.SetMode(mode);
+}
 
 void EmulatedPc::VideoSetCursorShape(uint8_t startLine, uint8_t endLine) {
     video_.SetCursorShape(startLine, endLine);
@@ -35,7 +37,9 @@ void EmulatedPc::VideoSetCursorPosition(uint8_t page, uint8_t row, uint8_t colum
     video_.SetCursorPosition(page, row, column);
 }
 
-CursorInfo EmulatedPc::VideoGetCursor(uint8_t page) { return video_.GetCursor(page); }
+CursorInfo EmulatedPc::VideoGetCursor(uint8_t page) {
+    return video_.GetCursor(page);
+}
 
 void EmulatedPc::VideoScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
                                uint8_t bottom, uint8_t right) {
@@ -47,35 +51,55 @@ void EmulatedPc::VideoWriteCharAttribute(uint8_t page, uint8_t ch, uint8_t attri
     video_.WriteCharAttribute(page, ch, attribute, count);
 }
 
-VideoModeInfo EmulatedPc::VideoGetMode() { return video_.GetMode(); }
+VideoModeInfo EmulatedPc::VideoGetMode() {
+    return video_.GetMode();
+}
 
-EgaInformation EmulatedPc::VideoEgaInformation(uint16_t bx) { return video_.EgaInfo(bx); }
+EgaInformation EmulatedPc::VideoEgaInformation(uint16_t bx) {
+    return video_.EgaInfo(bx);
+}
 
-void EmulatedPc::VideoFunction51(uint8_t al) { video_.Function51(al); }
+void EmulatedPc::VideoFunction51(uint8_t al) {
+    video_.Function51(al);
+}
 
 DosResult EmulatedPc::DisketteVerify(uint8_t count, uint8_t, uint8_t, uint8_t, uint8_t drive,
                                      void*) {
     return DisketteVerifyAnswer(config_.floppyVerifyAx, drive, count);
 }
 
-SystemConfigResult EmulatedPc::SystemConfiguration() { return ::SystemConfiguration(config_.adapter); }
+SystemConfigResult EmulatedPc::SystemConfiguration() {
+    return ::SystemConfiguration(config_.adapter);
+}
 
-uint16_t EmulatedPc::MemorySizeKb() { return config_.memoryKb; }
+uint16_t EmulatedPc::MemorySizeKb() {
+    return config_.memoryKb;
+}
 
-uint8_t EmulatedPc::PeekByte(uint16_t segment, uint16_t offset) { return memory_.Byte(segment, offset); }
+uint8_t EmulatedPc::PeekByte(uint16_t segment, uint16_t offset) {
+    return memory_.Byte(segment, offset);
+}
 
 void EmulatedPc::PokeByte(uint16_t segment, uint16_t offset, uint8_t value) {
     memory_.SetByte(segment, offset, value);
 }
 
-uint16_t EmulatedPc::PeekWord(uint16_t segment, uint16_t offset) { return memory_.Word(segment, offset); }
+uint16_t EmulatedPc::PeekWord(uint16_t segment, uint16_t offset) {
+    return memory_.Word(segment, offset);
+}
 
 void EmulatedPc::PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
     memory_.SetWord(segment, offset, value);
 }
 
-uint8_t EmulatedPc::PortIn(uint16_t port) { return devices_.PortIn(port); }
+uint8_t EmulatedPc::PortIn(uint16_t port) {
+    return devices_.PortIn(port);
+}
 
-void EmulatedPc::PortOut(uint16_t port, uint8_t value) { devices_.PortOut(port, value); }
+void EmulatedPc::PortOut(uint16_t port, uint8_t value) {
+    devices_.PortOut(port, value);
+}
 
-void EmulatedPc::CountDown(uint16_t steps) { devices_.CountDown(steps); }
+void EmulatedPc::CountDown(uint16_t steps) {
+    devices_.CountDown(steps);
+}

@@ -25,20 +25,20 @@
 #include "pc/Machine.h"
 
 struct PcConfig {
-    AdapterSetup adapter;                  // VGA alone unless chosen
-    uint16_t memoryKb = 640;               // what int 12h reports
+    AdapterSetup adapter;     // VGA alone unless chosen
+    uint16_t memoryKb = 640;  // what int 12h reports
     // The AX word int 13h 04h returns for drives A and B (0000h: ready);
     // nullopt: no diskette drive there (carry set, AH unchanged).
     std::array<std::optional<uint16_t>, 2> floppyVerifyAx{};
     std::map<char, std::shared_ptr<Volume>> drives;  // 'A'..'Z'
-    std::string start = "C:\\";            // current drive and directory at start
+    std::string start = "C:\\";                      // current drive and directory at start
     std::vector<std::pair<std::string, std::string>> environment;  // COMSPEC added unless set
-    std::map<char, FreeSpace> freeSpace;   // int 21h 36h answers that override the volume's
-    PcHooks* hooks = nullptr;              // null: a scripted run with the defaults
+    std::map<char, FreeSpace> freeSpace;  // int 21h 36h answers that override the volume's
+    PcHooks* hooks = nullptr;             // null: a scripted run with the defaults
 };
 
 class EmulatedPc final : public Machine {
-public:
+  public:
     explicit EmulatedPc(PcConfig config);
     // The devices hold references into the machine: it stays where it was built.
     EmulatedPc(const EmulatedPc&) = delete;
@@ -106,7 +106,7 @@ public:
     void PortOut(uint16_t port, uint8_t value) override;
     void CountDown(uint16_t steps) override;
 
-private:
+  private:
     PcConfig config_;
     PcHooks defaultHooks_;
     PcHooks* hooks_;

@@ -11,15 +11,15 @@ class Keyboard;
 
 // A DOS program (.COM or .EXE) the interpreter wants run on a real DOS.
 struct DosProgramRequest {
-    char drive;                              // current drive, 'A'..'Z'
-    std::string directory;                   // its current directory, "\" or "\GAMES"
-    std::string program;                     // DOS path of the program, as found
-    std::string arguments;                   // the rest of the command line
+    char drive;                                        // current drive, 'A'..'Z'
+    std::string directory;                             // its current directory, "\" or "\GAMES"
+    std::string program;                               // DOS path of the program, as found
+    std::string arguments;                             // the rest of the command line
     std::vector<std::pair<char, std::string>> mounts;  // drive letter -> host directory
 };
 
 class PcHooks {
-public:
+  public:
     virtual ~PcHooks() = default;
     // A key request found the keyboard buffer empty; `wait` is true when the
     // caller blocks until a key comes (int 21h 07h), false for a poll (06h).

@@ -5,11 +5,13 @@
 #include <stdint.h>
 
 struct KeyStroke {
-    uint8_t ch;    // 0 for an extended key
+    uint8_t ch;  // 0 for an extended key
     uint8_t scan;
 };
 
-constexpr bool operator==(KeyStroke a, KeyStroke b) { return a.ch == b.ch && a.scan == b.scan; }
+constexpr bool operator==(KeyStroke a, KeyStroke b) {
+    return a.ch == b.ch && a.scan == b.scan;
+}
 
 namespace Keys {
 
@@ -51,7 +53,9 @@ constexpr KeyStroke Ctrl(char letter) {
 }
 
 // Alt+A..Alt+Z: extended keys whose scan code is the letter's.
-constexpr KeyStroke Alt(char letter) { return KeyStroke{0, LetterScan(letter)}; }
+constexpr KeyStroke Alt(char letter) {
+    return KeyStroke{0, LetterScan(letter)};
+}
 
 // The key that types `c` on a US keyboard (shifted or not). Control codes map
 // to the keys that produce them; bytes of 128 and above (typed with Alt and
@@ -66,33 +70,70 @@ constexpr KeyStroke CharKey(char c) {
     if (LetterScan(c)) return KeyStroke{b, LetterScan(c)};
     if (b >= '1' && b <= '9') return KeyStroke{b, uint8_t(0x02 + (b - '1'))};
     switch (c) {
-    case '0': case ')': return KeyStroke{b, 0x0B};
-    case '!': return KeyStroke{b, 0x02};
-    case '@': return KeyStroke{b, 0x03};
-    case '#': return KeyStroke{b, 0x04};
-    case '$': return KeyStroke{b, 0x05};
-    case '%': return KeyStroke{b, 0x06};
-    case '^': return KeyStroke{b, 0x07};
-    case '&': return KeyStroke{b, 0x08};
-    case '*': return KeyStroke{b, 0x09};
-    case '(': return KeyStroke{b, 0x0A};
-    case '-': case '_': return KeyStroke{b, 0x0C};
-    case '=': case '+': return KeyStroke{b, 0x0D};
-    case '[': case '{': return KeyStroke{b, 0x1A};
-    case ']': case '}': return KeyStroke{b, 0x1B};
-    case ';': case ':': return KeyStroke{b, 0x27};
-    case '\'': case '"': return KeyStroke{b, 0x28};
-    case '`': case '~': return KeyStroke{b, 0x29};
-    case '\\': case '|': return KeyStroke{b, 0x2B};
-    case ',': case '<': return KeyStroke{b, 0x33};
-    case '.': case '>': return KeyStroke{b, 0x34};
-    case '/': case '?': return KeyStroke{b, 0x35};
-    case ' ': return Space;
-    default: return KeyStroke{b, 0};
+        case '0':
+        case ')':
+            return KeyStroke{b, 0x0B};
+        case '!':
+            return KeyStroke{b, 0x02};
+        case '@':
+            return KeyStroke{b, 0x03};
+        case '#':
+            return KeyStroke{b, 0x04};
+        case '$':
+            return KeyStroke{b, 0x05};
+        case '%':
+            return KeyStroke{b, 0x06};
+        case '^':
+            return KeyStroke{b, 0x07};
+        case '&':
+            return KeyStroke{b, 0x08};
+        case '*':
+            return KeyStroke{b, 0x09};
+        case '(':
+            return KeyStroke{b, 0x0A};
+        case '-':
+        case '_':
+            return KeyStroke{b, 0x0C};
+        case '=':
+        case '+':
+            return KeyStroke{b, 0x0D};
+        case '[':
+        case '{':
+            return KeyStroke{b, 0x1A};
+        case ']':
+        case '}':
+            return KeyStroke{b, 0x1B};
+        case ';':
+        case ':':
+            return KeyStroke{b, 0x27};
+        case '\'':
+        case '"':
+            return KeyStroke{b, 0x28};
+        case '`':
+        case '~':
+            return KeyStroke{b, 0x29};
+        case '\\':
+        case '|':
+            return KeyStroke{b, 0x2B};
+        case ',':
+        case '<':
+            return KeyStroke{b, 0x33};
+        case '.':
+        case '>':
+            return KeyStroke{b, 0x34};
+        case '/':
+        case '?':
+            return KeyStroke{b, 0x35};
+        case ' ':
+            return Space;
+        default:
+            return KeyStroke{b, 0};
     }
 }
 
 }  // namespace Keys
 
 // The plain spelling used by tests.
-constexpr KeyStroke CharKey(char c) { return Keys::CharKey(c); }
+constexpr KeyStroke CharKey(char c) {
+    return Keys::CharKey(c);
+}

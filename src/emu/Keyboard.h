@@ -2,9 +2,8 @@
 // test, read through the DOS direct console services.
 #pragma once
 
-#include <stdint.h>
-
 #include <stddef.h>
+#include <stdint.h>
 
 #include <deque>
 
@@ -14,7 +13,7 @@
 class PcHooks;
 
 class Keyboard {
-public:
+  public:
     void Push(KeyStroke key) { buffer_.push_back(key); }
     bool Empty() const { return buffer_.empty(); }
     size_t Waiting() const { return buffer_.size(); }
@@ -32,7 +31,7 @@ public:
     // Removes that Ctrl+C; it counts as a key taken.
     void ConsumeCtrlC(PcHooks& hooks);
 
-private:
+  private:
     uint8_t Take(PcHooks& hooks);
 
     std::deque<KeyStroke> buffer_;

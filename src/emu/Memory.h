@@ -7,7 +7,7 @@
 #include <vector>
 
 class Memory {
-public:
+  public:
     static constexpr uint32_t Size = 0x100000;
 
     Memory() : bytes_(Size, 0) {}
@@ -16,8 +16,12 @@ public:
         return ((uint32_t{segment} << 4) + offset) & (Size - 1);
     }
     uint8_t& operator[](uint32_t linear) { return bytes_[Map(linear)]; }
-    uint8_t Byte(uint16_t segment, uint16_t offset) const { return bytes_[Map(Linear(segment, offset))]; }
-    void SetByte(uint16_t segment, uint16_t offset, uint8_t v) { bytes_[Map(Linear(segment, offset))] = v; }
+    uint8_t Byte(uint16_t segment, uint16_t offset) const {
+        return bytes_[Map(Linear(segment, offset))];
+    }
+    void SetByte(uint16_t segment, uint16_t offset, uint8_t v) {
+        bytes_[Map(Linear(segment, offset))] = v;
+    }
     uint16_t Word(uint16_t segment, uint16_t offset) const {
         return uint16_t(Byte(segment, offset) | (Byte(segment, uint16_t(offset + 1)) << 8));
     }
@@ -30,10 +34,11 @@ public:
     // B0000h-B7FFFh.
     void MirrorMonochromeMemory(bool on) { mirrorMono_ = on; }
 
-private:
+  private:
     uint32_t Map(uint32_t linear) const {
         linear &= Size - 1;
-        if (mirrorMono_ && linear >= 0xB0000 && linear < 0xB8000) linear = 0xB0000 | (linear & 0xFFF);
+        if (mirrorMono_ && linear >= 0xB0000 && linear < 0xB8000)
+            linear = 0xB0000 | (linear & 0xFFF);
         return linear;
     }
 

@@ -25,7 +25,8 @@ void SetUpFirmware(Memory& memory, const AdapterSetup& adapter, uint16_t memoryK
             length = uint32_t(first[2]) * 512;
         for (uint32_t at = 0; at < length; ++at) memory[0xC0000 + at] = 0x00;
         for (const auto& [offset, bytes] : profile.rom)
-            for (size_t i = 0; i < bytes.size(); ++i) memory.SetByte(0xC000, uint16_t(offset + i), bytes[i]);
+            for (size_t i = 0; i < bytes.size(); ++i)
+                memory.SetByte(0xC000, uint16_t(offset + i), bytes[i]);
     }
 
     SetVector(memory, 0x10, profile.int10Segment, profile.int10Offset);
@@ -42,7 +43,8 @@ void SetUpFirmware(Memory& memory, const AdapterSetup& adapter, uint16_t memoryK
     memory.SetByte(Bda, 0x89, profile.videoByte89);
 
     if (profile.configTable) {
-        const uint8_t table[] = {0x08, 0x00, profile.model, profile.submodel, 0x00, 0x70, 0x00, 0x00, 0x00, 0x00};
+        const uint8_t table[] = {0x08, 0x00, profile.model, profile.submodel, 0x00, 0x70, 0x00,
+                                 0x00, 0x00, 0x00};
         for (size_t i = 0; i < sizeof table; ++i)
             memory.SetByte(ConfigTableSegment, uint16_t(ConfigTableOffset + i), table[i]);
     }

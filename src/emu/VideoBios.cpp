@@ -11,12 +11,15 @@ constexpr uint16_t Blank = 0x0720;
 
 }  // namespace
 
-VideoBios::VideoBios(Memory& memory, const AdapterSetup& adapter) : memory_(memory), adapter_(adapter) {
+VideoBios::VideoBios(Memory& memory, const AdapterSetup& adapter)
+    : memory_(memory), adapter_(adapter) {
     memory_.MirrorMonochromeMemory(MonoMemoryMirrored(adapter));
     SetMode(ProfileOf(adapter.primary).monochromeDisplay ? 7 : 3);
 }
 
-uint8_t VideoBios::Mode() const { return memory_.Byte(Bda, ModeByte); }
+uint8_t VideoBios::Mode() const {
+    return memory_.Byte(Bda, ModeByte);
+}
 
 uint16_t VideoBios::TextSegment() const {
     // An EGA on a monochrome display has only the monochrome memory, so its
@@ -25,7 +28,9 @@ uint16_t VideoBios::TextSegment() const {
     return 0xB800;
 }
 
-uint8_t VideoBios::Columns() const { return uint8_t(memory_.Word(Bda, ColumnsWord)); }
+uint8_t VideoBios::Columns() const {
+    return uint8_t(memory_.Word(Bda, ColumnsWord));
+}
 
 uint16_t VideoBios::PageBase(uint8_t page) const {
     return uint16_t((page & 7) * memory_.Word(Bda, PageSizeWord));
@@ -118,7 +123,9 @@ void VideoBios::Teletype(uint8_t ch) {
     CursorInfo cursor = GetCursor(page);
     uint8_t row = cursor.row, column = cursor.column, columns = Columns();
     uint16_t segment = TextSegment();
-    auto offsetOf = [&](uint8_t r, uint8_t c) { return uint16_t(PageBase(page) + (r * columns + c) * 2); };
+    auto offsetOf = [&](uint8_t r, uint8_t c) {
+        return uint16_t(PageBase(page) + (r * columns + c) * 2);
+    };
     auto lineFeed = [&] {
         if (row + 1 < Rows()) {
             ++row;
@@ -129,31 +136,31 @@ void VideoBios::Teletype(uint8_t ch) {
         ScrollUp(1, 0x07, 0, 0, uint8_t(Rows() - 1), uint8_t(columns - 1));
     };
     switch (ch) {
-    case 7:
-        ++bells_;
-        if (onBell_) onBell_();
-        return;
-    case 8:
-        if (column > 0) --column;
-        break;
-    case 13:
-        column = 0;
-        break;
-    case 10:
-        lineFeed();
-        break;
-    case 9:
-        // Tabs become blanks up to the next multiple of 8 columns.
-        do Teletype(' ');
-        while (GetCursor(page).column % 8);
-        return;
-    default:
-        memory_.SetByte(segment, offsetOf(row, column), ch);
-        if (++column >= columns) {
+        case 7:
+            ++bells_;
+            if (onBell_) onBell_();
+            return;
+        case 8:
+            if (column > 0) --column;
+            break;
+        case 13:
             column = 0;
+            break;
+        case 10:
             lineFeed();
-        }
-        break;
+            break;
+        case 9:
+            // Tabs become blanks up to the next multiple of 8 columns.
+            do Teletype(' ');
+            while (GetCursor(page).column % 8);
+            return;
+        default:
+            memory_.SetByte(segment, offsetOf(row, column), ch);
+            if (++column >= columns) {
+                column = 0;
+                lineFeed();
+            }
+            break;
     }
     SetCursorPosition(page, row, column);
 }

@@ -13,20 +13,20 @@
 #include "pc/Machine.h"
 
 class VideoBios {
-public:
+  public:
     VideoBios(Memory& memory, const AdapterSetup& adapter);
 
     // int 10h services.
-    void SetMode(uint8_t mode);                                          // 00h
-    void SetCursorShape(uint8_t startLine, uint8_t endLine);             // 01h
-    void SetCursorPosition(uint8_t page, uint8_t row, uint8_t column);   // 02h
-    CursorInfo GetCursor(uint8_t page) const;                            // 03h
+    void SetMode(uint8_t mode);                                         // 00h
+    void SetCursorShape(uint8_t startLine, uint8_t endLine);            // 01h
+    void SetCursorPosition(uint8_t page, uint8_t row, uint8_t column);  // 02h
+    CursorInfo GetCursor(uint8_t page) const;                           // 03h
     void ScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
-                  uint8_t right);                                        // 06h
+                  uint8_t right);                                                          // 06h
     void WriteCharAttribute(uint8_t page, uint8_t ch, uint8_t attribute, uint16_t count);  // 09h
-    VideoModeInfo GetMode() const;                                       // 0Fh
-    EgaInformation EgaInfo(uint16_t bx) const;                           // 12h, BL=10h
-    void Function51(uint8_t) {}                                          // 51h: no such service here
+    VideoModeInfo GetMode() const;                                                         // 0Fh
+    EgaInformation EgaInfo(uint16_t bx) const;  // 12h, BL=10h
+    void Function51(uint8_t) {}                 // 51h: no such service here
     // 0Eh on the active page, as the DOS console output uses it: CR, LF
     // (scrolling at the bottom), BS, tab and BEL act; every other byte is
     // stored keeping the cell's attribute.
@@ -47,7 +47,7 @@ public:
     // The 80 x 25 cells of page 0, character then attribute.
     std::array<uint8_t, 4000> Screen() const;
 
-private:
+  private:
     uint16_t PageBase(uint8_t page) const;
     uint8_t Columns() const;
     uint8_t Rows() const { return 25; }

@@ -8,7 +8,9 @@ namespace {
 RecoveryPoint taken = RecoveryPoint::None;
 }
 
-void Arm(RecoveryPoint point) { Trap.armed = point; }
+void Arm(RecoveryPoint point) {
+    Trap.armed = point;
+}
 
 void Record(uint8_t errorNumber, uint8_t fileNumber) {
     Trap.errorNumber = errorNumber;
@@ -34,4 +36,6 @@ bool Check() {
     }
 }
 
-RecoveryPoint TakenPoint() { return taken; }
+RecoveryPoint TakenPoint() {
+    return taken;
+}

@@ -27,7 +27,9 @@ extern ErrorTrapState Trap;
 void Arm(RecoveryPoint point);
 void Record(uint8_t errorNumber, uint8_t fileNumber);
 void ClearError();
-inline bool ErrorPending() { return Trap.errorNumber != 0; }
+inline bool ErrorPending() {
+    return Trap.errorNumber != 0;
+}
 
 // True: go on right after the Check (no error, the report's Continue, or the
 // continue point). False: the armed point takes over; abandon the step.

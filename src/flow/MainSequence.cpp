@@ -43,7 +43,7 @@ void StartUp() {
 
 uint16_t ChooseVideoSegment(uint16_t adapterCode) {
     return adapterCode == 0x0002 || adapterCode == 0x0003 || adapterCode == 0x00FF ? 0xB000
-                                                                                  : 0xB800;
+                                                                                   : 0xB800;
 }
 
 // The places control can be in after the record read; each trapped failure
@@ -60,9 +60,12 @@ enum class Road : uint8_t {
 
 Road Recovery() {
     switch (TakenPoint()) {
-        case RecoveryPoint::DiskProblem: return Road::DiskProblem;
-        case RecoveryPoint::DirectoryProblem: return Road::DirectoryProblem;
-        default: return Road::InstallerOpening;
+        case RecoveryPoint::DiskProblem:
+            return Road::DiskProblem;
+        case RecoveryPoint::DirectoryProblem:
+            return Road::DirectoryProblem;
+        default:
+            return Road::InstallerOpening;
     }
 }
 

@@ -28,7 +28,8 @@ DemoWorkspace MakeDemoWorkspace(const fs::path& disk) {
     const fs::path temp = fs::temp_directory_path();
     std::string pattern = (temp / "vt3-demo-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a directory for the demonstration in " + temp.string());
+        throw std::runtime_error("cannot make a directory for the demonstration in " +
+                                 temp.string());
     DemoWorkspace w{pattern, fs::path(pattern) / "A", fs::path(pattern) / "C"};
     fs::create_directory(w.driveA);
     fs::create_directory(w.driveC);

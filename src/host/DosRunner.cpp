@@ -30,8 +30,10 @@ std::vector<std::string> DosRunnerArguments(const DosProgramRequest& request) {
     for (const auto& [letter, directory] : request.mounts) {
         if (letter == 'Z') continue;  // the runner's own drive
         if (!DosRunnerCanMount(directory))
-            throw std::invalid_argument("the DOS runner cannot mount a directory whose name holds a quote "
-                                        "or a line break: " + directory);
+            throw std::invalid_argument(
+                "the DOS runner cannot mount a directory whose name holds a quote "
+                "or a line break: " +
+                directory);
         std::string mount = "mount ";
         mount += char(letter);
         mount += " \"" + directory + "\"";
@@ -40,7 +42,8 @@ std::vector<std::string> DosRunnerArguments(const DosProgramRequest& request) {
     }
     commands.push_back(std::string(1, request.drive) + ":");
     commands.push_back("cd " + (request.directory.empty() ? std::string("\\") : request.directory));
-    commands.push_back(request.program + (request.arguments.empty() ? "" : " " + request.arguments));
+    commands.push_back(request.program +
+                       (request.arguments.empty() ? "" : " " + request.arguments));
     commands.push_back("exit");
     std::vector<std::string> args;
     for (const std::string& command : commands) {

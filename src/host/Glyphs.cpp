@@ -57,7 +57,9 @@ static_assert(sizeof AsciiHigh == 129 && sizeof AsciiLow == 33);
 
 }  // namespace
 
-char32_t GlyphCodePoint(uint8_t code) { return CodePoints[code]; }
+char32_t GlyphCodePoint(uint8_t code) {
+    return CodePoints[code];
+}
 
 std::string GlyphUtf8(uint8_t code) {
     std::string out;
@@ -100,8 +102,11 @@ void AppendUtf8(std::string& out, char32_t c) {
 char32_t NextUtf8(const std::string& text, size_t& at) {
     const auto byte = [&](size_t i) { return uint8_t(text[i]); };
     const uint8_t first = byte(at);
-    const int extra = first < 0x80 ? 0 : (first & 0xE0) == 0xC0 ? 1 : (first & 0xF0) == 0xE0 ? 2
-                      : (first & 0xF8) == 0xF0 ? 3 : -1;
+    const int extra = first < 0x80             ? 0
+                      : (first & 0xE0) == 0xC0 ? 1
+                      : (first & 0xF0) == 0xE0 ? 2
+                      : (first & 0xF8) == 0xF0 ? 3
+                                               : -1;
     if (extra < 0 || at + extra >= text.size()) {
         ++at;
         return 0xFFFD;

@@ -30,12 +30,15 @@ PcConfig MachineFor(const HostOptions& options) {
     for (const auto& [letter, dir] : options.drives) {
         std::error_code ec;
         if (!fs::is_directory(dir, ec))
-            throw OptionError("--drive: not a directory (\"" + std::string(1, letter) + "=" + dir + "\")");
+            throw OptionError("--drive: not a directory (\"" + std::string(1, letter) + "=" + dir +
+                              "\")");
         config.drives[letter] = HostVolume::Create(fs::absolute(dir));
         const std::string mounted = config.drives[letter]->HostDirectory().string();
         if (options.dosRunner && !DosRunnerCanMount(mounted))
-            throw OptionError("--drive: the DOS runner cannot mount a directory whose name holds a quote or "
-                              "a line break (\"" + std::string(1, letter) + "=" + mounted + "\")");
+            throw OptionError(
+                "--drive: the DOS runner cannot mount a directory whose name holds a quote or "
+                "a line break (\"" +
+                std::string(1, letter) + "=" + mounted + "\")");
     }
     config.start = options.start.value_or("C:\\");
     const char startDrive = char(std::toupper(static_cast<unsigned char>(config.start[0])));

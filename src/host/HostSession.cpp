@@ -57,9 +57,13 @@ void HostSession::KeyWanted(Keyboard& keyboard, bool wait) {
     for (const KeyStroke& key : terminal_->ReadKeys(wait ? -1 : PollWaitMs)) keyboard.Push(key);
 }
 
-void HostSession::KeyTaken(const std::vector<uint8_t>& bytes) { Snapshot("key " + Hex(bytes)); }
+void HostSession::KeyTaken(const std::vector<uint8_t>& bytes) {
+    Snapshot("key " + Hex(bytes));
+}
 
-void HostSession::CommandHanded(const std::string& line) { Snapshot("command " + line); }
+void HostSession::CommandHanded(const std::string& line) {
+    Snapshot("command " + line);
+}
 
 void HostSession::TimePassed(uint64_t steps) {
     if (!terminal_) return;
@@ -74,7 +78,9 @@ void HostSession::ToneStarted(uint32_t) {
     terminal_->Bell();
 }
 
-void HostSession::BellRang() { ToneStarted(0); }
+void HostSession::BellRang() {
+    ToneStarted(0);
+}
 
 void HostSession::RunEnded() {
     CatchUpTime(true);
@@ -90,6 +96,7 @@ bool HostSession::RunDosProgram(const DosProgramRequest& request) {
     }
     const bool ran = RunDosRunner(*dosRunner_, request);
     if (terminal_) terminal_->Return();
-    if (!ran) std::fprintf(stderr, "vt3: the DOS runner could not be started: %s\n", dosRunner_->c_str());
+    if (!ran)
+        std::fprintf(stderr, "vt3: the DOS runner could not be started: %s\n", dosRunner_->c_str());
     return ran;
 }

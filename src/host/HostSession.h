@@ -15,7 +15,7 @@
 class EmulatedPc;
 
 class HostSession final : public PcHooks {
-public:
+  public:
     // `terminal` null: a headless run, which neither sleeps nor waits.
     HostSession(Terminal* terminal, std::optional<std::string> screensDir,
                 std::optional<std::string> dosRunner);
@@ -30,7 +30,7 @@ public:
     void RunEnded() override;
     bool RunDosProgram(const DosProgramRequest& request) override;
 
-private:
+  private:
     void Show();
     void Snapshot(const std::string& what);
     void CatchUpTime(bool drawFirst);

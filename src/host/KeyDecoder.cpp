@@ -13,34 +13,67 @@ constexpr uint8_t EscByte = 0x1B;
 // The keys of "ESC [ n ~", by n.
 std::optional<KeyStroke> TildeKey(int n) {
     switch (n) {
-        case 1: case 7: return Keys::Home;
-        case 2: return Keys::Ins;
-        case 3: return Keys::Del;
-        case 4: case 8: return Keys::End;
-        case 5: return Keys::PgUp;
-        case 6: return Keys::PgDn;
-        case 11: case 12: case 13: case 14: case 15: return Keys::F(n - 10);
-        case 17: case 18: case 19: case 20: case 21: return Keys::F(n - 11);
-        case 23: case 24: return Keys::F(n - 12);
-        default: return std::nullopt;
+        case 1:
+        case 7:
+            return Keys::Home;
+        case 2:
+            return Keys::Ins;
+        case 3:
+            return Keys::Del;
+        case 4:
+        case 8:
+            return Keys::End;
+        case 5:
+            return Keys::PgUp;
+        case 6:
+            return Keys::PgDn;
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            return Keys::F(n - 10);
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+            return Keys::F(n - 11);
+        case 23:
+        case 24:
+            return Keys::F(n - 12);
+        default:
+            return std::nullopt;
     }
 }
 
 // The final letter of "ESC [ x", "ESC [ 1 ; m x" and "ESC O x".
 std::optional<KeyStroke> LetterKey(char final) {
     switch (final) {
-        case 'A': return Keys::Up;
-        case 'B': return Keys::Down;
-        case 'C': return Keys::Right;
-        case 'D': return Keys::Left;
-        case 'H': return Keys::Home;
-        case 'F': return Keys::End;
-        case 'P': return Keys::F(1);
-        case 'Q': return Keys::F(2);
-        case 'R': return Keys::F(3);
-        case 'S': return Keys::F(4);
-        case 'Z': return Keys::Tab;  // Shift+Tab
-        default: return std::nullopt;
+        case 'A':
+            return Keys::Up;
+        case 'B':
+            return Keys::Down;
+        case 'C':
+            return Keys::Right;
+        case 'D':
+            return Keys::Left;
+        case 'H':
+            return Keys::Home;
+        case 'F':
+            return Keys::End;
+        case 'P':
+            return Keys::F(1);
+        case 'Q':
+            return Keys::F(2);
+        case 'R':
+            return Keys::F(3);
+        case 'S':
+            return Keys::F(4);
+        case 'Z':
+            return Keys::Tab;  // Shift+Tab
+        default:
+            return std::nullopt;
     }
 }
 
@@ -48,25 +81,39 @@ std::optional<KeyStroke> LetterKey(char final) {
 std::optional<KeyStroke> KeypadKey(char final) {
     if (final >= 'p' && final <= 'y') return Keys::CharKey(char('0' + (final - 'p')));
     switch (final) {
-        case 'M': return Keys::Enter;
-        case 'j': return Keys::CharKey('*');
-        case 'k': return Keys::CharKey('+');
-        case 'm': return Keys::CharKey('-');
-        case 'n': return Keys::CharKey('.');
-        case 'o': return Keys::CharKey('/');
-        default: return LetterKey(final);
+        case 'M':
+            return Keys::Enter;
+        case 'j':
+            return Keys::CharKey('*');
+        case 'k':
+            return Keys::CharKey('+');
+        case 'm':
+            return Keys::CharKey('-');
+        case 'n':
+            return Keys::CharKey('.');
+        case 'o':
+            return Keys::CharKey('/');
+        default:
+            return LetterKey(final);
     }
 }
 
 std::optional<KeyStroke> ByteKey(uint8_t b) {
     switch (b) {
-        case 0x7F: return Keys::Backspace;
-        case 0x1C: return KeyStroke{0x1C, 0x2B};
-        case 0x1D: return KeyStroke{0x1D, 0x1B};
-        case 0x1E: return KeyStroke{0x1E, 0x07};
-        case 0x1F: return KeyStroke{0x1F, 0x0C};
-        case 0x00: return std::nullopt;
-        default: return Keys::CharKey(char(b));
+        case 0x7F:
+            return Keys::Backspace;
+        case 0x1C:
+            return KeyStroke{0x1C, 0x2B};
+        case 0x1D:
+            return KeyStroke{0x1D, 0x1B};
+        case 0x1E:
+            return KeyStroke{0x1E, 0x07};
+        case 0x1F:
+            return KeyStroke{0x1F, 0x0C};
+        case 0x00:
+            return std::nullopt;
+        default:
+            return Keys::CharKey(char(b));
     }
 }
 
@@ -99,10 +146,13 @@ Sequence ReadSequence(std::string_view s) {
     // Only the first parameter names the key; the modifiers after ';' are
     // dropped, since the PC codes of modified keys are not wanted here.
     int first = 0;
-    for (size_t i = 2; i < end && s[i] >= '0' && s[i] <= '9'; ++i) first = first * 10 + (s[i] - '0');
+    for (size_t i = 2; i < end && s[i] >= '0' && s[i] <= '9'; ++i)
+        first = first * 10 + (s[i] - '0');
     Sequence seq{Sequence::Done, end + 1, std::nullopt};
-    if (final == '~') seq.key = TildeKey(first);
-    else if (uint8_t(final) >= 0x40 && uint8_t(final) <= 0x7E) seq.key = LetterKey(final);
+    if (final == '~')
+        seq.key = TildeKey(first);
+    else if (uint8_t(final) >= 0x40 && uint8_t(final) <= 0x7E)
+        seq.key = LetterKey(final);
     return seq;
 }
 

@@ -9,7 +9,8 @@
 namespace {
 
 std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return s;
 }
 
@@ -20,14 +21,19 @@ std::optional<KeyStroke> NamedKey(const std::string& name) {
         KeyStroke key;
     };
     static const Named table[] = {
-        {"enter", Keys::Enter}, {"esc", Keys::Esc},   {"tab", Keys::Tab},   {"backspace", Keys::Backspace},
-        {"up", Keys::Up},       {"down", Keys::Down}, {"left", Keys::Left}, {"right", Keys::Right},
-        {"home", Keys::Home},   {"end", Keys::End},   {"pgup", Keys::PgUp}, {"pgdn", Keys::PgDn},
-        {"ins", Keys::Ins},     {"del", Keys::Del},   {"<", Keys::CharKey('<')},
+        {"enter", Keys::Enter},    {"esc", Keys::Esc},
+        {"tab", Keys::Tab},        {"backspace", Keys::Backspace},
+        {"up", Keys::Up},          {"down", Keys::Down},
+        {"left", Keys::Left},      {"right", Keys::Right},
+        {"home", Keys::Home},      {"end", Keys::End},
+        {"pgup", Keys::PgUp},      {"pgdn", Keys::PgDn},
+        {"ins", Keys::Ins},        {"del", Keys::Del},
+        {"<", Keys::CharKey('<')},
     };
     for (const Named& entry : table)
         if (n == entry.name) return entry.key;
-    if (n.size() >= 2 && n[0] == 'f' && std::all_of(n.begin() + 1, n.end(), ::isdigit) && n.size() <= 3) {
+    if (n.size() >= 2 && n[0] == 'f' && std::all_of(n.begin() + 1, n.end(), ::isdigit) &&
+        n.size() <= 3) {
         const int number = std::stoi(n.substr(1));
         if (number >= 1 && number <= 12) return Keys::F(number);
     }
@@ -44,7 +50,8 @@ std::optional<KeyStroke> NamedKey(const std::string& name) {
 
 }  // namespace
 
-std::optional<std::vector<KeyStroke>> ParseKeyNotation(const std::string& text, std::string& error) {
+std::optional<std::vector<KeyStroke>> ParseKeyNotation(const std::string& text,
+                                                       std::string& error) {
     std::vector<KeyStroke> keys;
     for (size_t at = 0; at < text.size();) {
         if (text[at] == '<') {

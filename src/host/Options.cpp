@@ -9,7 +9,8 @@
 namespace {
 
 std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return s;
 }
 
@@ -30,13 +31,15 @@ std::pair<char, std::string> LetterAndValue(const std::string& option, const std
                                             const std::string& letters) {
     if (value.size() < 3 || value[1] != '=') Bad(option, value, "expected L=VALUE");
     const char letter = char(std::toupper(static_cast<unsigned char>(value[0])));
-    if (letters.find(letter) == std::string::npos) Bad(option, value, "drive letter must be one of " + letters);
+    if (letters.find(letter) == std::string::npos)
+        Bad(option, value, "drive letter must be one of " + letters);
     return {letter, value.substr(2)};
 }
 
 const std::string AllLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-uint16_t FloppyState(const std::string& option, const std::string& value, const std::string& state) {
+uint16_t FloppyState(const std::string& option, const std::string& value,
+                     const std::string& state) {
     const std::string s = Lower(state);
     if (s == "ready") return 0x0000;
     if (s == "open") return 0x8000;         // time-out: no disk, or the door open
@@ -49,12 +52,14 @@ uint16_t FloppyState(const std::string& option, const std::string& value, const 
     Bad(option, value, "state must be ready, open, unformatted, changed or a hexadecimal AX word");
 }
 
-FreeSpace DiskAnswer(const std::string& option, const std::string& value, const std::string& fields) {
+FreeSpace DiskAnswer(const std::string& option, const std::string& value,
+                     const std::string& fields) {
     uint16_t parts[4];
     size_t from = 0;
     for (int i = 0; i < 4; ++i) {
         const size_t comma = fields.find(',', from);
-        if ((i < 3) == (comma == std::string::npos)) Bad(option, value, "expected L=SPC,AVAIL,BPS,TOTAL");
+        if ((i < 3) == (comma == std::string::npos))
+            Bad(option, value, "expected L=SPC,AVAIL,BPS,TOTAL");
         const auto n = Number(fields.substr(from, comma - from), 10, 0xFFFF);
         if (!n) Bad(option, value, "each of SPC,AVAIL,BPS,TOTAL must be a number from 0 to 65535");
         parts[i] = uint16_t(*n);
@@ -95,7 +100,8 @@ HostOptions ParseOptions(const std::vector<std::string>& args) {
             o.floppyAx[letter - 'A'] = FloppyState(option, value, state);
         } else if (option == "--start") {
             const std::string path = takeValue();
-            if (path.size() < 2 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0])) ||
+            if (path.size() < 2 || path[1] != ':' ||
+                !std::isalpha(static_cast<unsigned char>(path[0])) ||
                 (path.size() > 2 && path[2] != '\\'))
                 Bad(option, path, "expected a drive and directory such as A:\\ or C:\\GAMES");
             o.start = path;

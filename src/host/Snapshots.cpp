@@ -19,5 +19,6 @@ void SnapshotWriter::Take(const ScreenView& view, const std::string& what) {
     bin.write(reinterpret_cast<const char*>(view.cells.data()), ScreenBytes);
     index_ << number << ' ' << what << '\n';
     index_.flush();
-    if (!text || !bin || !index_) throw std::runtime_error("cannot write snapshot " + std::string(number));
+    if (!text || !bin || !index_)
+        throw std::runtime_error("cannot write snapshot " + std::string(number));
 }

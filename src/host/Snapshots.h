@@ -9,14 +9,14 @@
 #include "host/ScreenView.h"
 
 class SnapshotWriter {
-public:
+  public:
     // Creates the directory if needed and starts a new index.
     explicit SnapshotWriter(std::filesystem::path dir);
 
     // `what` is the rest of the index line: "key 0D", "command COPY A:*.EXE", "end".
     void Take(const ScreenView& view, const std::string& what);
 
-private:
+  private:
     std::filesystem::path dir_;
     std::ofstream index_;
     int next_ = 1;

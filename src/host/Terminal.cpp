@@ -23,7 +23,7 @@ namespace {
 constexpr int EscapeTimeoutMs = 40;
 
 // PC colour numbers (blue is 1, red 4) to curses' (red is 1, blue 4).
-constexpr short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+constexpr short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 std::string Capability(const char* name) {
@@ -86,7 +86,8 @@ void Terminal::DrawCell(int row, int column, uint8_t ch, uint8_t attribute) {
     attr_t attrs = A_NORMAL;
     short pair = 0;
     bool bold = false;
-    if (colour_) pair = short(ColourPairOf(attribute, bold));
+    if (colour_)
+        pair = short(ColourPairOf(attribute, bold));
     else {
         // Without colours: the light-on-dark cells as normal, the rest reversed.
         bold = attribute & 0x08;
@@ -103,8 +104,10 @@ void Terminal::DrawAll() {
     shown_.reset();
     clearok(curscr, TRUE);
     erase();
-    if (haveWanted_) Draw(wanted_);
-    else refresh();
+    if (haveWanted_)
+        Draw(wanted_);
+    else
+        refresh();
 }
 
 void Terminal::Draw(const ScreenView& view) {
@@ -131,7 +134,8 @@ void Terminal::Draw(const ScreenView& view) {
     for (int row = 0; row < ScreenRows; ++row)
         for (int column = 0; column < ScreenColumns; ++column) {
             const int at = (row * ScreenColumns + column) * 2;
-            if (shown_ && shown_->cells[at] == view.cells[at] && shown_->cells[at + 1] == view.cells[at + 1])
+            if (shown_ && shown_->cells[at] == view.cells[at] &&
+                shown_->cells[at + 1] == view.cells[at + 1])
                 continue;
             DrawCell(row, column, view.cells[at], view.cells[at + 1]);
         }
@@ -170,7 +174,9 @@ std::vector<KeyStroke> Terminal::ReadKeys(int timeoutMs) {
             const int escape = Remaining(pendingSince_ + milliseconds(EscapeTimeoutMs));
             if (wait < 0 || escape < wait) wait = escape;
         }
-        struct pollfd input {STDIN_FILENO, POLLIN, 0};
+        struct pollfd input {
+            STDIN_FILENO, POLLIN, 0
+        };
         const int ready = poll(&input, 1, wait);
         if (ready < 0) {
             if (errno == EINTR) continue;
@@ -184,8 +190,8 @@ std::vector<KeyStroke> Terminal::ReadKeys(int timeoutMs) {
             if (pending_.empty()) pendingSince_ = steady_clock::now();
             pending_.append(bytes, size_t(n));
         }
-        const bool settled =
-            !pending_.empty() && steady_clock::now() >= pendingSince_ + milliseconds(EscapeTimeoutMs);
+        const bool settled = !pending_.empty() &&
+                             steady_clock::now() >= pendingSince_ + milliseconds(EscapeTimeoutMs);
         KeyDecoding decoded = DecodeKeys(pending_, settled);
         pending_.erase(0, decoded.used);
         if (!decoded.keys.empty()) return decoded.keys;
@@ -193,7 +199,9 @@ std::vector<KeyStroke> Terminal::ReadKeys(int timeoutMs) {
     }
 }
 
-void Terminal::Bell() { beep(); }
+void Terminal::Bell() {
+    beep();
+}
 
 void Terminal::Leave() {
     def_prog_mode();

@@ -12,7 +12,7 @@
 #include "host/ScreenView.h"
 
 class Terminal {
-public:
+  public:
     // Takes over the terminal on standard input and output; throws
     // std::runtime_error when there is none.
     Terminal();
@@ -29,7 +29,7 @@ public:
     void Leave();
     void Return();
 
-private:
+  private:
     void HandleEvents();
     void DrawAll();
     void DrawCell(int row, int column, uint8_t ch, uint8_t attribute);
@@ -42,6 +42,6 @@ private:
     std::optional<ScreenView> shown_;  // what the terminal holds
     ScreenView wanted_;                // what it should hold
     bool haveWanted_ = false;
-    std::string pending_;              // input bytes of a key still arriving
+    std::string pending_;  // input bytes of a key still arriving
     std::chrono::steady_clock::time_point pendingSince_;
 };

@@ -23,7 +23,8 @@ size_t enterLength = 0;
 char leaveBytes[256];
 size_t leaveLength = 0;
 
-const int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+const int EndingSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                             SIGABRT, SIGBUS,  SIGFPE, SIGILL};
 
 void WriteAll(const char* bytes, size_t length) {
     while (length > 0) {
@@ -61,7 +62,9 @@ void OnStop(int) {
     errno = saved;
 }
 
-void OnResize(int) { Resized = 1; }
+void OnResize(int) {
+    Resized = 1;
+}
 
 void Copy(const std::string& from, char* to, size_t& length) {
     length = from.size() < 255 ? from.size() : 255;

@@ -1,3 +1,5 @@
 #include "host/HostMain.h"
 
-int main(int argc, char** argv) { return RunHost(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+    return RunHost(std::vector<std::string>(argv + 1, argv + argc));
+}

@@ -27,7 +27,8 @@ void AskDirectoryName() {
     if (State.InstallDir[0] == '\\') {
         // Only the first backslash goes: "\\GAMES" keeps one.
         Text rest;
-        for (uint8_t i = 1; i < State.InstallDir.length; ++i) rest.Append(State.InstallDir.bytes[i]);
+        for (uint8_t i = 1; i < State.InstallDir.length; ++i)
+            rest.Append(State.InstallDir.bytes[i]);
         State.InstallDir = rest;
     }
 }

@@ -14,18 +14,33 @@ DiskSize DriveSpace(int16_t code) {
 namespace {
 
 const uint64_t PowersOfTen[] = {
-    1000000000000000000ull, 100000000000000000ull, 10000000000000000ull, 1000000000000000ull,
-    100000000000000ull, 10000000000000ull, 1000000000000ull, 100000000000ull,
-    10000000000ull, 1000000000ull, 100000000ull, 10000000ull,
-    1000000ull, 100000ull, 10000ull, 1000ull,
-    100ull, 10ull, 1ull,
+    1000000000000000000ull,
+    100000000000000000ull,
+    10000000000000000ull,
+    1000000000000000ull,
+    100000000000000ull,
+    10000000000000ull,
+    1000000000000ull,
+    100000000000ull,
+    10000000000ull,
+    1000000000ull,
+    100000000ull,
+    10000000ull,
+    1000000ull,
+    100000ull,
+    10000ull,
+    1000ull,
+    100ull,
+    10ull,
+    1ull,
 };
 
 }  // namespace
 
 void AppendDiskSize(Text& out, DiskSize value) {
     out.Append(value < 0 ? '-' : ' ');
-    uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    uint64_t magnitude =
+        value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     // Digits by subtraction, since real mode has no 64-bit division helper.
     bool started = false;
     for (uint64_t power : PowersOfTen) {

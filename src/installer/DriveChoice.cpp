@@ -21,7 +21,9 @@ int16_t ProbeStatus(uint8_t drive) {
     return static_cast<int16_t>(static_cast<int16_t>(r.ax) / 256);
 }
 
-bool IsReady(int16_t status) { return status == 0 || status == 6 || status == 96; }
+bool IsReady(int16_t status) {
+    return status == 0 || status == 6 || status == 96;
+}
 
 void NotReadyScreen() {
     ErrorBeep();

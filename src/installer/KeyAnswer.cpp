@@ -16,9 +16,13 @@ const Text& KeyAnswer() {
     return answer;
 }
 
-bool IsNo(const Text& answer) { return answer == "N"; }
+bool IsNo(const Text& answer) {
+    return answer == "N";
+}
 
-bool IsExit(const Text& answer) { return answer == "\x1b"; }
+bool IsExit(const Text& answer) {
+    return answer == "\x1b";
+}
 
 void EndFromQuestion() {
     ClearWindow();

@@ -73,7 +73,9 @@ void Opened(uint8_t n, FileMode mode, DosResult result) {
 }
 
 // DOS 2 knows no sharing modes; later versions are asked not to lock others out.
-uint8_t SharingMode() { return (Pc().DosVersion() & 0xFF) >= 3 ? 0x40 : 0x00; }
+uint8_t SharingMode() {
+    return (Pc().DosVersion() & 0xFF) >= 3 ? 0x40 : 0x00;
+}
 
 bool WriteBlock(FileSlot& slot, uint8_t n, uint16_t count) {
     if (Pc().DosSeek(slot.handle, 0, slot.blockPosition).carry) {
@@ -130,8 +132,7 @@ bool TakeByte(FileSlot& slot, uint8_t n, uint8_t& byte) {
 
 bool PutByte(FileSlot& slot, uint8_t n, uint8_t byte) {
     // A file open for both keeps the bytes of the block that are not overwritten.
-    if (slot.mode == FileMode::ReadWrite && !slot.bufferLoaded && !LoadBlock(slot, n))
-        return false;
+    if (slot.mode == FileMode::ReadWrite && !slot.bufferLoaded && !LoadBlock(slot, n)) return false;
     slot.buffer[slot.bufferPosition++] = byte;
     slot.bufferDirty = true;
     if (slot.bufferPosition > slot.bufferLength) slot.bufferLength = slot.bufferPosition;
@@ -262,7 +263,9 @@ void ReadRawBytes(uint8_t n, void* destination, uint8_t count) {
         if (!TakeByte(*slot, n, to[i])) return;
 }
 
-void WriteFileText(uint8_t n, const Text& text) { WriteBytes(n, text.bytes, text.length); }
+void WriteFileText(uint8_t n, const Text& text) {
+    WriteBytes(n, text.bytes, text.length);
+}
 
 void WriteFileInteger(uint8_t n, int16_t value) {
     static Text form;
@@ -276,7 +279,9 @@ void WriteFileLineEnd(uint8_t n) {
     WriteBytes(n, lineEnd, 2);
 }
 
-void CloseFile(uint8_t n) { (void)CloseNumber(n); }
+void CloseFile(uint8_t n) {
+    (void)CloseNumber(n);
+}
 
 bool CloseAllFiles() {
     for (uint8_t n = 1; n <= 4; ++n)

@@ -4,5 +4,9 @@ namespace {
 Machine* current = nullptr;
 }
 
-Machine& Pc() { return *current; }
-void UseMachine(Machine& machine) { current = &machine; }
+Machine& Pc() {
+    return *current;
+}
+void UseMachine(Machine& machine) {
+    current = &machine;
+}

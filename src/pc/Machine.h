@@ -2,7 +2,7 @@
 // typed after the DOS and BIOS calls behind it. Results carry what the real
 // service returns (AX, the carry flag, the other registers); what they mean is
 // for the program to decide. Two implementations exist: the emulated PC
-// (src/emu) and the real-mode PC (src/dos).
+// (src/emu) and the real-mode PC (src/realmode).
 #pragma once
 
 #include <stdint.h>
@@ -35,15 +35,15 @@ struct SeekResult {
 
 // int 10h 03h.
 struct CursorInfo {
-    uint8_t row, column;           // DH, DL
-    uint8_t startLine, endLine;    // CH, CL
+    uint8_t row, column;         // DH, DL
+    uint8_t startLine, endLine;  // CH, CL
 };
 
 // int 10h 0Fh.
 struct VideoModeInfo {
-    uint8_t mode;      // AL
-    uint8_t columns;   // AH
-    uint8_t page;      // BH
+    uint8_t mode;     // AL
+    uint8_t columns;  // AH
+    uint8_t page;     // BH
 };
 
 // int 10h 12h with BL=10h: the registers that come back.
@@ -64,24 +64,24 @@ struct FarPointer {
 };
 
 class Machine {
-public:
+  public:
     // ---- DOS (int 21h) ----
-    virtual void DosDisplayOutput(uint8_t ch) = 0;                         // 02h
-    virtual ConsoleInput DosDirectConsoleInput() = 0;                      // 06h, DL=FFh
-    virtual uint8_t DosDirectCharInput() = 0;                              // 07h
-    virtual uint8_t DosGetDefaultDrive() = 0;                              // 19h (0 = A)
-    virtual void DosSetVector(uint8_t number, FarPointer handler) = 0;     // 25h
-    virtual FarPointer DosGetVector(uint8_t number) = 0;                   // 35h
-    virtual uint16_t DosVersion() = 0;                                     // 30h: AL major, AH minor
-    virtual FreeSpace DosGetFreeSpace(uint8_t drive) = 0;                  // 36h (0 = default, 1 = A)
-    virtual DosResult DosMakeDirectory(const char* name) = 0;              // 39h
-    virtual DosResult DosChangeDirectory(const char* name) = 0;            // 3Bh
+    virtual void DosDisplayOutput(uint8_t ch) = 0;                      // 02h
+    virtual ConsoleInput DosDirectConsoleInput() = 0;                   // 06h, DL=FFh
+    virtual uint8_t DosDirectCharInput() = 0;                           // 07h
+    virtual uint8_t DosGetDefaultDrive() = 0;                           // 19h (0 = A)
+    virtual void DosSetVector(uint8_t number, FarPointer handler) = 0;  // 25h
+    virtual FarPointer DosGetVector(uint8_t number) = 0;                // 35h
+    virtual uint16_t DosVersion() = 0;                                  // 30h: AL major, AH minor
+    virtual FreeSpace DosGetFreeSpace(uint8_t drive) = 0;               // 36h (0 = default, 1 = A)
+    virtual DosResult DosMakeDirectory(const char* name) = 0;           // 39h
+    virtual DosResult DosChangeDirectory(const char* name) = 0;         // 3Bh
     virtual DosResult DosCreate(const char* name, uint16_t attributes) = 0;  // 3Ch: AX handle
-    virtual DosResult DosOpen(const char* name, uint8_t mode) = 0;         // 3Dh: AL access|sharing
-    virtual DosResult DosClose(uint16_t handle) = 0;                       // 3Eh
+    virtual DosResult DosOpen(const char* name, uint8_t mode) = 0;  // 3Dh: AL access|sharing
+    virtual DosResult DosClose(uint16_t handle) = 0;                // 3Eh
     virtual DosResult DosRead(uint16_t handle, void* buffer, uint16_t count) = 0;         // 3Fh
     virtual DosResult DosWrite(uint16_t handle, const void* buffer, uint16_t count) = 0;  // 40h
-    virtual DosResult DosDelete(const char* name) = 0;                     // 41h
+    virtual DosResult DosDelete(const char* name) = 0;                                    // 41h
     virtual SeekResult DosSeek(uint16_t handle, uint8_t origin, uint32_t offset) = 0;     // 42h
     // 47h: the path without drive and leading backslash, 0-terminated, into
     // `path` (64 bytes).
@@ -100,26 +100,26 @@ public:
     virtual void InstallBreakHandler(void (*handler)()) = 0;
 
     // ---- Video BIOS (int 10h) ----
-    virtual void VideoSetMode(uint8_t mode) = 0;                                  // 00h
-    virtual void VideoSetCursorShape(uint8_t startLine, uint8_t endLine) = 0;     // 01h
+    virtual void VideoSetMode(uint8_t mode) = 0;                                         // 00h
+    virtual void VideoSetCursorShape(uint8_t startLine, uint8_t endLine) = 0;            // 01h
     virtual void VideoSetCursorPosition(uint8_t page, uint8_t row, uint8_t column) = 0;  // 02h
-    virtual CursorInfo VideoGetCursor(uint8_t page) = 0;                          // 03h
+    virtual CursorInfo VideoGetCursor(uint8_t page) = 0;                                 // 03h
     virtual void VideoScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
-                               uint8_t bottom, uint8_t right) = 0;                // 06h
+                               uint8_t bottom, uint8_t right) = 0;  // 06h
     virtual void VideoWriteCharAttribute(uint8_t page, uint8_t ch, uint8_t attribute,
-                                         uint16_t count) = 0;                     // 09h
-    virtual VideoModeInfo VideoGetMode() = 0;                                     // 0Fh
+                                         uint16_t count) = 0;  // 09h
+    virtual VideoModeInfo VideoGetMode() = 0;                  // 0Fh
     // 12h with BL=10h; `bx` is passed in as the caller presets it (BH=55h).
     virtual EgaInformation VideoEgaInformation(uint16_t bx) = 0;
-    virtual void VideoFunction51(uint8_t al) = 0;                                 // 51h
+    virtual void VideoFunction51(uint8_t al) = 0;  // 51h
 
     // ---- Other BIOS services ----
     // int 13h 04h (verify sectors): AL count, CH cylinder, CL sector, DH head,
     // DL drive, ES:BX the buffer. The whole AX is returned.
-    virtual DosResult DisketteVerify(uint8_t count, uint8_t cylinder, uint8_t sector,
-                                     uint8_t head, uint8_t drive, void* buffer) = 0;
-    virtual SystemConfigResult SystemConfiguration() = 0;   // int 15h C0h
-    virtual uint16_t MemorySizeKb() = 0;                    // int 12h
+    virtual DosResult DisketteVerify(uint8_t count, uint8_t cylinder, uint8_t sector, uint8_t head,
+                                     uint8_t drive, void* buffer) = 0;
+    virtual SystemConfigResult SystemConfiguration() = 0;  // int 15h C0h
+    virtual uint16_t MemorySizeKb() = 0;                   // int 12h
 
     // ---- Real-mode memory and ports ----
     virtual uint8_t PeekByte(uint16_t segment, uint16_t offset) = 0;
@@ -133,7 +133,7 @@ public:
     // A busy counting loop of `steps` steps with nothing in its body.
     virtual void CountDown(uint16_t steps) = 0;
 
-protected:
+  protected:
     ~Machine() = default;
 };
 

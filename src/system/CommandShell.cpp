@@ -33,7 +33,8 @@ bool FindComspec(uint16_t segment, Text& path) {
     while (at < EnvironmentLimit) {
         uint8_t i = 0;
         while (key[i] && at + i < EnvironmentLimit &&
-               Pc().PeekByte(segment, static_cast<uint16_t>(at + i)) == static_cast<uint8_t>(key[i]))
+               Pc().PeekByte(segment, static_cast<uint16_t>(at + i)) ==
+                   static_cast<uint8_t>(key[i]))
             ++i;
         if (!key[i]) {
             path.Clear();

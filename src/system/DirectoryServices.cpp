@@ -13,11 +13,17 @@ bool Settle(DosResult result) {
 }
 }  // namespace
 
-bool MakeDirectory(const Text& name) { return Settle(Pc().DosMakeDirectory(name.Chars())); }
+bool MakeDirectory(const Text& name) {
+    return Settle(Pc().DosMakeDirectory(name.Chars()));
+}
 
-bool ChangeDirectory(const Text& name) { return Settle(Pc().DosChangeDirectory(name.Chars())); }
+bool ChangeDirectory(const Text& name) {
+    return Settle(Pc().DosChangeDirectory(name.Chars()));
+}
 
-bool DeleteFile(const Text& name) { return Settle(Pc().DosDelete(name.Chars())); }
+bool DeleteFile(const Text& name) {
+    return Settle(Pc().DosDelete(name.Chars()));
+}
 
 void CurrentDirectory(uint8_t drive, Text& out) {
     out.Clear();

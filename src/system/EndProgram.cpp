@@ -8,7 +8,9 @@ namespace {
 FarPointer divisionVector;
 }
 
-void RememberDivisionVector() { divisionVector = Pc().DosGetVector(0); }
+void RememberDivisionVector() {
+    divisionVector = Pc().DosGetVector(0);
+}
 
 void EndProgram() {
     Trap.ending = true;

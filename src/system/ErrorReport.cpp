@@ -27,18 +27,27 @@ const char* const errorTexts[] = {
 Text reportLine;  // built here rather than on the small stack
 }  // namespace
 
-const char* ErrorText(uint8_t number) { return number <= FatalNetwork ? errorTexts[number] : ""; }
+const char* ErrorText(uint8_t number) {
+    return number <= FatalNetwork ? errorTexts[number] : "";
+}
 
 uint8_t MapDosError(uint16_t dosCode) {
     switch (dosCode) {
-        case 0x02: return FileNotFound;
-        case 0x03: return PathError;
-        case 0x04: return DosFileLimit;
-        case 0x05: return DeniedAccess;
+        case 0x02:
+            return FileNotFound;
+        case 0x03:
+            return PathError;
+        case 0x04:
+            return DosFileLimit;
+        case 0x05:
+            return DeniedAccess;
         case 0x06:
-        case 0x0B: return BadFileName;
-        case 0x0C: return 0;  // an invalid access code is taken for success
-        default: return DiskError;
+        case 0x0B:
+            return BadFileName;
+        case 0x0C:
+            return 0;  // an invalid access code is taken for success
+        default:
+            return DiskError;
     }
 }
 

@@ -1,7 +1,8 @@
 #include "system/Text.h"
 
 void AppendNumber(Text& out, int32_t value) {
-    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    uint32_t magnitude =
+        value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     out.Append(value < 0 ? '-' : ' ');
     char digits[10];
     uint8_t n = 0;

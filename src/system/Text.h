@@ -12,8 +12,14 @@ struct Text {
     Text() = default;
     Text(const char* s) { Assign(s); }  // NOLINT: texts are written as literals
 
-    void Clear() { length = 0; bytes[0] = 0; }
-    void Assign(const char* s) { Clear(); Append(s); }
+    void Clear() {
+        length = 0;
+        bytes[0] = 0;
+    }
+    void Assign(const char* s) {
+        Clear();
+        Append(s);
+    }
     // Bytes beyond 255 are dropped, as a fixed text cannot hold them.
     void Append(char c) {
         if (length == 255) return;

@@ -19,8 +19,9 @@ TEST(EmulatedPc, DetectionOnTheDosboxProfiles) {
         const char* adapter;
         uint16_t code;
     };
-    for (Case c : {Case{"dosbox-svga_s3", 0x0004}, Case{"dosbox-ega", 0x0004}, Case{"dosbox-cga", 0x0004},
-                   Case{"dosbox-hercules", 0x0024}, Case{"dosbox-tandy", 0x0004}}) {
+    for (Case c :
+         {Case{"dosbox-svga_s3", 0x0004}, Case{"dosbox-ega", 0x0004}, Case{"dosbox-cga", 0x0004},
+          Case{"dosbox-hercules", 0x0024}, Case{"dosbox-tandy", 0x0004}}) {
         EmulatedPc pc(ConfigFor(c.adapter));
         State = SharedState{};
         pc.Run(DetectAdapter);

@@ -19,7 +19,7 @@ struct Probes {
     uint16_t int43Segment, int10Segment;
     bool colourAnswers;
     MonoStatus mono;
-    bool monoMirrored;            // B000:3FFFh and B000:7FFFh are one byte
+    bool monoMirrored;  // B000:3FFFh and B000:7FFFh are one byte
 };
 
 struct ProfileCase {
@@ -29,7 +29,8 @@ struct ProfileCase {
 
 bool RomHolds(const Memory& memory, const char* text) {
     for (uint16_t offset = 0; offset <= 256; ++offset)
-        if (memory.Byte(0xC000, offset) == text[0] && memory.Byte(0xC000, uint16_t(offset + 1)) == text[1] &&
+        if (memory.Byte(0xC000, offset) == text[0] &&
+            memory.Byte(0xC000, uint16_t(offset + 1)) == text[1] &&
             memory.Byte(0xC000, uint16_t(offset + 2)) == text[2])
             return true;
     return false;
@@ -80,25 +81,42 @@ Probes Measure(const AdapterSetup& setup) {
 constexpr auto No = MonoStatus::Absent, Mda = MonoStatus::Constant, Herc = MonoStatus::Toggling;
 
 const ProfileCase cases[] = {
-    //                  carry model sub  EGA    VGA    IBM    12h     87h   89h   43h     10h     3DA    3BA   mirror
-    {"vga",            {false, 0xFC, 1, false, true, true, 0x0003, 0x60, 0x11, 0xC000, 0xC000, true, No, false}},
-    {"vga-mono",       {false, 0xFC, 4, false, false, false, 0x0103, 0x62, 0x15, 0xF000, 0xF000, true, No, false}},
-    {"ega",            {true, 0, 0, false, false, true, 0x0000, 0x00, 0x00, 0xC000, 0xC000, true, No, false}},
-    {"ega-mono",       {true, 0, 0, false, false, false, 0x5510, 0x22, 0x00, 0xC000, 0xC000, true, No, false}},
-    {"mcga",           {false, 0xFA, 0, false, false, false, 0x5510, 0x00, 0x10, 0xF000, 0xF000, true, No, false}},
-    {"mcga-mono",      {false, 0xFA, 1, false, false, false, 0x5510, 0x00, 0x14, 0xF000, 0xF000, true, No, false}},
-    {"cga",            {true, 0, 0, false, false, false, 0x5510, 0x00, 0x00, 0xF000, 0xF000, true, No, false}},
-    {"mda",            {true, 0, 0, false, false, false, 0x5510, 0x00, 0x00, 0xF000, 0xF000, false, Mda, true}},
-    {"hercules",       {true, 0, 0, false, false, false, 0x5510, 0x00, 0x00, 0xF000, 0xF000, false, Herc, false}},
-    {"none",           {true, 0, 0, false, false, false, 0x5510, 0x00, 0x00, 0xF000, 0xF000, false, No, false}},
-    {"vga+mda",        {false, 0xFC, 1, false, true, true, 0x0003, 0x60, 0x11, 0xC000, 0xC000, true, Mda, true}},
-    {"cga+hercules",   {true, 0, 0, false, false, false, 0x5510, 0x00, 0x00, 0xF000, 0xF000, true, Herc, false}},
-    {"mcga-mono+mda",  {false, 0xFA, 1, false, false, false, 0x5510, 0x00, 0x14, 0xF000, 0xF000, true, Mda, true}},
-    {"dosbox-svga_s3", {false, 0xFC, 0, false, false, true, 0x0003, 0x60, 0x51, 0xC000, 0xF000, true, No, false}},
-    {"dosbox-ega",     {false, 0xFC, 0, false, false, false, 0x0003, 0x60, 0x51, 0xF000, 0xF000, true, No, false}},
-    {"dosbox-cga",     {false, 0xFC, 0, false, false, false, 0x5510, 0x60, 0x51, 0xF000, 0xF000, true, No, false}},
-    {"dosbox-hercules", {false, 0xFC, 0, false, false, false, 0x5510, 0x60, 0x51, 0xF000, 0xF000, false, Herc, false}},
-    {"dosbox-tandy",   {false, 0xFF, 0x0A, false, false, false, 0x5510, 0x60, 0x51, 0xF000, 0xF000, true, No, false}},
+    //                  carry model sub  EGA    VGA    IBM    12h     87h   89h   43h     10h 3DA
+    //                  3BA   mirror
+    {"vga",
+     {false, 0xFC, 1, false, true, true, 0x0003, 0x60, 0x11, 0xC000, 0xC000, true, No, false}},
+    {"vga-mono",
+     {false, 0xFC, 4, false, false, false, 0x0103, 0x62, 0x15, 0xF000, 0xF000, true, No, false}},
+    {"ega", {true, 0, 0, false, false, true, 0x0000, 0x00, 0x00, 0xC000, 0xC000, true, No, false}},
+    {"ega-mono",
+     {true, 0, 0, false, false, false, 0x5510, 0x22, 0x00, 0xC000, 0xC000, true, No, false}},
+    {"mcga",
+     {false, 0xFA, 0, false, false, false, 0x5510, 0x00, 0x10, 0xF000, 0xF000, true, No, false}},
+    {"mcga-mono",
+     {false, 0xFA, 1, false, false, false, 0x5510, 0x00, 0x14, 0xF000, 0xF000, true, No, false}},
+    {"cga", {true, 0, 0, false, false, false, 0x5510, 0x00, 0x00, 0xF000, 0xF000, true, No, false}},
+    {"mda",
+     {true, 0, 0, false, false, false, 0x5510, 0x00, 0x00, 0xF000, 0xF000, false, Mda, true}},
+    {"hercules",
+     {true, 0, 0, false, false, false, 0x5510, 0x00, 0x00, 0xF000, 0xF000, false, Herc, false}},
+    {"none",
+     {true, 0, 0, false, false, false, 0x5510, 0x00, 0x00, 0xF000, 0xF000, false, No, false}},
+    {"vga+mda",
+     {false, 0xFC, 1, false, true, true, 0x0003, 0x60, 0x11, 0xC000, 0xC000, true, Mda, true}},
+    {"cga+hercules",
+     {true, 0, 0, false, false, false, 0x5510, 0x00, 0x00, 0xF000, 0xF000, true, Herc, false}},
+    {"mcga-mono+mda",
+     {false, 0xFA, 1, false, false, false, 0x5510, 0x00, 0x14, 0xF000, 0xF000, true, Mda, true}},
+    {"dosbox-svga_s3",
+     {false, 0xFC, 0, false, false, true, 0x0003, 0x60, 0x51, 0xC000, 0xF000, true, No, false}},
+    {"dosbox-ega",
+     {false, 0xFC, 0, false, false, false, 0x0003, 0x60, 0x51, 0xF000, 0xF000, true, No, false}},
+    {"dosbox-cga",
+     {false, 0xFC, 0, false, false, false, 0x5510, 0x60, 0x51, 0xF000, 0xF000, true, No, false}},
+    {"dosbox-hercules",
+     {false, 0xFC, 0, false, false, false, 0x5510, 0x60, 0x51, 0xF000, 0xF000, false, Herc, false}},
+    {"dosbox-tandy",
+     {false, 0xFF, 0x0A, false, false, false, 0x5510, 0x60, 0x51, 0xF000, 0xF000, true, No, false}},
 };
 
 TEST(AdapterProfiles, EveryProbeAnswersAsTheMachineDoes) {
@@ -174,8 +192,8 @@ TEST(AdapterProfiles, EquipmentWordMemorySizeAndDisketteAnswers) {
 TEST(AdapterProfiles, AdapterNamesParseAsTheHostOptionSpellsThem) {
     EXPECT_EQ(ParseAdapterName("ega-mono+hercules")->second, SecondDisplay::Hercules);
     EXPECT_EQ(ParseAdapterName("ega-mono+hercules")->primary, AdapterProfile::EgaMono);
-    for (const char* bad : {"", "VGA", "vga+", "vga+cga", "mda+hercules", "none+mda", "hercules+mda",
-                            "dosbox-cga+mda", "svga", "vga+mda+mda"})
+    for (const char* bad : {"", "VGA", "vga+", "vga+cga", "mda+hercules", "none+mda",
+                            "hercules+mda", "dosbox-cga+mda", "svga", "vga+mda+mda"})
         EXPECT_FALSE(ParseAdapterName(bad)) << bad;
 }
 

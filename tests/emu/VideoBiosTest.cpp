@@ -14,7 +14,8 @@ struct VideoFixture : ::testing::Test {
     void FillScreen() {
         for (int row = 0; row < 25; ++row)
             for (int column = 0; column < 80; ++column)
-                memory.SetWord(0xB800, uint16_t((row * 80 + column) * 2), uint16_t(0x1E00 | ('A' + row)));
+                memory.SetWord(0xB800, uint16_t((row * 80 + column) * 2),
+                               uint16_t(0x1E00 | ('A' + row)));
     }
 };
 
@@ -27,7 +28,8 @@ TEST_F(VideoFixture, ModeSetClearsHomesEveryCursorAndGivesTheModesShape) {
     for (Case c : {Case{3, 0xB800, 6, 7}, Case{7, 0xB000, 0x0B, 0x0C}}) {
         SCOPED_TRACE(int(c.mode));
         for (uint16_t i = 0; i < 4000; i += 2) memory.SetWord(c.segment, i, 0x4F41);
-        for (uint8_t page = 0; page < 8; ++page) video.SetCursorPosition(page, 5, uint8_t(page + 1));
+        for (uint8_t page = 0; page < 8; ++page)
+            video.SetCursorPosition(page, 5, uint8_t(page + 1));
         video.SetCursorShape(15, 0);
         video.SetMode(c.mode);
         EXPECT_EQ(video.TextSegment(), c.segment);
@@ -60,8 +62,8 @@ TEST_F(VideoFixture, CursorHiddenByStartAfterEndOrBit5) {
         uint8_t start, end;
         bool hidden;
     };
-    for (Case c : {Case{15, 0, true}, Case{6, 7, false}, Case{0x0B, 0x0C, false}, Case{0x26, 7, true},
-                   Case{7, 7, false}, Case{0, 15, false}}) {
+    for (Case c : {Case{15, 0, true}, Case{6, 7, false}, Case{0x0B, 0x0C, false},
+                   Case{0x26, 7, true}, Case{7, 7, false}, Case{0, 15, false}}) {
         video.SetCursorShape(c.start, c.end);
         EXPECT_EQ(video.CursorHidden(), c.hidden) << int(c.start) << "," << int(c.end);
         CursorInfo cursor = video.GetCursor(0);
@@ -84,11 +86,11 @@ TEST_F(VideoFixture, CursorPositionIsKeptPerPage) {
 TEST_F(VideoFixture, ScrollMovesTheWindowAndFillsWithTheAttribute) {
     FillScreen();
     video.ScrollUp(2, 0x70, 5, 10, 9, 20);
-    EXPECT_EQ(Cell(5, 10), 0x1E00 | 'H');   // row 7 moved up to 5
+    EXPECT_EQ(Cell(5, 10), 0x1E00 | 'H');  // row 7 moved up to 5
     EXPECT_EQ(Cell(7, 20), 0x1E00 | 'J');
     EXPECT_EQ(Cell(8, 10), 0x7020);
     EXPECT_EQ(Cell(9, 20), 0x7020);
-    EXPECT_EQ(Cell(5, 9), 0x1E00 | 'F');    // outside the window
+    EXPECT_EQ(Cell(5, 9), 0x1E00 | 'F');  // outside the window
     EXPECT_EQ(Cell(5, 21), 0x1E00 | 'F');
     EXPECT_EQ(Cell(4, 10), 0x1E00 | 'E');
     EXPECT_EQ(Cell(10, 10), 0x1E00 | 'K');
@@ -192,12 +194,12 @@ TEST(VideoBiosAdapters, EgaInformationOnlyWhereTheBiosHasIt) {
         const char* adapter;
         uint16_t bx;  // 55FFh: left as passed
     };
-    for (Case c : {Case{"vga", 0x0003}, Case{"vga-mono", 0x0103}, Case{"ega", 0x0000},
-                   Case{"ega-mono", 0x55FF}, Case{"mcga", 0x55FF}, Case{"cga", 0x55FF},
-                   Case{"mda", 0x55FF}, Case{"hercules", 0x55FF}, Case{"none", 0x55FF},
-                   Case{"dosbox-svga_s3", 0x0003}, Case{"dosbox-ega", 0x0003},
-                   Case{"dosbox-cga", 0x55FF}, Case{"dosbox-hercules", 0x55FF},
-                   Case{"dosbox-tandy", 0x55FF}}) {
+    for (Case c :
+         {Case{"vga", 0x0003}, Case{"vga-mono", 0x0103}, Case{"ega", 0x0000},
+          Case{"ega-mono", 0x55FF}, Case{"mcga", 0x55FF}, Case{"cga", 0x55FF}, Case{"mda", 0x55FF},
+          Case{"hercules", 0x55FF}, Case{"none", 0x55FF}, Case{"dosbox-svga_s3", 0x0003},
+          Case{"dosbox-ega", 0x0003}, Case{"dosbox-cga", 0x55FF}, Case{"dosbox-hercules", 0x55FF},
+          Case{"dosbox-tandy", 0x55FF}}) {
         Memory memory;
         VideoBios video{memory, *ParseAdapterName(c.adapter)};
         EXPECT_EQ(video.EgaInfo(0x55FF).bx, c.bx) << c.adapter;

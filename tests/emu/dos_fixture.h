@@ -20,7 +20,9 @@ struct RecordingHooks : PcHooks {
     }
 };
 
-inline std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+inline std::vector<uint8_t> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 // The screen's rows, trailing blanks cut, empty rows at the end left out.
 inline std::string ScreenText(EmulatedPc& pc) {
@@ -39,7 +41,8 @@ inline std::string ScreenText(EmulatedPc& pc) {
 }
 
 // Runs `command` as the program does: COMSPEC with "/C command".
-inline DosResult Shell(EmulatedPc& pc, const std::string& command, const char* comspec = "Z:\\COMMAND.COM") {
+inline DosResult Shell(EmulatedPc& pc, const std::string& command,
+                       const char* comspec = "Z:\\COMMAND.COM") {
     std::string text = "/C " + command;
     std::vector<uint8_t> tail{uint8_t(text.size())};
     tail.insert(tail.end(), text.begin(), text.end());

@@ -173,7 +173,8 @@ TEST_F(DosFunctions, ProgramSegmentAndEnvironmentLiveInMemory) {
     EXPECT_EQ(pc.PeekByte(psp, 1), 0x20);
     EXPECT_EQ(pc.PeekWord(psp, 2), 0x9FFF);
     EXPECT_NE(pc.PeekWord(psp, 0x2C), psp);
-    EXPECT_EQ(Environment(pc).substr(0, 33), std::string("PATH=Z:\\\0COMSPEC=Z:\\COMMAND.COM\0\0", 33));
+    EXPECT_EQ(Environment(pc).substr(0, 33),
+              std::string("PATH=Z:\\\0COMSPEC=Z:\\COMMAND.COM\0\0", 33));
     EXPECT_EQ(pc.DosVersion(), 0x0005);
 
     PcConfig config = Config();

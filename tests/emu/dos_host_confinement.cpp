@@ -51,10 +51,18 @@ struct HostConfinement : ::testing::Test {
 TEST_F(HostConfinement, NoHostilePathReadsOrChangesAnythingOutside) {
     std::string absolute = (sentinel / "SECRET.TXT").string();
     const std::string hostile[] = {
-        "..\\..\\SENTINEL\\SECRET.TXT", "\\..\\SENTINEL\\SECRET.TXT", "C:\\..\\..\\SENTINEL\\SECRET.TXT",
-        "../../sentinel/secret.txt",    absolute,                     "LINK\\SECRET.TXT",
-        "FILELINK",                     "NEWLINK",                    "LINK\\NEW.TXT",
-        "C:..\\SENTINEL",               "..\\..",                     "LINK",
+        "..\\..\\SENTINEL\\SECRET.TXT",
+        "\\..\\SENTINEL\\SECRET.TXT",
+        "C:\\..\\..\\SENTINEL\\SECRET.TXT",
+        "../../sentinel/secret.txt",
+        absolute,
+        "LINK\\SECRET.TXT",
+        "FILELINK",
+        "NEWLINK",
+        "LINK\\NEW.TXT",
+        "C:..\\SENTINEL",
+        "..\\..",
+        "LINK",
     };
     EmulatedPc pc(Config());
     for (const auto& path : hostile) {
@@ -84,8 +92,8 @@ TEST_F(HostConfinement, NoHostilePathReadsOrChangesAnythingOutside) {
     }
     for (const char* command :
          {"COPY LINK\\*.* C:\\", "COPY FILELINK COPIED.TXT", "COPY C:\\..\\..\\SENTINEL\\*.*",
-          "COPY README.TXT ..\\..\\SENTINEL\\SECRET.TXT", "COPY README.TXT LINK", "COPY README.TXT NEWLINK",
-          "CD LINK", "LINK\\SECRET", "DIR LINK"}) {
+          "COPY README.TXT ..\\..\\SENTINEL\\SECRET.TXT", "COPY README.TXT LINK",
+          "COPY README.TXT NEWLINK", "CD LINK", "LINK\\SECRET", "DIR LINK"}) {
         SCOPED_TRACE(command);
         Shell(pc, command);
         ExpectSentinelUntouched();
@@ -183,7 +191,8 @@ TEST_F(HostConfinement, LinksMadeDuringTheRunAndFailedCopies) {
     fs::rename(drive / "games", drive / "moved");
     fs::create_directory_symlink(sentinel, drive / "games");
     fs::create_directory_symlink(base, drive / "UP");
-    for (const char* path : {"X.TXT", "\\GAMES\\SECRET.TXT", "\\UP\\SENTINEL\\SECRET.TXT", "\\UP\\Y.TXT"}) {
+    for (const char* path :
+         {"X.TXT", "\\GAMES\\SECRET.TXT", "\\UP\\SENTINEL\\SECRET.TXT", "\\UP\\Y.TXT"}) {
         SCOPED_TRACE(path);
         EXPECT_TRUE(pc.DosCreate(path, 0).carry);
         EXPECT_TRUE(pc.DosOpen(path, 2).carry);
@@ -224,16 +233,31 @@ TEST_F(HostConfinement, DeletingALinkKeepsTheFileItNames) {
 // cut to 8.3 as DOS cuts it.
 TEST_F(HostConfinement, NamesDosRefusesMakeNoHostEntry) {
     EmulatedPc pc(Config());
-    const std::string refused[] = {"A|B",     "A<B",    "A>B",       "A\"B",  "A\nB",  "A\rB", "A:B",
-                                   "A;B",     "A=B",    "A[B]",      "A,B",   "A.B.C", "...",  "C:\\ \\X",
-                                   "A*B.TXT", "A?.TXT", std::string("A\x01", 2)};
+    const std::string refused[] = {"A|B",
+                                   "A<B",
+                                   "A>B",
+                                   "A\"B",
+                                   "A\nB",
+                                   "A\rB",
+                                   "A:B",
+                                   "A;B",
+                                   "A=B",
+                                   "A[B]",
+                                   "A,B",
+                                   "A.B.C",
+                                   "...",
+                                   "C:\\ \\X",
+                                   "A*B.TXT",
+                                   "A?.TXT",
+                                   std::string("A\x01", 2)};
     for (const auto& name : refused) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(pc.DosCreate(name.c_str(), 0).carry);
         EXPECT_TRUE(pc.DosMakeDirectory(name.c_str()).carry);
         // In a command line , ; and = part words, * ? make a name, and a
         // carriage return ends the line.
-        if (name.find_first_of(",;=*?\r") == std::string::npos) Shell(pc, "COPY README.TXT " + name);
+        if (name.find_first_of(",;=*?\r") == std::string::npos)
+            Shell(pc, "COPY README.TXT " + name);
     }
     DosResult r = pc.DosCreate(std::string(300, 'L').append(".TEXT").c_str(), 0);
     ASSERT_FALSE(r.carry);
@@ -241,8 +265,9 @@ TEST_F(HostConfinement, NamesDosRefusesMakeNoHostEntry) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(drive)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"FILELINK", "INSIDE", "LINK", "LLLLLLLL.TEX", "NEWLINK",
-                                               "Readme.txt", "a long host name.txt", "games"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"FILELINK", "INSIDE", "LINK", "LLLLLLLL.TEX", "NEWLINK",
+                                        "Readme.txt", "a long host name.txt", "games"}));
 }
 
 }  // namespace

@@ -8,13 +8,22 @@ TEST(DosPattern, MatchesAsDosDoesOnTheElevenCharacterForm) {
         const char* pattern;
         bool match;
     } cases[] = {
-        {"VXRUN.EXE", "*.EXE", true},   {"VXRUN.EXE", "*.EX", false},  {"VXRUN.EXE", "*.*", true},
-        {"VXRUN", "*.*", true},         {"VXRUN", "VX*", true},        {"VXRUN.EXE", "VX*", false},
-        {"VXRUN.EXE", "V?RUN.E?E", true}, {"VXRUN.EX", "*.EX?", true}, {"VX.EXE", "VX?.EXE", true},
-        {"VXR.EXE", "VX?.EXE", true},   {"VXRU.EXE", "VX?.EXE", false}, {"VXRUN.EXE", "*RUN.EXE", true},
+        {"VXRUN.EXE", "*.EXE", true},
+        {"VXRUN.EXE", "*.EX", false},
+        {"VXRUN.EXE", "*.*", true},
+        {"VXRUN", "*.*", true},
+        {"VXRUN", "VX*", true},
+        {"VXRUN.EXE", "VX*", false},
+        {"VXRUN.EXE", "V?RUN.E?E", true},
+        {"VXRUN.EX", "*.EX?", true},
+        {"VX.EXE", "VX?.EXE", true},
+        {"VXR.EXE", "VX?.EXE", true},
+        {"VXRU.EXE", "VX?.EXE", false},
+        {"VXRUN.EXE", "*RUN.EXE", true},
         {"A.B", "a.b", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
 }
 
 using DosInterpreter = DosFixture;
@@ -24,23 +33,46 @@ TEST_F(DosInterpreter, CopyCases) {
         const char* name;
         const char* start;
         const char* command;
-        std::optional<uint64_t> capacity;      // of drive C
-        std::vector<const char*> screen;       // lines expected, in order
-        std::vector<const char*> onC;          // files expected on C
+        std::optional<uint64_t> capacity;  // of drive C
+        std::vector<const char*> screen;   // lines expected, in order
+        std::vector<const char*> onC;      // files expected on C
         std::vector<const char*> notOnC;
     } cases[] = {
-        {"wildcard from another drive", "C:\\", "COPY A:*.EXE", std::nullopt,
-         {"A:GAME.EXE", "A:VXRUN.EXE", "        2 file(s) copied"}, {"\\GAME.EXE", "\\VXRUN.EXE"},
+        {"wildcard from another drive",
+         "C:\\",
+         "COPY A:*.EXE",
+         std::nullopt,
+         {"A:GAME.EXE", "A:VXRUN.EXE", "        2 file(s) copied"},
+         {"\\GAME.EXE", "\\VXRUN.EXE"},
          {"\\README.DOC", "\\VXDOC"}},
-        {"no match", "C:\\", "COPY A:*.EGA", std::nullopt,
-         {"File not found - A:*.EGA", "        0 file(s) copied"}, {}, {"\\GAME.EXE"}},
-        {"a pattern without a dot takes names without an extension", "C:\\", "COPY A:VX*", std::nullopt,
-         {"A:VXDOC", "        1 file(s) copied"}, {"\\VXDOC"}, {"\\VXRUN.EXE"}},
-        {"one file into a directory, no names listed", "C:\\", "copy a:\\readme.doc c:\\games",
-         std::nullopt, {"        1 file(s) copied"}, {"\\GAMES\\README.DOC"}, {"\\README.DOC"}},
-        {"a full disk leaves no partial copy", "C:\\", "COPY A:*.EXE", 150,
+        {"no match",
+         "C:\\",
+         "COPY A:*.EGA",
+         std::nullopt,
+         {"File not found - A:*.EGA", "        0 file(s) copied"},
+         {},
+         {"\\GAME.EXE"}},
+        {"a pattern without a dot takes names without an extension",
+         "C:\\",
+         "COPY A:VX*",
+         std::nullopt,
+         {"A:VXDOC", "        1 file(s) copied"},
+         {"\\VXDOC"},
+         {"\\VXRUN.EXE"}},
+        {"one file into a directory, no names listed",
+         "C:\\",
+         "copy a:\\readme.doc c:\\games",
+         std::nullopt,
+         {"        1 file(s) copied"},
+         {"\\GAMES\\README.DOC"},
+         {"\\README.DOC"}},
+        {"a full disk leaves no partial copy",
+         "C:\\",
+         "COPY A:*.EXE",
+         150,
          {"A:GAME.EXE", "A:VXRUN.EXE", "Insufficient disk space", "        1 file(s) copied"},
-         {"\\GAME.EXE"}, {"\\VXRUN.EXE"}},
+         {"\\GAME.EXE"},
+         {"\\VXRUN.EXE"}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -73,8 +105,9 @@ TEST_F(DosInterpreter, CopyOntoItselfIsRefusedAndTheFileKeepsItsBytes) {
         SCOPED_TRACE(command);
         EmulatedPc pc(Config("A:\\"));
         Shell(pc, command);
-        EXPECT_NE(ScreenText(pc).find("File cannot be copied onto itself\n        0 file(s) copied"),
-                  std::string::npos)
+        EXPECT_NE(
+            ScreenText(pc).find("File cannot be copied onto itself\n        0 file(s) copied"),
+            std::string::npos)
             << ScreenText(pc);
         EXPECT_EQ(a->GetFile("\\VXRUN.EXE"), Bytes("original bytes"));
     }
@@ -102,13 +135,15 @@ TEST_F(DosInterpreter, DriveAndDirectoryChangesStayInForceAfterItReturns) {
     Shell(pc, "Q:");
     Shell(pc, "CD \\NOWHERE");
     EXPECT_EQ(pc.DosGetDefaultDrive(), 2);
-    EXPECT_NE(ScreenText(pc).find("Invalid drive specification\nInvalid directory\n"), std::string::npos)
+    EXPECT_NE(ScreenText(pc).find("Invalid drive specification\nInvalid directory\n"),
+              std::string::npos)
         << ScreenText(pc);
 }
 
 TEST_F(DosInterpreter, BatchFilesEchoAndSimpleCommands) {
     c->PutDirectory("\\GAMES");
-    c->PutFile("\\GAMES.BAT", std::string("ECHO OFF\r\nCD\\GAMES\r\nECHO in %0\r\nCD\\") + std::string(90, '\x1A'));
+    c->PutFile("\\GAMES.BAT", std::string("ECHO OFF\r\nCD\\GAMES\r\nECHO in %0\r\nCD\\") +
+                                  std::string(90, '\x1A'));
     EmulatedPc pc(Config());
     Shell(pc, "games");
     std::string screen = ScreenText(pc);
@@ -124,14 +159,16 @@ TEST_F(DosInterpreter, BatchFilesEchoAndSimpleCommands) {
     pc.keyboard().Push(KeyStroke{'x', 0x2D});
     Shell(pc, "PAUSE");
     screen = ScreenText(pc);
-    EXPECT_NE(screen.find("Bad command or file name\nhello there\nPress any key to continue . . .\n"),
-              std::string::npos)
+    EXPECT_NE(
+        screen.find("Bad command or file name\nhello there\nPress any key to continue . . .\n"),
+        std::string::npos)
         << screen;
     EXPECT_TRUE(pc.keyboard().Empty());
 }
 
 TEST_F(DosInterpreter, DosProgramsGoToTheRunner) {
-    auto dir = std::filesystem::temp_directory_path() / ("vt3-dos-run-" + std::to_string(::getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("vt3-dos-run-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "GAMES");
     auto host = HostVolume::Create(dir);
     host->PutFile("\\GAMES\\VXRUN.EXE", "MZ");
@@ -153,7 +190,8 @@ TEST_F(DosInterpreter, DosProgramsGoToTheRunner) {
         EXPECT_NE(ScreenText(pc).find("--dos-runner"), std::string::npos);
         Shell(pc, "A:\\VXRUN");  // on a memory drive
         EXPECT_EQ(hooks.programs.size(), 1u);
-        EXPECT_NE(ScreenText(pc).find("Cannot run A:\\VXRUN.COM"), std::string::npos) << ScreenText(pc);
+        EXPECT_NE(ScreenText(pc).find("Cannot run A:\\VXRUN.COM"), std::string::npos)
+            << ScreenText(pc);
         hooks.runner = true;
         Shell(pc, "VXRUN");
         EXPECT_EQ(ScreenText(pc).find("--dos-runner", ScreenText(pc).find("Cannot run A:")),
@@ -164,7 +202,8 @@ TEST_F(DosInterpreter, DosProgramsGoToTheRunner) {
             Shell(pc, line);
             EXPECT_EQ(hooks.programs.size(), before) << line;
         }
-        EXPECT_NE(ScreenText(pc).find("redirection and pipes are not supported"), std::string::npos);
+        EXPECT_NE(ScreenText(pc).find("redirection and pipes are not supported"),
+                  std::string::npos);
         // Nor a blank in the program's path or the current directory: the
         // runner's shell would run C:\GAMES\MY.EXE with "DIR\RUN.EXE".
         const size_t before = hooks.programs.size();

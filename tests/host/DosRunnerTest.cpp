@@ -15,9 +15,12 @@ TEST(DosRunner, MountsEveryDriveThenRunsTheProgramWhereItWasAskedFor) {
     request.program = "C:\\VT3\\VXRUN.COM";
     request.arguments = "/FAST";
     request.mounts = {{'A', "/tmp/disk a"}, {'C', "/home/me/hd"}, {'Z', "/nowhere"}};
-    const std::vector<std::string> expected = {
-        "-c", "mount A \"/tmp/disk a\" -t floppy", "-c", "mount C \"/home/me/hd\"",
-        "-c", "C:", "-c", "cd \\VT3", "-c", "C:\\VT3\\VXRUN.COM /FAST", "-c", "exit"};
+    const std::vector<std::string> expected = {"-c", "mount A \"/tmp/disk a\" -t floppy",
+                                               "-c", "mount C \"/home/me/hd\"",
+                                               "-c", "C:",
+                                               "-c", "cd \\VT3",
+                                               "-c", "C:\\VT3\\VXRUN.COM /FAST",
+                                               "-c", "exit"};
     EXPECT_EQ(DosRunnerArguments(request), expected);
 }
 
@@ -33,7 +36,7 @@ TEST(DosRunner, NoDirectoryOrCommandTextChangesWhatTheRunnerDoes) {
     request.arguments = "50% %PATH%";
     request.mounts = {{'C', "/tmp/p%PATH%q"}};
     const std::vector<std::string> expected = {
-        "-c", "mount C \"/tmp/p%%PATH%%q\"", "-c", "C:", "-c", "cd \\100%%",
+        "-c", "mount C \"/tmp/p%%PATH%%q\"",        "-c", "C:",  "-c", "cd \\100%%",
         "-c", "C:\\100%%\\VXRUN.COM 50%% %%PATH%%", "-c", "exit"};
     EXPECT_EQ(DosRunnerArguments(request), expected);
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -59,8 +58,8 @@ TEST_F(HeadlessRun, TheDemonstrationDiskInstallsAndLaunches) {
     fs::create_directory(root / "C");
     const fs::path screens = root / "screens";
     ASSERT_EQ(Run({"--drive", "A=" + (root / "A").string(), "--floppy", "A=ready", "--drive",
-                   "C=" + (root / "C").string(), "--start", "A:\\", "--headless", "--keys", "xYYC<Enter>",
-                   "--screens", screens.string()}),
+                   "C=" + (root / "C").string(), "--start", "A:\\", "--headless", "--keys",
+                   "xYYC<Enter>", "--screens", screens.string()}),
               0)
         << errors;
 
@@ -95,8 +94,8 @@ TEST_F(HeadlessRun, TheDemonstrationDiskInstallsAndLaunches) {
               std::string::npos);
 
     // What the installer left on drive C.
-    for (const char* name : {"VXRUN.COM", "VXSND.EXE", "VXGFX.EGA", "VXSPR.GPH", "VXMAP.DAT", "VXFX.SND",
-                             "VX3.DOC", "VX3.SCR", "VX3.DAT"})
+    for (const char* name : {"VXRUN.COM", "VXSND.EXE", "VXGFX.EGA", "VXSPR.GPH", "VXMAP.DAT",
+                             "VXFX.SND", "VX3.DOC", "VX3.SCR", "VX3.DAT"})
         EXPECT_TRUE(fs::exists(root / "C" / "VT3" / name)) << name;
     EXPECT_EQ(Read(root / "C" / "VT3" / "VXRUN.COM"), Read(root / "A" / "VXRUN.COM"));
     EXPECT_EQ(Read(root / "C" / "VT3.BAT").substr(0, 27), "ECHO OFF\r\nCD\\VT3\r\nVT3\r\nCD\\\x1A");
@@ -128,10 +127,13 @@ TEST_F(HeadlessRun, HostInputsThatCannotServeAreRefusedBeforeTheRun) {
         {{"--screens", (root / "file").string()}, 1, "cannot write snapshots"},
         {{"--start", "C:\\NOPE"}, 2, "--start: no such directory"},
         {{"--start", "C:\\..\\Q"}, 2, "--start: no such directory"},
-        {{"--drive", "D=" + (root / "q\"uote").string(), "--dos-runner", "true"}, 2, "--drive: the DOS runner"},
+        {{"--drive", "D=" + (root / "q\"uote").string(), "--dos-runner", "true"},
+         2,
+         "--drive: the DOS runner"},
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args = {"--drive", "C=" + (root / "hd").string(), "--headless", "--keys", "x"};
+        std::vector<std::string> args = {"--drive", "C=" + (root / "hd").string(), "--headless",
+                                         "--keys", "x"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         EXPECT_EQ(Run(args), c.status) << c.named;
         EXPECT_NE(errors.find(c.named), std::string::npos) << errors;

@@ -25,9 +25,9 @@ std::string Show(const std::vector<KeyStroke>& keys) {
 }
 
 TEST(KeyDecoder, TerminalBytesBecomePcKeys) {
-    using Keys::Alt, Keys::Backspace, Keys::Del, Keys::Down, Keys::End, Keys::Enter, Keys::Esc, Keys::F,
-        Keys::Home, Keys::Ins, Keys::Left, Keys::PgDn, Keys::PgUp, Keys::Right, Keys::Space,
-        Keys::Tab, Keys::Up;
+    using Keys::Alt, Keys::Backspace, Keys::Del, Keys::Down, Keys::End, Keys::Enter, Keys::Esc,
+        Keys::F, Keys::Home, Keys::Ins, Keys::Left, Keys::PgDn, Keys::PgUp, Keys::Right,
+        Keys::Space, Keys::Tab, Keys::Up;
     const Case cases[] = {
         {"letters and digits", "aZ5 ", {CharKey('a'), CharKey('Z'), CharKey('5'), Space}},
         {"enter is CR", "\r", {Enter}},
@@ -39,9 +39,12 @@ TEST(KeyDecoder, TerminalBytesBecomePcKeys) {
         {"xterm arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {Up, Down, Right, Left}},
         {"application-mode arrows", "\x1bOA\x1bOD", {Up, Left}},
         {"xterm home and end", "\x1b[H\x1b[F\x1bOH\x1bOF", {Home, End, Home, End}},
-        {"vt keys", "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~", {Home, Ins, Del, End, PgUp, PgDn}},
+        {"vt keys",
+         "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~",
+         {Home, Ins, Del, End, PgUp, PgDn}},
         {"xterm F1-F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {F(1), F(2), F(3), F(4)}},
-        {"F5-F12", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+        {"F5-F12",
+         "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
          {F(5), F(6), F(7), F(8), F(9), F(10), F(11), F(12)}},
         {"old xterm F1-F4", "\x1b[11~\x1b[14~", {F(1), F(4)}},
         {"linux console F1-F5", "\x1b[[A\x1b[[B\x1b[[E", {F(1), F(2), F(5)}},

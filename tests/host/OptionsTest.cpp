@@ -42,9 +42,10 @@ TEST(Options, BadOptionsAndValuesExitWithTwoAndAreNamed) {
 }
 
 TEST(Options, ValuesAreUnderstood) {
-    const HostOptions o = ParseOptions({"--floppy", "a=open", "--floppy=B=8001h", "--adapter", "VGA+mda",
-                                        "--disk", "c=4,100,512,2000", "--memory", "256", "--env",
-                                        "COMSPEC=C:\\CMD.COM", "--drive", "d=/tmp", "--start", "D:\\X"});
+    const HostOptions o =
+        ParseOptions({"--floppy", "a=open", "--floppy=B=8001h", "--adapter", "VGA+mda", "--disk",
+                      "c=4,100,512,2000", "--memory", "256", "--env", "COMSPEC=C:\\CMD.COM",
+                      "--drive", "d=/tmp", "--start", "D:\\X"});
     EXPECT_EQ(o.floppyAx[0], 0x8000);
     EXPECT_EQ(o.floppyAx[1], 0x8001);
     EXPECT_EQ(o.adapter.primary, AdapterProfile::Vga);
@@ -58,22 +59,26 @@ TEST(Options, ValuesAreUnderstood) {
     EXPECT_EQ(o.environment.at(0).first, "COMSPEC");
     EXPECT_EQ(o.drives.at('D'), "/tmp");
     EXPECT_EQ(o.start, "D:\\X");
-    for (const auto& [state, ax] : {std::pair{"ready", 0x0000}, {"unformatted", 0x0400}, {"changed", 0x0600},
+    for (const auto& [state, ax] : {std::pair{"ready", 0x0000},
+                                    {"unformatted", 0x0400},
+                                    {"changed", 0x0600},
                                     {"0x0180", 0x0180}})
         EXPECT_EQ(ParseOptions({"--floppy", std::string("A=") + state}).floppyAx[0], ax) << state;
 }
 
 TEST(KeyNotation, NamedKeysAndCharacters) {
     std::string error;
-    const auto keys = ParseKeyNotation("y <enter><Esc><F1><F12><Ctrl+C><Alt+x><<>><Del><PgDn>", error);
+    const auto keys =
+        ParseKeyNotation("y <enter><Esc><F1><F12><Ctrl+C><Alt+x><<>><Del><PgDn>", error);
     ASSERT_TRUE(keys) << error;
     const std::vector<KeyStroke> expected = {
-        Keys::CharKey('y'), Keys::Space, Keys::Enter, Keys::Esc, Keys::F(1), Keys::F(12),
-        KeyStroke{3, 0x2E}, KeyStroke{0, 0x2D}, Keys::CharKey('<'), Keys::CharKey('>'),
-        Keys::Del, Keys::PgDn};
+        Keys::CharKey('y'), Keys::Space,        Keys::Enter,        Keys::Esc,
+        Keys::F(1),         Keys::F(12),        KeyStroke{3, 0x2E}, KeyStroke{0, 0x2D},
+        Keys::CharKey('<'), Keys::CharKey('>'), Keys::Del,          Keys::PgDn};
     ASSERT_EQ(keys->size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE((*keys)[i] == expected[i]) << i;
-    for (const char* bad : {"<F13>", "<Ctrl+1>", "<Alt+>", "<>"}) EXPECT_FALSE(ParseKeyNotation(bad, error)) << bad;
+    for (const char* bad : {"<F13>", "<Ctrl+1>", "<Alt+>", "<>"})
+        EXPECT_FALSE(ParseKeyNotation(bad, error)) << bad;
 }
 
 }  // namespace

@@ -13,11 +13,12 @@ TEST(Glyphs, KnownCodesInEachRange) {
         char32_t glyph;
         char ascii;
     } cases[] = {
-        {0x00, U' ', ' '},     {0x01, U'☺', '@'},     {0x0D, U'♪', '!'},     {0x1B, U'←', '<'},
-        {0x20, U' ', ' '},     {0x41, U'A', 'A'},     {0x7E, U'~', '~'},     {0x7F, U'⌂', '^'},
-        {0x80, U'Ç', 'C'},     {0x82, U'é', 'e'},     {0xB0, U'░', '#'},     {0xB3, U'│', '|'},
-        {0xC4, U'─', '-'},     {0xC9, U'╔', '+'}, {0xCD, U'═', '='}, {0xBA, U'║', '|'},     {0xDB, U'█', '#'},     {0xE1, U'ß', 'b'},
-        {0xE3, U'π', 'p'},     {0xFE, U'■', '#'},     {0xFF, U'\u00A0', ' '},
+        {0x00, U' ', ' '},      {0x01, U'☺', '@'}, {0x0D, U'♪', '!'}, {0x1B, U'←', '<'},
+        {0x20, U' ', ' '},      {0x41, U'A', 'A'}, {0x7E, U'~', '~'}, {0x7F, U'⌂', '^'},
+        {0x80, U'Ç', 'C'},      {0x82, U'é', 'e'}, {0xB0, U'░', '#'}, {0xB3, U'│', '|'},
+        {0xC4, U'─', '-'},      {0xC9, U'╔', '+'}, {0xCD, U'═', '='}, {0xBA, U'║', '|'},
+        {0xDB, U'█', '#'},      {0xE1, U'ß', 'b'}, {0xE3, U'π', 'p'}, {0xFE, U'■', '#'},
+        {0xFF, U'\u00A0', ' '},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(GlyphCodePoint(c.code), c.glyph) << int(c.code);
@@ -53,7 +54,8 @@ TEST(ScreenText, WholeScreenRoundTrip) {
         ASSERT_TRUE(codes) << row << " " << bad;
         ASSERT_EQ(codes->size(), size_t(ScreenColumns)) << row;
         for (int column = 0; column < ScreenColumns; ++column)
-            EXPECT_EQ((*codes)[column], cells[(row * ScreenColumns + column) * 2]) << row << "," << column;
+            EXPECT_EQ((*codes)[column], cells[(row * ScreenColumns + column) * 2])
+                << row << "," << column;
     }
 }
 

@@ -32,7 +32,8 @@ inline std::string Shown(const Screen& s) {
 }
 
 inline bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // The eight copy commands from drive A, in their order.
@@ -54,4 +55,6 @@ inline std::vector<std::string> InstallCommands(const std::string& drive, bool w
     return commands;
 }
 
-inline bool ClearedScreen(const Screen& s) { return s.Text() == std::string(25, '\n'); }
+inline bool ClearedScreen(const Screen& s) {
+    return s.Text() == std::string(25, '\n');
+}

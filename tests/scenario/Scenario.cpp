@@ -69,7 +69,8 @@ Screen Scenario::Now() const {
     return Screen{std::vector<uint8_t>(cells.begin(), cells.end())};
 }
 
-std::vector<uint8_t> Scenario::File(const std::shared_ptr<Volume>& v, const std::string& path) const {
+std::vector<uint8_t> Scenario::File(const std::shared_ptr<Volume>& v,
+                                    const std::string& path) const {
     auto bytes = v->GetFile(path);
     if (!bytes) throw std::runtime_error("no file " + path);
     return *bytes;
@@ -91,7 +92,9 @@ void Scenario::CommandHanded(const std::string& line) {
     if (onCommand) onCommand(line);
 }
 
-void Scenario::ToneStarted(uint32_t frequency) { tones.push_back(frequency); }
+void Scenario::ToneStarted(uint32_t frequency) {
+    tones.push_back(frequency);
+}
 
 void Scenario::KeyTaken(const std::vector<uint8_t>&) {
     screensAtKey.push_back(Now());
@@ -118,7 +121,9 @@ const std::vector<std::string>& IntroductionScreen() {
     return rows;
 }
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 std::vector<uint8_t> Padded(const std::string& text) {
     std::vector<uint8_t> bytes = Bytes(text);
@@ -129,8 +134,13 @@ std::vector<uint8_t> Padded(const std::string& text) {
 std::vector<uint8_t> TitleFile(uint16_t offset, const std::vector<uint8_t>& data, uint16_t segment,
                                uint8_t marker) {
     const uint16_t length = static_cast<uint16_t>(data.size());
-    const uint8_t header[7] = {marker,         uint8_t(segment), uint8_t(segment >> 8), uint8_t(offset),
-                               uint8_t(offset >> 8), uint8_t(length), uint8_t(length >> 8)};
+    const uint8_t header[7] = {marker,
+                               uint8_t(segment),
+                               uint8_t(segment >> 8),
+                               uint8_t(offset),
+                               uint8_t(offset >> 8),
+                               uint8_t(length),
+                               uint8_t(length >> 8)};
     std::vector<uint8_t> file(sizeof header + data.size());
     std::copy(std::begin(header), std::end(header), file.begin());
     std::copy(data.begin(), data.end(), file.begin() + sizeof header);

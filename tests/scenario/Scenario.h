@@ -16,14 +16,14 @@
 struct Screen {
     std::vector<uint8_t> cells;  // 4000 bytes: character, attribute
 
-    std::string Row(int row) const;      // the 80 characters of a row
-    std::string Text() const;            // all rows, each ending in '\n', trailing blanks cut
+    std::string Row(int row) const;  // the 80 characters of a row
+    std::string Text() const;        // all rows, each ending in '\n', trailing blanks cut
     uint8_t Attribute(int row, int column) const { return cells[(row * 80 + column) * 2 + 1]; }
     uint8_t Char(int row, int column) const { return cells[(row * 80 + column) * 2]; }
 };
 
 class Scenario : public PcHooks {
-public:
+  public:
     Scenario();
 
     // Typed ahead, in order: each character as the key that types it ("\r" is
@@ -38,7 +38,7 @@ public:
     RunOutcome Run();
 
     // After the run.
-    Screen Now() const;                          // the screen as the run left it
+    Screen Now() const;  // the screen as the run left it
     // The screen text at each key taken, one after the other: the whole
     // dialogue in order, even the parts that scrolled or were cleared away.
     std::string Transcript() const;
@@ -50,10 +50,10 @@ public:
     std::unique_ptr<EmulatedPc> pc;
 
     // What the run did, in order.
-    std::vector<std::string> commands;            // command lines handed to the interpreter
-    std::vector<Screen> screensAtCommand;         // the screen just before each command ran
-    std::vector<Screen> screensAtKey;             // the screen as each key was taken
-    std::vector<uint32_t> tones;                  // frequencies, in order
+    std::vector<std::string> commands;     // command lines handed to the interpreter
+    std::vector<Screen> screensAtCommand;  // the screen just before each command ran
+    std::vector<Screen> screensAtKey;      // the screen as each key was taken
+    std::vector<uint32_t> tones;           // frequencies, in order
     // Called as each command is handed over, before it runs (to look at files).
     std::function<void(const std::string&)> onCommand;
     // Called as each key is taken, with its place among the keys taken (from
@@ -65,7 +65,7 @@ public:
     void ToneStarted(uint32_t frequency) override;
     void KeyTaken(const std::vector<uint8_t>& bytes) override;
 
-private:
+  private:
     std::vector<KeyStroke> keys_;
 };
 

@@ -31,8 +31,7 @@ TEST(DriveQuestion, KeysOtherThanAToFBeepAndAskAgainAfterOneEmptyLine) {
         ASSERT_GT(run.screensAtKey.size(), DriveKey + 1) << k.echo;
         const std::string atRetry = Shown(run.screensAtKey[DriveKey + 1]);
         const std::string answered = DriveQuestion + (k.echo.empty() ? "" : " " + k.echo);
-        EXPECT_TRUE(EndsWith(atRetry, "\n\n" + answered + "\n\n" + DriveQuestion))
-            << atRetry;
+        EXPECT_TRUE(EndsWith(atRetry, "\n\n" + answered + "\n\n" + DriveQuestion)) << atRetry;
         EXPECT_EQ(run.tones, OneBeep) << k.echo;
         // The drive is then taken as usual.
         EXPECT_NE(Shown(run.Now()).find(DriveQuestion + " C\n\nDrive C has"), std::string::npos);
@@ -66,7 +65,8 @@ TEST(DriveQuestion, ADisketteThatIsNotReadyShowsItsScreenAndEscEnds) {
         char drive;
         uint16_t ax;
     };
-    for (const Case& k : std::vector<Case>{{'A', 0x8000}, {'A', 0x8001}, {'A', 0xFF00}, {'B', 0x0400}}) {
+    for (const Case& k :
+         std::vector<Case>{{'A', 0x8000}, {'A', 0x8001}, {'A', 0xFF00}, {'B', 0x0400}}) {
         Installing run;
         run.Floppy(k.drive, k.ax);
         run.Keys(std::string(1, char(k.drive + 32)) + "\x1b");

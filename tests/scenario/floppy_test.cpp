@@ -23,7 +23,8 @@ TEST(FloppyRoad, CopiesOntoTheDisketteWithNoDirectoryQuestionAndNoBatchFile) {
     OntoDisketteB run;
     std::vector<uint8_t> recordAtFirstCopy;
     run.onCommand = [&](const std::string& line) {
-        if (line == "COPY A:*.EXE") recordAtFirstCopy = run.b->GetFile("\\VX3.DAT").value_or(std::vector<uint8_t>{});
+        if (line == "COPY A:*.EXE")
+            recordAtFirstCopy = run.b->GetFile("\\VX3.DAT").value_or(std::vector<uint8_t>{});
     };
     RunOutcome outcome = run.Run();
 

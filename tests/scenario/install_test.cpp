@@ -6,12 +6,13 @@
 
 namespace {
 
-const char* const GameFiles[] = {"VT3.EXE", "VXRUN.COM", "TILES.EGA", "FONT.GPH",
+const char* const GameFiles[] = {"VT3.EXE",    "VXRUN.COM", "TILES.EGA", "FONT.GPH",
                                  "LEVELS.DAT", "MUSIC.SND", "README.DOC"};
 
 struct FirstRun : Scenario {
     FirstRun() {
-        for (const char* name : GameFiles) a->PutFile(std::string("\\") + name, std::string(name) + " data");
+        for (const char* name : GameFiles)
+            a->PutFile(std::string("\\") + name, std::string(name) + " data");
         a->PutFile("\\VX3.SCR", TitleFile(0, std::vector<uint8_t>(4000, 0x17)));
         Space('C', FreeSpace{8, 2000, 512, 10000});  // 40,960,000 bytes, 8,192,000 free
         Keys("xyyc\r");  // title, proceed, the adapter is right, drive C, the default directory
@@ -57,15 +58,16 @@ TEST(FirstInstall, AsksItsQuestionsInOrder) {
 TEST(FirstInstall, WritesTheRecordCopiesTheFilesWritesTheBatchFileAndRunsTheGame) {
     FirstRun run;
     std::vector<std::optional<std::vector<uint8_t>>> recordAtCommand;
-    run.onCommand = [&](const std::string&) { recordAtCommand.push_back(run.c->GetFile("\\VT3\\VX3.DAT")); };
+    run.onCommand = [&](const std::string&) {
+        recordAtCommand.push_back(run.c->GetFile("\\VT3\\VX3.DAT"));
+    };
     const RunOutcome outcome = run.Run();
     EXPECT_EQ(outcome.how, RunOutcome::How::Exited);
 
     const std::vector<std::string> expected = {
-        "C:", "CD\\",
-        "COPY A:*.EXE", "COPY A:*.COM", "COPY A:*.EGA", "COPY A:*.GPH",
-        "COPY A:*.DAT", "COPY A:*.SND", "COPY A:*.DOC", "COPY A:*.SCR",
-        "C:", "VXRUN",
+        "C:",           "CD\\",         "COPY A:*.EXE", "COPY A:*.COM",
+        "COPY A:*.EGA", "COPY A:*.GPH", "COPY A:*.DAT", "COPY A:*.SND",
+        "COPY A:*.DOC", "COPY A:*.SCR", "C:",           "VXRUN",
     };
     ASSERT_EQ(run.commands, expected);
 
@@ -77,7 +79,8 @@ TEST(FirstInstall, WritesTheRecordCopiesTheFilesWritesTheBatchFileAndRunsTheGame
     EXPECT_EQ(run.File(run.c, "\\VT3\\VX3.DAT"), Padded("EGA\r\n 0 \r\n"));
 
     for (const char* name : GameFiles)
-        EXPECT_EQ(run.File(run.c, std::string("\\VT3\\") + name), Bytes(std::string(name) + " data"));
+        EXPECT_EQ(run.File(run.c, std::string("\\VT3\\") + name),
+                  Bytes(std::string(name) + " data"));
     EXPECT_EQ(run.File(run.c, "\\VT3\\VX3.SCR"), run.File(run.a, "\\VX3.SCR"));
 
     const std::vector<uint8_t> batch = run.File(run.c, "\\VT3.BAT");

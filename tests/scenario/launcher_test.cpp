@@ -21,7 +21,9 @@ struct Installed : Scenario {
 TEST(LauncherRoad, RunsTheGameBetweenTwoRecordWritesAndEndsOnACleanScreen) {
     Installed run;
     std::vector<uint8_t> recordDuringGame;
-    run.onCommand = [&](const std::string&) { recordDuringGame = *run.c->GetFile("\\VT3\\VX3.DAT"); };
+    run.onCommand = [&](const std::string&) {
+        recordDuringGame = *run.c->GetFile("\\VT3\\VX3.DAT");
+    };
     run.Keys("x");
     RunOutcome outcome = run.Run();
 
@@ -39,7 +41,8 @@ TEST(LauncherRoad, RunsTheGameBetweenTwoRecordWritesAndEndsOnACleanScreen) {
     EXPECT_EQ(s.Row(11), std::string(10, ' ') +
                              "Torvane Software is a member of the Association of Shareware" +
                              std::string(10, ' '));
-    EXPECT_EQ(s.Row(18).substr(10, 60), "for members' products.  Please write to the ASP Ombudsman at");
+    EXPECT_EQ(s.Row(18).substr(10, 60),
+              "for members' products.  Please write to the ASP Ombudsman at");
     for (int row = 11; row <= 20; ++row) {
         EXPECT_EQ(s.Row(row).substr(0, 10), std::string(10, ' ')) << row;
         EXPECT_NE(s.Row(row)[10], ' ') << row;
@@ -81,7 +84,9 @@ TEST(LauncherRoad, ReadsTheRecordsThatItsFieldRulesAccept) {
     }
 }
 
-std::string IntroductionLine() { return "Because Vantorix III makes full use of the capabilities of your"; }
+std::string IntroductionLine() {
+    return "Because Vantorix III makes full use of the capabilities of your";
+}
 
 TEST(LauncherRoad, RecordsThatCannotBeReadOrRewrittenLeadIntoTheInstaller) {
     // Each of these starts the installer's opening after the title; the key
@@ -90,7 +95,9 @@ TEST(LauncherRoad, RecordsThatCannotBeReadOrRewrittenLeadIntoTheInstaller) {
         [](Installed& r) { r.c->PutFile("\\VT3\\VX3.DAT", std::vector<uint8_t>{}); },
         [](Installed& r) { r.c->PutFile("\\VT3\\VX3.DAT", Padded("EGA\r\n")); },
         [](Installed& r) { r.c->PutFile("\\VT3\\VX3.DAT", Padded("")); },
-        [](Installed& r) { r.c->PutFile("\\VT3\\VX3.DAT", Bytes(std::string("\0EGA\r\n 0 \r\n", 11))); },
+        [](Installed& r) {
+            r.c->PutFile("\\VT3\\VX3.DAT", Bytes(std::string("\0EGA\r\n 0 \r\n", 11)));
+        },
         [](Installed& r) { r.c->SetReadOnlyFile("\\VT3\\VX3.DAT", true); },
     };
     for (size_t i = 0; i < setups.size(); ++i) {

@@ -13,7 +13,9 @@ const std::string Proceed = "Do you wish to proceed with the installation? (Y/N)
 const std::string DriveQuestion = "On which drive should I install the software? (A-F) ";
 const std::string Report = "(C)ontinue or (S)top?";
 
-std::string Padded80(const std::string& s) { return s + std::string(80 - s.size(), ' '); }
+std::string Padded80(const std::string& s) {
+    return s + std::string(80 - s.size(), ' ');
+}
 
 // A blank title picture on the start drive, so that no report comes first.
 void PutTitle(const std::shared_ptr<MemoryVolume>& drive, const std::string& dir) {
@@ -72,7 +74,8 @@ TEST(StandardReport, StopEndsAtOnceAndLeavesTheReportOnTheScreen) {
         EXPECT_EQ(outcome.exitCode, 0);
         EXPECT_EQ(run.screensAtKey.size(), 5u) << int(stop.ch);
         const Screen end = run.Now();
-        EXPECT_EQ(end.Text(), "End of File Error in File #001\n" + Report + "\n" + std::string(23, '\n'))
+        EXPECT_EQ(end.Text(),
+                  "End of File Error in File #001\n" + Report + "\n" + std::string(23, '\n'))
             << int(stop.ch);
         EXPECT_EQ(run.pc->video().CursorRow(), 2);
         EXPECT_EQ(run.pc->video().CursorColumn(), 0);
@@ -123,8 +126,10 @@ TEST(InstallerOpening, ShowsTheIntroductionAndAsks) {
     EXPECT_EQ(run.Run().how, RunOutcome::How::KeysExhausted);
     const std::vector<std::string>& lines = IntroductionScreen();
     const Screen s = run.Now();
-    for (size_t row = 0; row < lines.size(); ++row) EXPECT_EQ(s.Row(int(row)), Padded80(lines[row])) << row;
-    for (int row = int(lines.size()); row < 25; ++row) EXPECT_EQ(s.Row(row), std::string(80, ' ')) << row;
+    for (size_t row = 0; row < lines.size(); ++row)
+        EXPECT_EQ(s.Row(int(row)), Padded80(lines[row])) << row;
+    for (int row = int(lines.size()); row < 25; ++row)
+        EXPECT_EQ(s.Row(row), std::string(80, ' ')) << row;
     for (int i = 0; i < 2000; ++i) ASSERT_EQ(s.cells[i * 2 + 1], 0x07) << i;
     EXPECT_EQ(run.pc->video().CursorRow(), 13);
     EXPECT_EQ(run.pc->video().CursorColumn(), Proceed.size());
@@ -148,8 +153,8 @@ TEST(InstallerOpening, NoEndsOnACleanScreen) {
 }
 
 TEST(InstallerOpening, EveryOtherAnswerGoesOnToTheAdapterOnTheSecondLine) {
-    for (KeyStroke yes : {CharKey('y'), CharKey('Y'), Keys::Enter, Keys::Esc, Keys::F(1), Keys::Space,
-                          Keys::Ctrl('c'), CharKey('7'), Keys::Up}) {
+    for (KeyStroke yes : {CharKey('y'), CharKey('Y'), Keys::Enter, Keys::Esc, Keys::F(1),
+                          Keys::Space, Keys::Ctrl('c'), CharKey('7'), Keys::Up}) {
         Installer run;
         run.Keys("x").Key(yes);
         EXPECT_EQ(run.Run().how, RunOutcome::How::KeysExhausted);
@@ -159,7 +164,8 @@ TEST(InstallerOpening, EveryOtherAnswerGoesOnToTheAdapterOnTheSecondLine) {
         EXPECT_EQ(s.Row(1), Padded80("Your computer has a VGA graphics card.")) << label;
         EXPECT_EQ(s.Row(2), std::string(80, ' ')) << label;
         EXPECT_EQ(s.Row(3), Padded80("Is this correct? (Y/N) ")) << label;
-        for (int row = 4; row < 25; ++row) EXPECT_EQ(s.Row(row), std::string(80, ' ')) << label << row;
+        for (int row = 4; row < 25; ++row)
+            EXPECT_EQ(s.Row(row), std::string(80, ' ')) << label << row;
     }
 }
 
@@ -170,7 +176,8 @@ TEST(InstallerOpening, CopiesFromTheDriveThatWasCurrentAtTheStart) {
         char source;
         std::string titleDir;
     };
-    for (const Case& c : std::vector<Case>{{"A:\\", 'A', ""}, {"C:\\", 'C', ""}, {"C:\\GAMES", 'C', "\\GAMES"}}) {
+    for (const Case& c :
+         std::vector<Case>{{"A:\\", 'A', ""}, {"C:\\", 'C', ""}, {"C:\\GAMES", 'C', "\\GAMES"}}) {
         Scenario run;
         if (!c.titleDir.empty()) run.c->PutDirectory(c.titleDir);
         PutTitle(c.source == 'A' ? run.a : run.c, c.titleDir);
@@ -226,7 +233,8 @@ TEST(AdapterConfirmation, NamesWhatWasFound) {
         const Screen s = ScreenIn(run, f.segment);
         const std::string label = AdapterName(f.setup);
         EXPECT_EQ(s.Row(0), std::string(80, ' ')) << label;
-        for (size_t i = 0; i < f.lines.size(); ++i) EXPECT_EQ(s.Row(int(i + 1)), Padded80(f.lines[i])) << label;
+        for (size_t i = 0; i < f.lines.size(); ++i)
+            EXPECT_EQ(s.Row(int(i + 1)), Padded80(f.lines[i])) << label;
         for (int row = int(f.lines.size()) + 1; row < 25; ++row)
             EXPECT_EQ(s.Row(row), std::string(80, ' ')) << label << row;
     }
@@ -243,34 +251,47 @@ struct Dialogue {
 
 std::vector<Dialogue> EgaDialogues() {
     const std::string finding = "Your computer has an EGA graphics card.";
-    const std::string requirement = "This version of Vantorix III requires EGA or VGA graphics capability.";
+    const std::string requirement =
+        "This version of Vantorix III requires EGA or VGA graphics capability.";
     const std::string have = "Does your system have one of these? (Y/N) ";
     const std::string kind = "Is your system a [E]GA or [V]GA? ";
     return {
-        {"yes", {CharKey('y')}, {finding, "", "Is this correct? (Y/N) Y", "", "", DriveQuestion}, {}},
+        {"yes",
+         {CharKey('y')},
+         {finding, "", "Is this correct? (Y/N) Y", "", "", DriveQuestion},
+         {}},
         {"Enter",
          {Keys::Enter},
          // Enter's echo returns to the start of the line before the line end.
          {finding, "", "Is this correct? (Y/N)", "", "", DriveQuestion},
          {}},
-        {"ESC", {Keys::Esc}, {finding, "", "Is this correct? (Y/N) \x1b", "", "", DriveQuestion}, {}},
-        {"F1", {Keys::F(1)}, {finding, "", std::string("Is this correct? (Y/N) \0;", 25), "", "", DriveQuestion}, {}},
-        {"Ctrl+C", {Keys::Ctrl('c')}, {finding, "", "Is this correct? (Y/N) \x03", "", "", DriveQuestion}, {}},
+        {"ESC",
+         {Keys::Esc},
+         {finding, "", "Is this correct? (Y/N) \x1b", "", "", DriveQuestion},
+         {}},
+        {"F1",
+         {Keys::F(1)},
+         {finding, "", std::string("Is this correct? (Y/N) \0;", 25), "", "", DriveQuestion},
+         {}},
+        {"Ctrl+C",
+         {Keys::Ctrl('c')},
+         {finding, "", "Is this correct? (Y/N) \x03", "", "", DriveQuestion},
+         {}},
         {"no, yes, X, yes, V",
          {CharKey('n'), CharKey('y'), CharKey('X'), CharKey('y'), CharKey('V')},
-         {finding, "", "Is this correct? (Y/N) N", "", "", requirement, have + "Y", "", kind + "X", "", "",
-          requirement, have + "Y", "", kind + "V", "", "", DriveQuestion},
+         {finding, "", "Is this correct? (Y/N) N", "", "", requirement, have + "Y", "", kind + "X",
+          "", "", requirement, have + "Y", "", kind + "V", "", "", DriveQuestion},
          {500, 300}},
         {"no, yes, e",
          {CharKey('N'), CharKey('y'), CharKey('e')},
-         {finding, "", "Is this correct? (Y/N) N", "", "", requirement, have + "Y", "", kind + "E", "", "",
-          DriveQuestion},
+         {finding, "", "Is this correct? (Y/N) N", "", "", requirement, have + "Y", "", kind + "E",
+          "", "", DriveQuestion},
          {}},
         {"no, Enter, F1, v",
          {CharKey('n'), Keys::Enter, Keys::F(1), Keys::Enter, CharKey('v')},
-         {finding, "", "Is this correct? (Y/N) N", "", "", requirement, have.substr(0, have.size() - 1), "",
-          kind + std::string("\0;", 2), "", "", requirement, "Does your system have one of these? (Y/N)", "",
-          kind + "V", "", "", DriveQuestion},
+         {finding, "", "Is this correct? (Y/N) N", "", "", requirement,
+          have.substr(0, have.size() - 1), "", kind + std::string("\0;", 2), "", "", requirement,
+          "Does your system have one of these? (Y/N)", "", kind + "V", "", "", DriveQuestion},
          {500, 300}},
     };
 }
@@ -290,7 +311,8 @@ TEST(AdapterConfirmation, AnswersLeadToTheDriveQuestion) {
         const Screen s = run.Now();
         EXPECT_EQ(s.Row(0), std::string(80, ' ')) << d.label;
         for (size_t i = 0; i < d.rows.size(); ++i)
-            EXPECT_EQ(Trimmed(s.Row(int(i + 1))), Trimmed(d.rows[i])) << d.label << " row " << i + 1;
+            EXPECT_EQ(Trimmed(s.Row(int(i + 1))), Trimmed(d.rows[i]))
+                << d.label << " row " << i + 1;
         EXPECT_EQ(run.pc->video().CursorRow(), d.rows.size());
         EXPECT_EQ(run.pc->video().CursorColumn(), DriveQuestion.size()) << d.label;
         EXPECT_EQ(run.tones, d.tones) << d.label;
@@ -303,9 +325,9 @@ TEST(AdapterConfirmation, NoToTheQuestionsThatAllowNoOtherRoadEnds) {
         std::string answers;
     };
     for (const Case& c : std::vector<Case>{{AdapterProfile::Ega, "nn"},
-                                          {AdapterProfile::Vga, "NyxN"},
-                                          {AdapterProfile::Cga, "n"},
-                                          {AdapterProfile::None, "N"}}) {
+                                           {AdapterProfile::Vga, "NyxN"},
+                                           {AdapterProfile::Cga, "n"},
+                                           {AdapterProfile::None, "N"}}) {
         Installer run;
         run.Adapter(c.profile);
         run.Keys("xy" + c.answers + "c");
@@ -346,7 +368,8 @@ TEST(AdapterConfirmation, TheRecordedNameIsEgaUnlessInstalledAnyway) {
              {"VGA found", AdapterProfile::Vga, "y", std::nullopt, "EGA"},
              {"EGA declared a VGA", AdapterProfile::Ega, "nyv", std::nullopt, "EGA"},
              {"CGA installed anyway", AdapterProfile::Cga, "y", std::nullopt, ""},
-             {"CGA installed anyway over a half record", AdapterProfile::Cga, "y", "CGA\r\n", "CGA"},
+             {"CGA installed anyway over a half record", AdapterProfile::Cga, "y", "CGA\r\n",
+              "CGA"},
              {"VGA over a half record", AdapterProfile::Vga, "\r", "CGA\r\n", "EGA"},
          }) {
         Installer run;
@@ -355,7 +378,8 @@ TEST(AdapterConfirmation, TheRecordedNameIsEgaUnlessInstalledAnyway) {
         run.Keys("xy" + c.answers + InstallOnC);
         EXPECT_EQ(run.Run().how, RunOutcome::How::Exited) << c.label;
         ASSERT_TRUE(run.Exists(run.c, "\\VT3\\VX3.DAT")) << c.label;
-        EXPECT_EQ(run.File(run.c, "\\VT3\\VX3.DAT"), Padded(c.adapterRecorded + "\r\n 0 \r\n")) << c.label;
+        EXPECT_EQ(run.File(run.c, "\\VT3\\VX3.DAT"), Padded(c.adapterRecorded + "\r\n 0 \r\n"))
+            << c.label;
     }
 }
 

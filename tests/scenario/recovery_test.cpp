@@ -15,7 +15,9 @@ const std::string DiskProblem =
 std::string DirectoryProblem(const std::string& name) {
     return "Creating directory.\n\n"
            "Unable to create directory.  This is probably because a\n"
-           "directory named \"" + name + "\" already exists on your hard drive.\n\n"
+           "directory named \"" +
+           name +
+           "\" already exists on your hard drive.\n\n"
            "Press ESC to exit; any other key to try another directory name.";
 }
 
@@ -36,7 +38,8 @@ TEST(DiskProblem, AProbeFileThatCannotBeMadeShowsTheScreenAndEscEnds) {
         ASSERT_EQ(run.screensAtKey.size(), DriveKey + 2) << i;
         EXPECT_TRUE(EndsWith(Shown(run.screensAtKey[DriveKey + 1]),
                              DriveQuestion + " C\n\n\n" + DiskProblem))
-            << i << "\n" << Shown(run.screensAtKey[DriveKey + 1]);
+            << i << "\n"
+            << Shown(run.screensAtKey[DriveKey + 1]);
         EXPECT_EQ(run.tones, (std::vector<uint32_t>{500, 300})) << i;
         EXPECT_TRUE(ClearedScreen(run.Now())) << i;
         EXPECT_TRUE(run.commands.empty()) << i;
@@ -92,8 +95,9 @@ TEST(DirectoryProblem, AnExistingDirectoryShowsTheScreenWithTheSettledName) {
         run.Keys("c" + typed + "\r\x1b");
         EXPECT_EQ(run.Run().how, RunOutcome::How::Exited);
         ASSERT_EQ(run.screensAtKey.size(), DriveKey + typed.size() + 3);
-        EXPECT_TRUE(EndsWith(Shown(run.screensAtKey.back()),
-                             "[VT3] " + typed + "\n" + DirectoryProblem(typed[0] == '\\' ? typed.substr(1) : typed)))
+        EXPECT_TRUE(EndsWith(
+            Shown(run.screensAtKey.back()),
+            "[VT3] " + typed + "\n" + DirectoryProblem(typed[0] == '\\' ? typed.substr(1) : typed)))
             << Shown(run.screensAtKey.back());
         EXPECT_EQ(run.tones, (std::vector<uint32_t>{500, 300}));
         EXPECT_TRUE(ClearedScreen(run.Now()));
@@ -114,7 +118,7 @@ TEST(DirectoryProblem, ItsRetryAsksForTheDriveAgainThenReportsTheSpaceAndAsksThe
         << Shown(run.screensAtKey[retryKey + 1]);
     EXPECT_TRUE(EndsWith(Shown(run.screensAtKey[retryKey + 2]),
                          DriveQuestion + " C\n\nDrive C has more than 32mb total space.\n\n"
-                         "Which directory name do you choose? [VT3]"))
+                                         "Which directory name do you choose? [VT3]"))
         << Shown(run.screensAtKey[retryKey + 2]);
     std::vector<std::string> commands = {"C:", "CD\\"};
     for (const std::string& c : InstallCommands("C:", true)) commands.push_back(c);
@@ -134,7 +138,8 @@ TEST(DirectoryProblem, ADirectoryMadeBeforeTheChangeIntoItFailedStaysAndFailsThe
     run.Keys("cGAMES\ryCGAMES\r\x1b");
     EXPECT_EQ(run.Run().how, RunOutcome::How::Exited);
     EXPECT_TRUE(run.c->IsDirectory("\\GAMES"));
-    EXPECT_TRUE(EndsWith(Shown(run.screensAtKey.back()), "[VT3] GAMES\n" + DirectoryProblem("GAMES")))
+    EXPECT_TRUE(
+        EndsWith(Shown(run.screensAtKey.back()), "[VT3] GAMES\n" + DirectoryProblem("GAMES")))
         << Shown(run.screensAtKey.back());
     EXPECT_EQ(run.tones, (std::vector<uint32_t>{500, 300, 500, 300}));
     EXPECT_EQ(run.commands, (std::vector<std::string>{"C:", "CD\\", "C:", "CD\\"}));

@@ -98,7 +98,8 @@ TEST(TitlePicture, LandsAtItsOffsetInTheColourSegmentWhateverTheHeaderSays) {
 }
 
 TEST(TitlePicture, MonochromeAdaptersShowItInTheMonochromeSegment) {
-    for (AdapterProfile profile : {AdapterProfile::Mda, AdapterProfile::Hercules, AdapterProfile::EgaMono}) {
+    for (AdapterProfile profile :
+         {AdapterProfile::Mda, AdapterProfile::Hercules, AdapterProfile::EgaMono}) {
         Scenario run;
         run.Adapter(profile);
         const std::vector<uint8_t> data = Picture(2000, 0x70);
@@ -127,9 +128,9 @@ TEST(TitlePicture, OddSizesAndPlacesStayInsideTheTextPage) {
     struct Case {
         std::string label;
         uint16_t offset;
-        size_t dataBytes;                 // bytes in the file after the header
-        std::optional<uint16_t> length;   // the header's length when it differs
-        int firstRow, lastRow;            // rows the picture may touch
+        size_t dataBytes;                // bytes in the file after the header
+        std::optional<uint16_t> length;  // the header's length when it differs
+        int firstRow, lastRow;           // rows the picture may touch
     };
     for (const Case& c : std::vector<Case>{
              {"length 0", 0, 4000, uint16_t{0}, 25, 24},
@@ -187,8 +188,7 @@ const std::vector<uint8_t> WholePicture = Picture(2000);
 
 std::vector<Damaged> DamagedFiles() {
     return {
-        {"missing", [](Scenario&) {},
-         {"End of File Error in File #001", "End of File Error"}},
+        {"missing", [](Scenario&) {}, {"End of File Error in File #001", "End of File Error"}},
         {"read-only",
          [](Scenario& r) {
              r.a->PutFile("\\VX3.SCR", TitleFile(0, WholePicture));
@@ -253,7 +253,7 @@ TEST(TitlePicture, AReadOnlyFileIsLoadedButNothingOfItIsCopied) {
 // character 0, over the reports that stood there.
 TEST(TitlePicture, ADamagedLoadCopiesZeroBytesWhereNothingCame) {
     struct Case {
-        size_t index;      // into DamagedFiles()
+        size_t index;  // into DamagedFiles()
         size_t cellsThatCame;
     };
     for (const Case& c : std::vector<Case>{{2, 0}, {3, 500}}) {
@@ -267,7 +267,8 @@ TEST(TitlePicture, ADamagedLoadCopiesZeroBytesWhereNothingCame) {
             const size_t row = cell / 80, col = cell % 80;
             if (row == 24 && col >= 27 && col < 52) continue;
             const bool came = cell < c.cellsThatCame;
-            ASSERT_EQ(s.cells[cell * 2], came ? WholePicture[cell * 2] : 0) << d.label << " " << cell;
+            ASSERT_EQ(s.cells[cell * 2], came ? WholePicture[cell * 2] : 0)
+                << d.label << " " << cell;
             ASSERT_EQ(s.cells[cell * 2 + 1], came ? 0x1E : 0) << d.label << " " << cell;
         }
         ExpectPrompt(s, d.label);

@@ -1,19 +1,20 @@
 // The text console on the emulated PC: character rules, scrolling, colours,
 // keys and line entry, over both output paths.
+#include "console/Console.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "console/Console.h"
 #include "emu/EmulatedPc.h"
 #include "flow/State.h"
 
 namespace {
 
 class ConsoleTest : public testing::Test {
-protected:
+  protected:
     void Boot(AdapterSetup adapter = {}) {
         PcConfig config;
         config.adapter = adapter;
@@ -29,9 +30,7 @@ protected:
 
     // Runs `fn` after the start-up configuration and the mode request the
     // program begins with.
-    RunOutcome Run(void (*fn)()) {
-        return pc->Run(fn);
-    }
+    RunOutcome Run(void (*fn)()) { return pc->Run(fn); }
 
     void Keys(std::initializer_list<KeyStroke> keys) {
         for (KeyStroke k : keys) pc->keyboard().Push(k);
@@ -41,7 +40,9 @@ protected:
     }
 
     uint16_t Segment() const { return Con.videoSegment; }
-    uint8_t Char(int row, int col) { return pc->memory().Byte(Segment(), uint16_t((row * 80 + col) * 2)); }
+    uint8_t Char(int row, int col) {
+        return pc->memory().Byte(Segment(), uint16_t((row * 80 + col) * 2));
+    }
     uint8_t Attr(int row, int col) {
         return pc->memory().Byte(Segment(), uint16_t((row * 80 + col) * 2 + 1));
     }
@@ -126,9 +127,13 @@ void ControlsInText() {
     MoveCursor(3, 5);
     WriteText("abc\rX\nY\x08\x08Q\x1b\x09");
     MoveCursor(4, 0);
-    WriteText("\x08" "B");  // backspace in column 0 goes to the row above
+    WriteText(
+        "\x08"
+        "B");  // backspace in column 0 goes to the row above
     MoveCursor(0, 0);
-    WriteText("\x08" "T");  // and stays put on the top row
+    WriteText(
+        "\x08"
+        "T");  // and stays put on the top row
 }
 
 void ScrollWithColours() {
@@ -148,13 +153,19 @@ void (*pathWrite)();
 
 TEST_P(PathTest, BothOutputPathsGiveTheSameScreen) {
     pathWrite = GetParam().write;
-    Run([] { Mode3(); pathWrite(); });
+    Run([] {
+        Mode3();
+        pathWrite();
+    });
     std::vector<uint8_t> direct = Screen();
     auto directCursor = CursorAt();
     EXPECT_TRUE(Con.directOutput);
 
     Boot();
-    Run([] { Mode11(); pathWrite(); });
+    Run([] {
+        Mode11();
+        pathWrite();
+    });
     EXPECT_FALSE(Con.directOutput);
     EXPECT_EQ(Screen(), direct);
     EXPECT_EQ(CursorAt(), directCursor);
@@ -169,15 +180,22 @@ INSTANTIATE_TEST_SUITE_P(Console, PathTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConsoleTest, ColumnSeventyNineBreaksTheLine) {
-    Run([] { Mode3(); EightyAtRowTen(); });
-    EXPECT_EQ(Row(10), "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZAB");
+    Run([] {
+        Mode3();
+        EightyAtRowTen();
+    });
+    EXPECT_EQ(Row(10),
+              "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZAB");
     EXPECT_EQ(Row(11), "");
     EXPECT_EQ(Row(12), "next");
     EXPECT_EQ(CursorAt(), std::make_pair(12, 4));
 }
 
 TEST_F(ConsoleTest, LastCellScrollsTheScreen) {
-    Run([] { Mode3(); BottomRightCell(); });
+    Run([] {
+        Mode3();
+        BottomRightCell();
+    });
     EXPECT_EQ(Row(4), "keep");
     EXPECT_EQ(Char(23, 79), 'Z');
     EXPECT_EQ(Row(24), "");
@@ -186,7 +204,10 @@ TEST_F(ConsoleTest, LastCellScrollsTheScreen) {
 }
 
 TEST_F(ConsoleTest, NewLineOnBottomRowFillsInTheCurrentColours) {
-    Run([] { Mode3(); ScrollWithColours(); });
+    Run([] {
+        Mode3();
+        ScrollWithColours();
+    });
     // NewLine and the extra line feed each scrolled once.
     EXPECT_EQ(Row(0), "");
     EXPECT_EQ(Row(22), "bottom");
@@ -200,7 +221,10 @@ TEST_F(ConsoleTest, NewLineOnBottomRowFillsInTheCurrentColours) {
 }
 
 TEST_F(ConsoleTest, ControlCharactersFollowTheCharacterRules) {
-    Run([] { Mode3(); ControlsInText(); });
+    Run([] {
+        Mode3();
+        ControlsInText();
+    });
     // "abc" at column 5, CR to column 0 for "X", LF keeps the column for "Y",
     // two backspaces and "Q" over the start of row 4, then ESC and Tab as glyphs.
     EXPECT_EQ(Row(3).substr(0, 8), "X    abc");
@@ -266,7 +290,10 @@ TEST_F(ConsoleTest, CursorHiddenUntilShownOrModeRequest) {
     Run([] { SetCursorVisible(1); });
     EXPECT_EQ(pc->VideoGetCursor(0).startLine, shown.startLine);
     EXPECT_EQ(pc->VideoGetCursor(0).endLine, shown.endLine);
-    Run([] { SetCursorVisible(0); SetScreenMode(3); });
+    Run([] {
+        SetCursorVisible(0);
+        SetScreenMode(3);
+    });
     EXPECT_EQ(pc->VideoGetCursor(0).startLine, shown.startLine);
 }
 
@@ -277,7 +304,8 @@ TEST_F(ConsoleTest, WaitKeyFoldsExtendedKeys) {
     Run([] {
         for (uint8_t& w : waited) w = WaitKey();
     });
-    EXPECT_EQ(std::vector<uint8_t>(waited, waited + 6), (std::vector<uint8_t>{187, 8, 32, 'a', 0x48 + 128, 27}));
+    EXPECT_EQ(std::vector<uint8_t>(waited, waited + 6),
+              (std::vector<uint8_t>{187, 8, 32, 'a', 0x48 + 128, 27}));
 }
 
 Text polled[3];
@@ -389,7 +417,8 @@ TEST_P(ModeTest, AdapterCodeChoosesModeSegmentAndPath) {
     EXPECT_EQ(Row(0), "abc");
     EXPECT_TRUE(Con.directOutput);
     uint8_t after = pc->memory().Byte(0, 0x410);
-    if (c.equipmentBits < 0) EXPECT_EQ(after, equipment);
+    if (c.equipmentBits < 0)
+        EXPECT_EQ(after, equipment);
     else {
         EXPECT_EQ((after >> 4) & 3, c.equipmentBits);
         EXPECT_EQ(after & 0xCF, equipment & 0xCF);
@@ -400,15 +429,19 @@ TEST_P(ModeTest, AdapterCodeChoosesModeSegmentAndPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Console, ModeTest,
-    testing::Values(ModeCase{{AdapterProfile::Vga, SecondDisplay::None}, 0x0004, 3, 0xB800, -1, false},
-                    ModeCase{{AdapterProfile::Vga, SecondDisplay::Mda}, 0x0014, 3, 0xB800, 2, false},
-                    ModeCase{{AdapterProfile::EgaMono, SecondDisplay::None}, 0x0002, 3, 0xB000, -1, false},
-                    ModeCase{{AdapterProfile::Mda, SecondDisplay::None}, 0x00FF, 7, 0xB000, 3, true},
-                    ModeCase{{AdapterProfile::Hercules, SecondDisplay::None}, 0x0003, 7, 0xB000, -1, true},
-                    ModeCase{{AdapterProfile::None, SecondDisplay::None}, 0xFFFF, 7, 0xB000, 3, true}));
+    testing::Values(
+        ModeCase{{AdapterProfile::Vga, SecondDisplay::None}, 0x0004, 3, 0xB800, -1, false},
+        ModeCase{{AdapterProfile::Vga, SecondDisplay::Mda}, 0x0014, 3, 0xB800, 2, false},
+        ModeCase{{AdapterProfile::EgaMono, SecondDisplay::None}, 0x0002, 3, 0xB000, -1, false},
+        ModeCase{{AdapterProfile::Mda, SecondDisplay::None}, 0x00FF, 7, 0xB000, 3, true},
+        ModeCase{{AdapterProfile::Hercules, SecondDisplay::None}, 0x0003, 7, 0xB000, -1, true},
+        ModeCase{{AdapterProfile::None, SecondDisplay::None}, 0xFFFF, 7, 0xB000, 3, true}));
 
 TEST_F(ConsoleTest, StartUpKeepsTheActiveScreen) {
-    Run([] { SetScreenMode(3); WriteText("before"); });
+    Run([] {
+        SetScreenMode(3);
+        WriteText("before");
+    });
     Run(ConfigureConsoleForActiveMode);
     EXPECT_EQ(Row(0), "before");
     EXPECT_EQ(Con.activeMode, 3);

@@ -20,35 +20,54 @@ struct DetectionCase {
 
 std::string Name(AdapterProfile p) {
     switch (p) {
-        case AdapterProfile::Vga: return "Vga";
-        case AdapterProfile::VgaMono: return "VgaMono";
-        case AdapterProfile::Ega: return "Ega";
-        case AdapterProfile::EgaMono: return "EgaMono";
-        case AdapterProfile::Mcga: return "Mcga";
-        case AdapterProfile::McgaMono: return "McgaMono";
-        case AdapterProfile::Cga: return "Cga";
-        case AdapterProfile::Mda: return "Mda";
-        case AdapterProfile::Hercules: return "Hercules";
-        case AdapterProfile::None: return "None";
-        case AdapterProfile::DosboxSvgaS3: return "DosboxSvgaS3";
-        case AdapterProfile::DosboxEga: return "DosboxEga";
-        case AdapterProfile::DosboxCga: return "DosboxCga";
-        case AdapterProfile::DosboxHercules: return "DosboxHercules";
-        case AdapterProfile::DosboxTandy: return "DosboxTandy";
+        case AdapterProfile::Vga:
+            return "Vga";
+        case AdapterProfile::VgaMono:
+            return "VgaMono";
+        case AdapterProfile::Ega:
+            return "Ega";
+        case AdapterProfile::EgaMono:
+            return "EgaMono";
+        case AdapterProfile::Mcga:
+            return "Mcga";
+        case AdapterProfile::McgaMono:
+            return "McgaMono";
+        case AdapterProfile::Cga:
+            return "Cga";
+        case AdapterProfile::Mda:
+            return "Mda";
+        case AdapterProfile::Hercules:
+            return "Hercules";
+        case AdapterProfile::None:
+            return "None";
+        case AdapterProfile::DosboxSvgaS3:
+            return "DosboxSvgaS3";
+        case AdapterProfile::DosboxEga:
+            return "DosboxEga";
+        case AdapterProfile::DosboxCga:
+            return "DosboxCga";
+        case AdapterProfile::DosboxHercules:
+            return "DosboxHercules";
+        case AdapterProfile::DosboxTandy:
+            return "DosboxTandy";
     }
     return "?";
 }
 
 std::string Name(SecondDisplay s) {
     switch (s) {
-        case SecondDisplay::None: return "";
-        case SecondDisplay::Mda: return "PlusMda";
-        case SecondDisplay::Hercules: return "PlusHercules";
+        case SecondDisplay::None:
+            return "";
+        case SecondDisplay::Mda:
+            return "PlusMda";
+        case SecondDisplay::Hercules:
+            return "PlusHercules";
     }
     return "?";
 }
 
-std::unique_ptr<EmulatedPc> Boot(AdapterProfile primary, SecondDisplay second = SecondDisplay::None) {
+std::unique_ptr<EmulatedPc> Boot(AdapterProfile primary,
+                                 SecondDisplay second = SecondDisplay::None) {
     PcConfig config;
     config.adapter = {primary, second};
     State = SharedState{};
@@ -66,8 +85,10 @@ TEST_P(DetectionTable, ProfileGivesItsAdapterCode) {
     EXPECT_EQ(State.AdapterKind, c.code & 0x0F);
     EXPECT_EQ(pc->memory().Byte(0xB000, 0x3FFF), monoByte);
     std::vector<uint8_t> switchWrites;
-    if (c.code == 0x0003) switchWrites = {3};
-    else if ((c.code & 0xF0) == 0x20 && c.code != 0xFFFF) switchWrites = {1};
+    if (c.code == 0x0003)
+        switchWrites = {3};
+    else if ((c.code & 0xF0) == 0x20 && c.code != 0xFFFF)
+        switchWrites = {1};
     EXPECT_EQ(pc->devices().HerculesSwitchWrites(), switchWrites);
 }
 
@@ -77,8 +98,8 @@ std::vector<DetectionCase> AllCases() {
         uint16_t kind;
     };
     const Kind kinds[] = {
-        {AdapterProfile::Cga, 0},     {AdapterProfile::Ega, 1},  {AdapterProfile::EgaMono, 2},
-        {AdapterProfile::Vga, 4},     {AdapterProfile::VgaMono, 5}, {AdapterProfile::Mcga, 6},
+        {AdapterProfile::Cga, 0},      {AdapterProfile::Ega, 1},     {AdapterProfile::EgaMono, 2},
+        {AdapterProfile::Vga, 4},      {AdapterProfile::VgaMono, 5}, {AdapterProfile::Mcga, 6},
         {AdapterProfile::McgaMono, 7},
     };
     std::vector<DetectionCase> cases;
@@ -107,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Detection, DetectionTable, testing::ValuesIn(AllCases()
 
 // A machine with a blank video ROM: only what a test pokes there is found.
 class RomSearch : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         pc = Boot(AdapterProfile::None);
         for (uint16_t i = 0; i < 0x400; ++i) pc->memory().SetByte(0xC000, i, 0);

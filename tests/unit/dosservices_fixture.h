@@ -18,7 +18,7 @@
 #include "system/DosServices.h"
 
 class DosServicesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Trap = ErrorTrapState{};
         Files = FileLayerState{};

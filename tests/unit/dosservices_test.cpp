@@ -10,9 +10,17 @@ using DosServicesUnitTest = DosServicesTest;
 
 TEST_F(DosServicesUnitTest, DosCodesMapToErrorNumbers) {
     const std::pair<uint16_t, uint8_t> table[] = {
-        {0x02, FileNotFound}, {0x03, PathError},   {0x04, DosFileLimit}, {0x05, DeniedAccess},
-        {0x06, BadFileName},  {0x0B, BadFileName}, {0x0C, 0},            {0x01, DiskError},
-        {0x0F, DiskError},    {0x12, DiskError},   {0x50, DiskError},
+        {0x02, FileNotFound},
+        {0x03, PathError},
+        {0x04, DosFileLimit},
+        {0x05, DeniedAccess},
+        {0x06, BadFileName},
+        {0x0B, BadFileName},
+        {0x0C, 0},
+        {0x01, DiskError},
+        {0x0F, DiskError},
+        {0x12, DiskError},
+        {0x50, DiskError},
     };
     for (auto [code, number] : table) EXPECT_EQ(MapDosError(code), number) << code;
     Record(DiskFull, 1);

@@ -105,13 +105,13 @@ TEST_F(FileLayerTest, TextAndIntegerFields) {
     static int16_t numbers[3];
     Run([] {
         OpenForInput("F.TXT", 1);
-        ReadTextField(1, fields[0]);   // quoted, then unquoted up to the comma
-        ReadTextField(1, fields[1]);   // leading blanks skipped, trailing kept
-        ReadTextField(1, fields[2]);   // one LF skipped: the second is data
+        ReadTextField(1, fields[0]);  // quoted, then unquoted up to the comma
+        ReadTextField(1, fields[1]);  // leading blanks skipped, trailing kept
+        ReadTextField(1, fields[2]);  // one LF skipped: the second is data
         ReadIntegerField(1, numbers[0]);
         ReadIntegerField(1, numbers[1]);
         ReadIntegerField(1, numbers[2]);
-        ReadTextField(1, fields[3]);   // 300 bytes: 255 kept
+        ReadTextField(1, fields[3]);  // 300 bytes: 255 kept
     });
     EXPECT_FALSE(ErrorPending());
     EXPECT_EQ(std::string(fields[0].Chars()), "a,b\r\ncd");

@@ -1,17 +1,18 @@
 // Tones and pauses on the emulated PC's timer and speaker.
+#include "system/Sound.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "emu/EmulatedPc.h"
-#include "system/Sound.h"
 
 namespace {
 
 constexpr uint64_t Unit = 300;
 
 class SoundTest : public testing::Test {
-protected:
+  protected:
     SoundTest() : pc(PcConfig{}) {}
     EmulatedPc pc;
 };
@@ -39,7 +40,10 @@ TEST_F(SoundTest, ErrorBeepPlaysFiveHundredThenThreeHundred) {
 }
 
 TEST_F(SoundTest, LowFrequencyIsASilentWaitWithDivisorOne) {
-    pc.Run([] { Tone(15, 100); Tone(21, 1); });
+    pc.Run([] {
+        Tone(15, 100);
+        Tone(21, 1);
+    });
     const auto& tones = pc.devices().Tones();
     ASSERT_EQ(tones.size(), 2u);
     EXPECT_EQ(tones[0].divisor, 1);

@@ -6,7 +6,9 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string Trim(const std::string& s) {
     size_t a = 0, b = s.size();
@@ -41,7 +43,8 @@ std::string RenamedBy(const std::string& name, const std::string& pattern) {
     const std::string n = FcbForm(name), p = FcbForm(pattern);
     std::string r(11, ' ');
     for (size_t i = 0; i < 11; ++i) r[i] = p[i] == '?' ? n[i] : p[i];
-    const std::string base = TrimTrailingBlanks(r.substr(0, 8)), ext = TrimTrailingBlanks(r.substr(8));
+    const std::string base = TrimTrailingBlanks(r.substr(0, 8)),
+                      ext = TrimTrailingBlanks(r.substr(8));
     return ext.empty() ? base : base + "." + ext;
 }
 
@@ -114,7 +117,8 @@ void CommandInterpreter::Execute(const std::string& rawLine) {
     }
 
     size_t end = 0;
-    while (end < line.size() && std::string(" \t/\\.;,=+").find(line[end]) == std::string::npos) ++end;
+    while (end < line.size() && std::string(" \t/\\.;,=+").find(line[end]) == std::string::npos)
+        ++end;
     std::string name = UpperCase(line.substr(0, end));
     std::string rest = line.substr(end);
 
@@ -210,7 +214,8 @@ void CommandInterpreter::Directory(const std::string& rest) {
         if (!MatchesPattern(e.name, pattern)) continue;
         any = true;
         size_t dot = e.name.find('.');
-        std::string base = e.name.substr(0, dot), ext = dot == std::string::npos ? "" : e.name.substr(dot + 1);
+        std::string base = e.name.substr(0, dot),
+                    ext = dot == std::string::npos ? "" : e.name.substr(dot + 1);
         char text[80];
         if (e.directory) {
             std::snprintf(text, sizeof text, "%-8s %-3s    <DIR>", base.c_str(), ext.c_str());
@@ -300,8 +305,8 @@ void CommandInterpreter::Copy(const std::string& rest) {
     }
     auto targetVolume = dos_.VolumeOf(target.drive);
     std::string targetDirectory = target.path, targetName;
-    bool targetIsDirectory = target.path == "\\" ||
-                             (targetVolume->Find(target.path, entry) == 0 && entry.directory);
+    bool targetIsDirectory =
+        target.path == "\\" || (targetVolume->Find(target.path, entry) == 0 && entry.directory);
     if (!targetIsDirectory) {
         targetDirectory = ParentPath(target.path);
         targetName = LastComponent(target.path);
@@ -312,7 +317,7 @@ void CommandInterpreter::Copy(const std::string& rest) {
     int joined = -1;  // the open target while joining
     for (const auto& name : names) {
         std::string from = std::string(1, source.drive) + ":" + JoinPath(directory, name);
-        std::string toName = targetName.empty() ? name
+        std::string toName = targetName.empty()         ? name
                              : HasWildcards(targetName) ? RenamedBy(name, targetName)
                                                         : targetName;
         std::string toPath = JoinPath(targetDirectory, toName);
@@ -381,14 +386,16 @@ std::optional<DosPath> CommandInterpreter::FindProgram(const std::string& comman
     for (char& c : typed)
         if (c == '/') c = '\\';
     bool hasPath = typed.find_first_of("\\:") != std::string::npos;
-    std::string last = typed.substr(typed.find_last_of("\\:") == std::string::npos
-                                        ? 0
-                                        : typed.find_last_of("\\:") + 1);
+    std::string last = typed.substr(
+        typed.find_last_of("\\:") == std::string::npos ? 0 : typed.find_last_of("\\:") + 1);
     std::vector<std::string> extensions;
     std::string ext = Extension(last);
-    if (ext.empty()) extensions = {".COM", ".EXE", ".BAT"};
-    else if (ext == ".COM" || ext == ".EXE" || ext == ".BAT") extensions = {""};
-    else return std::nullopt;
+    if (ext.empty())
+        extensions = {".COM", ".EXE", ".BAT"};
+    else if (ext == ".COM" || ext == ".EXE" || ext == ".BAT")
+        extensions = {""};
+    else
+        return std::nullopt;
 
     std::vector<std::string> places{""};
     if (!hasPath)
@@ -404,7 +411,7 @@ std::optional<DosPath> CommandInterpreter::FindProgram(const std::string& comman
             }
         }
     for (const auto& place : places) {
-        std::string base = place.empty() ? typed
+        std::string base = place.empty()                                   ? typed
                            : (place.back() == '\\' || place.back() == ':') ? place + typed
                                                                            : place + "\\" + typed;
         for (const auto& e : extensions) {
@@ -425,8 +432,10 @@ void CommandInterpreter::External(const std::string& command, const std::string&
     }
     std::string ext = Extension(program->path);
     if (ext == ".BAT") {
-        if (inBatch_) chainedBatch_ = Batch{*program, command, arguments};  // a batch file does not return
-        else RunBatch(*program, command, arguments);
+        if (inBatch_)
+            chainedBatch_ = Batch{*program, command, arguments};  // a batch file does not return
+        else
+            RunBatch(*program, command, arguments);
         return;
     }
     if (program->drive == DosKernel::ShellDrive && program->path == DosKernel::ShellPath &&
@@ -524,13 +533,15 @@ void CommandInterpreter::RunProgram(const DosPath& program, const std::string& a
     // name or the directory there and would run another program, or run it
     // elsewhere.
     if (shown.find(' ') != std::string::npos || request.directory.find(' ') != std::string::npos) {
-        Line("Cannot run " + shown + ": a blank in its path or the current directory cannot be handed on");
+        Line("Cannot run " + shown +
+             ": a blank in its path or the current directory cannot be handed on");
         return;
     }
     request.program = shown;
     request.arguments = arguments;
     for (const auto& [letter, v] : dos_.Drives())
-        if (!v->HostDirectory().empty()) request.mounts.push_back({letter, v->HostDirectory().string()});
+        if (!v->HostDirectory().empty())
+            request.mounts.push_back({letter, v->HostDirectory().string()});
     if (!dos_.pc().hooks().RunDosProgram(request))
         Line("Cannot run DOS programs here: vt3's --dos-runner option enables them");
 }

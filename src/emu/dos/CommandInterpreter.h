@@ -11,7 +11,7 @@
 #include "emu/dos/DosKernel.h"
 
 class CommandInterpreter {
-public:
+  public:
     explicit CommandInterpreter(DosKernel& dos) : dos_(dos) {}
 
     // COMMAND /C line: runs one command line, then ends.
@@ -21,7 +21,7 @@ public:
     // Hands a DOS program to the DOS runner, or says why it cannot run.
     void RunProgram(const DosPath& program, const std::string& arguments);
 
-private:
+  private:
     void Execute(const std::string& line);
     void RunBatch(const DosPath& batch, const std::string& typed, const std::string& arguments);
     void ChangeDrive(char drive);

@@ -8,10 +8,16 @@
 
 namespace {
 
-DosResult Ok(uint16_t ax = 0) { return DosResult{ax, false}; }
-DosResult Fail(uint16_t error) { return DosResult{error, true}; }
+DosResult Ok(uint16_t ax = 0) {
+    return DosResult{ax, false};
+}
+DosResult Fail(uint16_t error) {
+    return DosResult{error, true};
+}
 
-char DriveLetter(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char DriveLetter(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 // What the built-in interpreter's drive holds, so that COMSPEC and PATH name
 // a file that exists.
@@ -83,8 +89,8 @@ void DosKernel::BuildProgramMemory() {
     put("");
     m.SetWord(EnvironmentSegment, at, 1);
     at = uint16_t(at + 2);
-    std::string self = std::string(1, currentDrive_) + ":" +
-                       JoinPath(directories_[currentDrive_], "VT3.COM");
+    std::string self =
+        std::string(1, currentDrive_) + ":" + JoinPath(directories_[currentDrive_], "VT3.COM");
     put(self);
 
     // The PSP.
@@ -102,7 +108,7 @@ void DosKernel::BuildProgramMemory() {
         m.SetWord(psp, uint16_t(0x0C + v * 4), m.Word(0, uint16_t((0x22 + v) * 4 + 2)));
     }
     m.SetWord(psp, 0x16, 0x0060);  // the parent: the shell that started the program
-    const uint8_t jft[HandleLimit] = {1, 1, 1, 0, 2, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    const uint8_t jft[HandleLimit] = {1,    1,    1,    0,    2,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     for (int i = 0; i < HandleLimit; ++i) m.SetByte(psp, uint16_t(0x18 + i), jft[i]);
     m.SetWord(psp, 0x2C, EnvironmentSegment);
@@ -121,7 +127,9 @@ void DosKernel::BuildProgramMemory() {
 
 // ---- Drives and paths. ----
 
-bool DosKernel::DriveExists(char drive) const { return drives_.count(DriveLetter(drive)) != 0; }
+bool DosKernel::DriveExists(char drive) const {
+    return drives_.count(DriveLetter(drive)) != 0;
+}
 
 std::shared_ptr<Volume> DosKernel::VolumeOf(char drive) const {
     auto it = drives_.find(DriveLetter(drive));
@@ -141,8 +149,8 @@ std::optional<std::string> DosKernel::CurrentDirectory(char drive) const {
 }
 
 DosPath DosKernel::Normalise(std::string_view text, bool wildcards) const {
-    return NormaliseDosPath(text, currentDrive_, [this](char d) { return CurrentDirectory(d); },
-                            wildcards);
+    return NormaliseDosPath(
+        text, currentDrive_, [this](char d) { return CurrentDirectory(d); }, wildcards);
 }
 
 std::optional<std::string> DosKernel::Variable(const std::string& name) const {
@@ -308,8 +316,8 @@ DosResult DosKernel::Write(uint16_t handle, const void* buffer, uint16_t count) 
         return Ok(0);
     }
     uint16_t error = 0;
-    size_t stored = f->volume->Write(*f->file, f->position, static_cast<const uint8_t*>(buffer),
-                                     count, error);
+    size_t stored =
+        f->volume->Write(*f->file, f->position, static_cast<const uint8_t*>(buffer), count, error);
     if (stored == 0 && error) return Fail(error);
     f->position += stored;
     return Ok(uint16_t(stored));
@@ -319,7 +327,9 @@ SeekResult DosKernel::Seek(uint16_t handle, uint8_t origin, uint32_t offset) {
     OpenFile* f = HandleFile(handle);
     if (!f) return SeekResult{DosError::InvalidHandle, 0, true};
     if (origin > 2) return SeekResult{DosError::InvalidFunction, 0, true};
-    uint32_t base = origin == 0 ? 0 : origin == 1 ? uint32_t(f->position) : uint32_t(f->file->Size());
+    uint32_t base = origin == 0   ? 0
+                    : origin == 1 ? uint32_t(f->position)
+                                  : uint32_t(f->file->Size());
     uint32_t position = base + offset;
     f->position = position;
     return SeekResult{uint16_t(position), uint16_t(position >> 16), false};
@@ -380,7 +390,9 @@ void DosKernel::Terminate(uint8_t code) {
 
 // ---- Console. ----
 
-void DosKernel::Print(uint8_t ch) { pc_.video().Teletype(ch); }
+void DosKernel::Print(uint8_t ch) {
+    pc_.video().Teletype(ch);
+}
 
 void DosKernel::Print(std::string_view text) {
     for (char c : text) Print(uint8_t(c));

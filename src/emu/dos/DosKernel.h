@@ -18,7 +18,7 @@
 class EmulatedPc;
 
 class DosKernel {
-public:
+  public:
     // Where the program lives in the memory image.
     static constexpr uint16_t EnvironmentSegment = 0x0700;
     static constexpr uint16_t ProgramSegment = 0x0800;
@@ -39,9 +39,13 @@ public:
     DosPath Normalise(std::string_view text, bool wildcards = false) const;
     const std::map<char, std::shared_ptr<Volume>>& Drives() const { return drives_; }
     // Whether `volume` is the built-in interpreter's own drive.
-    bool IsShellVolume(const std::shared_ptr<Volume>& volume) const { return volume && volume == shellVolume_; }
+    bool IsShellVolume(const std::shared_ptr<Volume>& volume) const {
+        return volume && volume == shellVolume_;
+    }
     // The environment the program was given, in order.
-    const std::vector<std::pair<std::string, std::string>>& Environment() const { return environment_; }
+    const std::vector<std::pair<std::string, std::string>>& Environment() const {
+        return environment_;
+    }
     std::optional<std::string> Variable(const std::string& name) const;
 
     // ---- The DOS functions. ----
@@ -73,7 +77,7 @@ public:
     // The answer a DOS FAT disk of these sizes gives to function 36h.
     static FreeSpace FatGeometry(uint64_t totalBytes, uint64_t freeBytes);
 
-private:
+  private:
     struct OpenFile {
         std::shared_ptr<Volume> volume;
         std::string path;

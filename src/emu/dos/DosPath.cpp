@@ -16,7 +16,8 @@ std::string FcbForm(std::string_view text) {
     std::string out(11, ' ');
     size_t dot = text.find('.');
     std::string_view name = text.substr(0, dot);
-    std::string_view ext = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+    std::string_view ext =
+        dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
     auto fill = [&](std::string_view part, size_t start, size_t width) {
         for (size_t i = 0; i < part.size() && i < width; ++i) {
             if (part[i] == '*') {
@@ -120,7 +121,8 @@ DosPath NormaliseDosPath(std::string_view text, char currentDrive,
 
 std::optional<std::string> NormaliseVolumePath(std::string_view text) {
     std::string absolute = "\\" + std::string(text);
-    DosPath p = NormaliseDosPath(absolute, 'C', [](char) { return std::optional<std::string>("\\"); });
+    DosPath p =
+        NormaliseDosPath(absolute, 'C', [](char) { return std::optional<std::string>("\\"); });
     if (p.error) return std::nullopt;
     return p.path;
 }

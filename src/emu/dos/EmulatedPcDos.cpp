@@ -14,11 +14,17 @@ void EmulatedPc::DosDisplayOutput(uint8_t ch) {
     dos_.Print(ch);
 }
 
-ConsoleInput EmulatedPc::DosDirectConsoleInput() { return keyboard_.ReadNoWait(*hooks_); }
+ConsoleInput EmulatedPc::DosDirectConsoleInput() {
+    return keyboard_.ReadNoWait(*hooks_);
+}
 
-uint8_t EmulatedPc::DosDirectCharInput() { return keyboard_.ReadWait(*hooks_); }
+uint8_t EmulatedPc::DosDirectCharInput() {
+    return keyboard_.ReadWait(*hooks_);
+}
 
-uint8_t EmulatedPc::DosGetDefaultDrive() { return uint8_t(dos_.CurrentDrive() - 'A'); }
+uint8_t EmulatedPc::DosGetDefaultDrive() {
+    return uint8_t(dos_.CurrentDrive() - 'A');
+}
 
 void EmulatedPc::DosSetVector(uint8_t number, FarPointer handler) {
     memory_.SetWord(0, uint16_t(number * 4), handler.offset);
@@ -26,24 +32,37 @@ void EmulatedPc::DosSetVector(uint8_t number, FarPointer handler) {
 }
 
 FarPointer EmulatedPc::DosGetVector(uint8_t number) {
-    return FarPointer{memory_.Word(0, uint16_t(number * 4)), memory_.Word(0, uint16_t(number * 4 + 2))};
+    return FarPointer{memory_.Word(0, uint16_t(number * 4)),
+                      memory_.Word(0, uint16_t(number * 4 + 2))};
 }
 
-uint16_t EmulatedPc::DosVersion() { return 0x0005; }
+uint16_t EmulatedPc::DosVersion() {
+    return 0x0005;
+}
 
-FreeSpace EmulatedPc::DosGetFreeSpace(uint8_t drive) { return dos_.GetFreeSpace(drive); }
+FreeSpace EmulatedPc::DosGetFreeSpace(uint8_t drive) {
+    return dos_.GetFreeSpace(drive);
+}
 
-DosResult EmulatedPc::DosMakeDirectory(const char* name) { return dos_.MakeDirectory(name); }
+DosResult EmulatedPc::DosMakeDirectory(const char* name) {
+    return dos_.MakeDirectory(name);
+}
 
-DosResult EmulatedPc::DosChangeDirectory(const char* name) { return dos_.ChangeDirectory(name); }
+DosResult EmulatedPc::DosChangeDirectory(const char* name) {
+    return dos_.ChangeDirectory(name);
+}
 
 DosResult EmulatedPc::DosCreate(const char* name, uint16_t attributes) {
     return dos_.Create(name, attributes);
 }
 
-DosResult EmulatedPc::DosOpen(const char* name, uint8_t mode) { return dos_.Open(name, mode); }
+DosResult EmulatedPc::DosOpen(const char* name, uint8_t mode) {
+    return dos_.Open(name, mode);
+}
 
-DosResult EmulatedPc::DosClose(uint16_t handle) { return dos_.Close(handle); }
+DosResult EmulatedPc::DosClose(uint16_t handle) {
+    return dos_.Close(handle);
+}
 
 DosResult EmulatedPc::DosRead(uint16_t handle, void* buffer, uint16_t count) {
     return dos_.Read(handle, buffer, count);
@@ -53,7 +72,9 @@ DosResult EmulatedPc::DosWrite(uint16_t handle, const void* buffer, uint16_t cou
     return dos_.Write(handle, buffer, count);
 }
 
-DosResult EmulatedPc::DosDelete(const char* name) { return dos_.Delete(name); }
+DosResult EmulatedPc::DosDelete(const char* name) {
+    return dos_.Delete(name);
+}
 
 SeekResult EmulatedPc::DosSeek(uint16_t handle, uint8_t origin, uint32_t offset) {
     return dos_.Seek(handle, origin, offset);
@@ -71,9 +92,13 @@ DosResult EmulatedPc::DosExecute(const char* path, const uint8_t* commandTail) {
     return dos_.Execute(path, commandTail);
 }
 
-void EmulatedPc::DosTerminate() { dos_.Terminate(0); }
+void EmulatedPc::DosTerminate() {
+    dos_.Terminate(0);
+}
 
-uint16_t EmulatedPc::ProgramSegment() { return DosKernel::ProgramSegment; }
+uint16_t EmulatedPc::ProgramSegment() {
+    return DosKernel::ProgramSegment;
+}
 
 void EmulatedPc::InstallBreakHandler(void (*handler)()) {
     dos_.breakHandler = handler;

@@ -15,16 +15,20 @@ namespace {
 
 uint16_t FromErrno(int error, uint16_t missing = DosError::FileNotFound) {
     switch (error) {
-        case ENOENT: return missing;
-        case ENOTDIR: return DosError::PathNotFound;
+        case ENOENT:
+            return missing;
+        case ENOTDIR:
+            return DosError::PathNotFound;
         case EMFILE:
-        case ENFILE: return DosError::TooManyOpenFiles;
-        default: return DosError::AccessDenied;  // EACCES, EPERM, EROFS, EEXIST, ENOSPC...
+        case ENFILE:
+            return DosError::TooManyOpenFiles;
+        default:
+            return DosError::AccessDenied;  // EACCES, EPERM, EROFS, EEXIST, ENOSPC...
     }
 }
 
 class HostFile final : public VolumeFile {
-public:
+  public:
     explicit HostFile(int fd) : fd_(fd) {}
     ~HostFile() override { ::close(fd_); }
     uint64_t Size() override {
@@ -41,7 +45,8 @@ public:
         }
         return done;
     }
-    size_t WriteAt(uint64_t position, const uint8_t* buffer, size_t count, uint16_t& error) override {
+    size_t WriteAt(uint64_t position, const uint8_t* buffer, size_t count,
+                   uint16_t& error) override {
         size_t done = 0;
         while (done < count) {
             ssize_t n = ::pwrite(fd_, buffer + done, count - done, off_t(position + done));
@@ -49,7 +54,8 @@ public:
             if (n <= 0) {
                 // A full host disk stores fewer bytes, as a full DOS disk does;
                 // any other failure is reported as DOS would report it.
-                if (n < 0 && errno != ENOSPC && errno != EDQUOT && done == 0) error = FromErrno(errno);
+                if (n < 0 && errno != ENOSPC && errno != EDQUOT && done == 0)
+                    error = FromErrno(errno);
                 break;
             }
             done += size_t(n);
@@ -60,7 +66,7 @@ public:
         return ::ftruncate(fd_, off_t(size)) == 0 ? 0 : FromErrno(errno);
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -70,7 +76,9 @@ std::shared_ptr<HostVolume> HostVolume::Create(fs::path root) {
     return std::make_shared<HostVolume>(std::move(root));
 }
 
-std::shared_ptr<HostVolume> MakeHostVolume(fs::path root) { return HostVolume::Create(std::move(root)); }
+std::shared_ptr<HostVolume> MakeHostVolume(fs::path root) {
+    return HostVolume::Create(std::move(root));
+}
 
 HostVolume::HostVolume(fs::path root) {
     std::error_code ec;
@@ -99,7 +107,8 @@ std::optional<fs::path> HostVolume::Match(const fs::path& dir, const std::string
     return dir / *best;
 }
 
-uint16_t HostVolume::Resolve(const std::string& path, fs::path& host, bool& exists, fs::path* named) {
+uint16_t HostVolume::Resolve(const std::string& path, fs::path& host, bool& exists,
+                             fs::path* named) {
     fs::path dir = root_;
     auto parts = SplitPath(path);
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -156,8 +165,8 @@ std::vector<VolumeEntry> HostVolume::DoList(const std::string& directory) {
         struct stat st;
         if (::stat(canonical.c_str(), &st) != 0) continue;
         if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
-        entries.push_back({dosName, S_ISDIR(st.st_mode), false,
-                           S_ISDIR(st.st_mode) ? 0 : uint64_t(st.st_size)});
+        entries.push_back(
+            {dosName, S_ISDIR(st.st_mode), false, S_ISDIR(st.st_mode) ? 0 : uint64_t(st.st_size)});
     }
     return entries;
 }
@@ -180,7 +189,8 @@ uint16_t HostVolume::DoDelete(const std::string& path) {
     return ::unlink(named.c_str()) == 0 ? 0 : FromErrno(errno);
 }
 
-uint16_t HostVolume::DoOpen(const std::string& path, bool create, std::unique_ptr<VolumeFile>& file) {
+uint16_t HostVolume::DoOpen(const std::string& path, bool create,
+                            std::unique_ptr<VolumeFile>& file) {
     fs::path host;
     bool exists;
     if (uint16_t error = Resolve(path, host, exists)) return error;

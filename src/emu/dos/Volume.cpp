@@ -115,8 +115,10 @@ uint16_t Volume::Truncate(VolumeFile& file, uint64_t size) {
     uint16_t error = file.Resize(size);
     uint64_t after = file.Size();
     if (capacity_) {
-        if (after < before) *capacity_ += before - after;
-        else *capacity_ -= std::min(*capacity_, after - before);
+        if (after < before)
+            *capacity_ += before - after;
+        else
+            *capacity_ -= std::min(*capacity_, after - before);
     }
     return error;
 }
@@ -138,8 +140,10 @@ std::optional<uint16_t> Volume::InjectedFailure(uint8_t function, const std::str
 void Volume::FailOperation(uint8_t dosFunction, std::string nameOrEmpty, uint16_t dosError) {
     std::string name;
     if (!nameOrEmpty.empty()) {
-        if (nameOrEmpty.find_first_of("\\/") != std::string::npos) name = Normalised(nameOrEmpty);
-        else name = ShortName(nameOrEmpty).value_or(UpperCase(nameOrEmpty));
+        if (nameOrEmpty.find_first_of("\\/") != std::string::npos)
+            name = Normalised(nameOrEmpty);
+        else
+            name = ShortName(nameOrEmpty).value_or(UpperCase(nameOrEmpty));
     }
     failures_.push_back({dosFunction, name, dosError});
 }
@@ -202,8 +206,10 @@ std::vector<VolumeEntry> Volume::Entries(const std::string& dosDirectory) {
 
 void Volume::SetReadOnlyFile(const std::string& dosPath, bool readOnly) {
     std::string path = Normalised(dosPath);
-    if (readOnly) readOnlyFiles_.insert(path);
-    else readOnlyFiles_.erase(path);
+    if (readOnly)
+        readOnlyFiles_.insert(path);
+    else
+        readOnlyFiles_.erase(path);
 }
 
 // ---- Memory. ----
@@ -211,7 +217,7 @@ void Volume::SetReadOnlyFile(const std::string& dosPath, bool readOnly) {
 namespace {
 
 class MemoryFile final : public VolumeFile {
-public:
+  public:
     explicit MemoryFile(std::shared_ptr<std::vector<uint8_t>> data) : data_(std::move(data)) {}
     uint64_t Size() override { return data_->size(); }
     size_t ReadAt(uint64_t position, uint8_t* buffer, size_t count) override {
@@ -230,7 +236,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     std::shared_ptr<std::vector<uint8_t>> data_;
 };
 
@@ -240,9 +246,13 @@ std::shared_ptr<MemoryVolume> MemoryVolume::Create(uint64_t totalBytes) {
     return std::make_shared<MemoryVolume>(totalBytes);
 }
 
-std::shared_ptr<MemoryVolume> MakeMemoryVolume() { return MemoryVolume::Create(); }
+std::shared_ptr<MemoryVolume> MakeMemoryVolume() {
+    return MemoryVolume::Create();
+}
 
-MemoryVolume::MemoryVolume(uint64_t totalBytes) : total_(totalBytes) { root_.directory = true; }
+MemoryVolume::MemoryVolume(uint64_t totalBytes) : total_(totalBytes) {
+    root_.directory = true;
+}
 
 MemoryVolume::Node* MemoryVolume::Lookup(const std::string& path, uint16_t& error) {
     auto parts = SplitPath(path);
@@ -278,7 +288,8 @@ std::vector<VolumeEntry> MemoryVolume::DoList(const std::string& directory) {
     std::vector<VolumeEntry> entries;
     if (!node || !node->directory) return entries;
     for (const auto& [name, child] : node->children)
-        entries.push_back({name, child->directory, false, child->directory ? 0 : child->data->size()});
+        entries.push_back(
+            {name, child->directory, false, child->directory ? 0 : child->data->size()});
     return entries;
 }
 
@@ -299,7 +310,8 @@ uint16_t MemoryVolume::DoDelete(const std::string& path) {
     return parent->children.erase(LastComponent(path)) ? 0 : DosError::FileNotFound;
 }
 
-uint16_t MemoryVolume::DoOpen(const std::string& path, bool create, std::unique_ptr<VolumeFile>& file) {
+uint16_t MemoryVolume::DoOpen(const std::string& path, bool create,
+                              std::unique_ptr<VolumeFile>& file) {
     uint16_t error;
     Node* node = Lookup(path, error);
     if (!node) {

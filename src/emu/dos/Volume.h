@@ -23,7 +23,7 @@ struct VolumeEntry {
 
 // An open file's bytes.
 class VolumeFile {
-public:
+  public:
     virtual ~VolumeFile() = default;
     virtual uint64_t Size() = 0;
     virtual size_t ReadAt(uint64_t position, uint8_t* buffer, size_t count) = 0;
@@ -35,7 +35,7 @@ public:
 };
 
 class Volume {
-public:
+  public:
     virtual ~Volume() = default;
 
     // ---- What the DOS kernel calls. Paths are normalised ("\", "\A\B.TXT"). ----
@@ -84,7 +84,7 @@ public:
     void FailOperation(uint8_t dosFunction, std::string nameOrEmpty, uint16_t dosError);
     void ClearFailures() { failures_.clear(); }
 
-protected:
+  protected:
     virtual uint16_t DoFind(const std::string& path, VolumeEntry& entry) = 0;
     virtual std::vector<VolumeEntry> DoList(const std::string& directory) = 0;
     virtual uint16_t DoMakeDirectory(const std::string& path) = 0;
@@ -94,11 +94,14 @@ protected:
     // What tells the stored file apart from every other, if it exists.
     virtual std::optional<std::pair<uint64_t, uint64_t>> FileIdentity(const std::string& path) = 0;
     // Whether the backing store itself marks the file read-only.
-    virtual bool StoredReadOnly(const std::string& path) { (void)path; return false; }
+    virtual bool StoredReadOnly(const std::string& path) {
+        (void)path;
+        return false;
+    }
 
     bool MarkedReadOnly(const std::string& path);
 
-private:
+  private:
     struct Failure {
         uint8_t function;
         std::string name;
@@ -111,22 +114,23 @@ private:
 };
 
 class MemoryVolume final : public Volume {
-public:
+  public:
     static std::shared_ptr<MemoryVolume> Create(uint64_t totalBytes = 100u * 1024 * 1024);
     explicit MemoryVolume(uint64_t totalBytes);
     // The size the free-space service reports.
     void SetSize(uint64_t totalBytes) { total_ = totalBytes; }
     void Space(uint64_t& total, uint64_t& free) override;
 
-protected:
+  protected:
     uint16_t DoFind(const std::string& path, VolumeEntry& entry) override;
     std::vector<VolumeEntry> DoList(const std::string& directory) override;
     uint16_t DoMakeDirectory(const std::string& path) override;
     uint16_t DoDelete(const std::string& path) override;
-    uint16_t DoOpen(const std::string& path, bool create, std::unique_ptr<VolumeFile>& file) override;
+    uint16_t DoOpen(const std::string& path, bool create,
+                    std::unique_ptr<VolumeFile>& file) override;
     std::optional<std::pair<uint64_t, uint64_t>> FileIdentity(const std::string& path) override;
 
-private:
+  private:
     struct Node {
         bool directory = false;
         std::shared_ptr<std::vector<uint8_t>> data;
@@ -143,22 +147,23 @@ private:
 // 8.3 names (other host names are invisible), and refused when, after its
 // links are followed, it would lie outside the directory.
 class HostVolume final : public Volume {
-public:
+  public:
     static std::shared_ptr<HostVolume> Create(std::filesystem::path root);
     explicit HostVolume(std::filesystem::path root);
     void Space(uint64_t& total, uint64_t& free) override;
     std::filesystem::path HostDirectory() const override { return root_; }
 
-protected:
+  protected:
     uint16_t DoFind(const std::string& path, VolumeEntry& entry) override;
     std::vector<VolumeEntry> DoList(const std::string& directory) override;
     uint16_t DoMakeDirectory(const std::string& path) override;
     uint16_t DoDelete(const std::string& path) override;
-    uint16_t DoOpen(const std::string& path, bool create, std::unique_ptr<VolumeFile>& file) override;
+    uint16_t DoOpen(const std::string& path, bool create,
+                    std::unique_ptr<VolumeFile>& file) override;
     bool StoredReadOnly(const std::string& path) override;
     std::optional<std::pair<uint64_t, uint64_t>> FileIdentity(const std::string& path) override;
 
-private:
+  private:
     // The host path of `path`: 0 with `exists`, or 0 with !exists when only
     // the last component is missing (then `host` is where it would be made).
     // `named`, if given, gets the host entry itself, a link not followed.

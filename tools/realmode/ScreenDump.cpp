@@ -3,8 +3,8 @@
 // no file to a new Y:\SCRnnn.BIN, numbered from 000 so that successive dumps
 // of one run are kept in order. Ends with exit code 0 and touches nothing
 // else.
-#include "dos/RealMachine.h"
 #include "CommandTail.h"
+#include "realmode/RealMachine.h"
 
 namespace {
 RealMachine TheMachine;

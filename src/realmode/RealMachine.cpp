@@ -2,7 +2,7 @@
 // it is named after. The program runs as a .COM, so CS, DS, ES and SS all
 // hold the segment of its PSP, except inside a call that changes one of them
 // and puts it back before returning.
-#include "dos/RealMachine.h"
+#include "realmode/RealMachine.h"
 
 extern "C" {
 // Handed between C++ and the assembly of a call; addressed through CS, which
@@ -32,7 +32,9 @@ uint16_t OwnSegment() {
     return cs;
 }
 
-uint16_t Offset(const void* p) { return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p)); }
+uint16_t Offset(const void* p) {
+    return static_cast<uint16_t>(reinterpret_cast<uintptr_t>(p));
+}
 
 // One software interrupt with the general registers and ES in and out. The
 // carry is preset, so a BIOS that does not know a function and returns with
@@ -69,7 +71,9 @@ Registers Dos(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, ui
     return r;
 }
 
-DosResult Result(const Registers& r) { return {r.ax, r.Carry()}; }
+DosResult Result(const Registers& r) {
+    return {r.ax, r.Carry()};
+}
 
 Registers Video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
     Registers r;
@@ -78,7 +82,9 @@ Registers Video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) 
     return r;
 }
 
-uint16_t Pair(uint8_t high, uint8_t low) { return static_cast<uint16_t>(high << 8 | low); }
+uint16_t Pair(uint8_t high, uint8_t low) {
+    return static_cast<uint16_t>(high << 8 | low);
+}
 
 // Placeholders for the child's two default FCBs: no drive, a blank name.
 uint8_t BlankFcb[16] = {0, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
@@ -89,7 +95,9 @@ uint16_t ExecBlock[7];
 
 }  // namespace
 
-void RealMachine::DosDisplayOutput(uint8_t ch) { Dos(0x0200, 0, 0, ch); }
+void RealMachine::DosDisplayOutput(uint8_t ch) {
+    Dos(0x0200, 0, 0, ch);
+}
 
 ConsoleInput RealMachine::DosDirectConsoleInput() {
     const Registers r = Dos(0x0600, 0, 0, 0x00FF);
@@ -97,9 +105,13 @@ ConsoleInput RealMachine::DosDirectConsoleInput() {
     return {true, static_cast<uint8_t>(r.ax)};
 }
 
-uint8_t RealMachine::DosDirectCharInput() { return static_cast<uint8_t>(Dos(0x0700).ax); }
+uint8_t RealMachine::DosDirectCharInput() {
+    return static_cast<uint8_t>(Dos(0x0700).ax);
+}
 
-uint8_t RealMachine::DosGetDefaultDrive() { return static_cast<uint8_t>(Dos(0x1900).ax); }
+uint8_t RealMachine::DosGetDefaultDrive() {
+    return static_cast<uint8_t>(Dos(0x1900).ax);
+}
 
 void RealMachine::DosSetVector(uint8_t number, FarPointer handler) {
     uint16_t ax = Pair(0x25, number);
@@ -120,7 +132,9 @@ FarPointer RealMachine::DosGetVector(uint8_t number) {
     return {r.bx, r.es};
 }
 
-uint16_t RealMachine::DosVersion() { return Dos(0x3000).ax; }
+uint16_t RealMachine::DosVersion() {
+    return Dos(0x3000).ax;
+}
 
 FreeSpace RealMachine::DosGetFreeSpace(uint8_t drive) {
     const Registers r = Dos(0x3600, 0, 0, drive);
@@ -143,7 +157,9 @@ DosResult RealMachine::DosOpen(const char* name, uint8_t mode) {
     return Result(Dos(Pair(0x3D, mode), 0, 0, Offset(name)));
 }
 
-DosResult RealMachine::DosClose(uint16_t handle) { return Result(Dos(0x3E00, handle)); }
+DosResult RealMachine::DosClose(uint16_t handle) {
+    return Result(Dos(0x3E00, handle));
+}
 
 DosResult RealMachine::DosRead(uint16_t handle, void* buffer, uint16_t count) {
     return Result(Dos(0x3F00, handle, count, Offset(buffer)));
@@ -153,7 +169,9 @@ DosResult RealMachine::DosWrite(uint16_t handle, const void* buffer, uint16_t co
     return Result(Dos(0x4000, handle, count, Offset(buffer)));
 }
 
-DosResult RealMachine::DosDelete(const char* name) { return Result(Dos(0x4100, 0, 0, Offset(name))); }
+DosResult RealMachine::DosDelete(const char* name) {
+    return Result(Dos(0x4100, 0, 0, Offset(name)));
+}
 
 SeekResult RealMachine::DosSeek(uint16_t handle, uint8_t origin, uint32_t offset) {
     const Registers r = Dos(Pair(0x42, origin), handle, static_cast<uint16_t>(offset >> 16),
@@ -233,14 +251,18 @@ void RealMachine::DosTerminate() {
     __builtin_unreachable();
 }
 
-uint16_t RealMachine::ProgramSegment() { return OwnSegment(); }
+uint16_t RealMachine::ProgramSegment() {
+    return OwnSegment();
+}
 
 void RealMachine::InstallBreakHandler(void (*handler)()) {
     BreakRoutine = handler;
     DosSetVector(0x23, {Offset(reinterpret_cast<const void*>(&BreakEntry)), OwnSegment()});
 }
 
-void RealMachine::VideoSetMode(uint8_t mode) { Video(mode); }
+void RealMachine::VideoSetMode(uint8_t mode) {
+    Video(mode);
+}
 
 void RealMachine::VideoSetCursorShape(uint8_t startLine, uint8_t endLine) {
     Video(0x0100, 0, Pair(startLine, endLine));
@@ -277,10 +299,12 @@ EgaInformation RealMachine::VideoEgaInformation(uint16_t bx) {
     return {r.bx, r.cx};
 }
 
-void RealMachine::VideoFunction51(uint8_t al) { Video(Pair(0x51, al)); }
+void RealMachine::VideoFunction51(uint8_t al) {
+    Video(Pair(0x51, al));
+}
 
-DosResult RealMachine::DisketteVerify(uint8_t count, uint8_t cylinder, uint8_t sector,
-                                      uint8_t head, uint8_t drive, void* buffer) {
+DosResult RealMachine::DisketteVerify(uint8_t count, uint8_t cylinder, uint8_t sector, uint8_t head,
+                                      uint8_t drive, void* buffer) {
     Registers r;
     r.ax = Pair(0x04, count), r.cx = Pair(cylinder, sector), r.dx = Pair(head, drive);
     r.bx = Offset(buffer);

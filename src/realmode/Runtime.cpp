@@ -14,10 +14,7 @@ void* memset(void* dest, int value, size_t count) {
 
 void* memcpy(void* dest, const void* src, size_t count) {
     void* d = dest;
-    asm volatile("rep movsb (%%esi), %%es:(%%edi)"
-                 : "+D"(d), "+S"(src), "+c"(count)
-                 :
-                 : "memory");
+    asm volatile("rep movsb (%%esi), %%es:(%%edi)" : "+D"(d), "+S"(src), "+c"(count) : : "memory");
     return dest;
 }
 
@@ -49,7 +46,9 @@ size_t strlen(const char* s) {
 
 // Static objects are never destroyed: the process ends through DOS.
 void* __dso_handle = nullptr;
-int __cxa_atexit(void (*)(void*), void*, void*) { return 0; }
+int __cxa_atexit(void (*)(void*), void*, void*) {
+    return 0;
+}
 
 void __cxa_pure_virtual() {
     asm volatile("movw $0x4C00, %%ax\n\tint $0x21" ::: "eax");

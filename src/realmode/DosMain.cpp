@@ -1,6 +1,6 @@
 // Where the start-up code hands over to the program.
-#include "dos/RealMachine.h"
 #include "flow/MainSequence.h"
+#include "realmode/RealMachine.h"
 
 namespace {
 RealMachine TheMachine;

@@ -4,7 +4,7 @@
 #include "pc/Machine.h"
 
 class RealMachine final : public Machine {
-public:
+  public:
     void DosDisplayOutput(uint8_t ch) override;
     ConsoleInput DosDirectConsoleInput() override;
     uint8_t DosDirectCharInput() override;
@@ -32,8 +32,8 @@ public:
     void VideoSetCursorShape(uint8_t startLine, uint8_t endLine) override;
     void VideoSetCursorPosition(uint8_t page, uint8_t row, uint8_t column) override;
     CursorInfo VideoGetCursor(uint8_t page) override;
-    void VideoScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
-                       uint8_t bottom, uint8_t right) override;
+    void VideoScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left, uint8_t bottom,
+                       uint8_t right) override;
     void VideoWriteCharAttribute(uint8_t page, uint8_t ch, uint8_t attribute,
                                  uint16_t count) override;
     VideoModeInfo VideoGetMode() override;

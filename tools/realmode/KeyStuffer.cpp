@@ -8,8 +8,8 @@
 // Y:\INDEX.TXT as "NNN key" or "NNN command TEXT"; once the keys have run out,
 // the first read that finds none dumps the screen as "NNN wait", so a run
 // that then hangs shows what it was waiting at.
-#include "dos/RealMachine.h"
 #include "CommandTail.h"
+#include "realmode/RealMachine.h"
 
 extern "C" {
 extern uint8_t BssEnd[];
@@ -189,7 +189,8 @@ extern "C" void DosMain() {
         const DosResult index = pc.DosCreate(IndexName, 0);
         if (!index.carry) pc.DosClose(index.ax);
         OldInt21 = pc.DosGetVector(0x21);
-        pc.DosSetVector(0x21, {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&Int21Front)), psp});
+        pc.DosSetVector(0x21,
+                        {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&Int21Front)), psp});
     }
     // Terminate and stay resident, keeping everything up to the end of data.
     const uint16_t paragraphs =
