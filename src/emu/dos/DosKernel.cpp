@@ -193,6 +193,12 @@ FreeSpace DosKernel::GetFreeSpace(uint8_t drive) {
         overridden = pc_.config().freeSpace.find(char(letter - 'A' + 'a'));
     if (overridden != pc_.config().freeSpace.end()) return overridden->second;
     auto volume = VolumeOf(letter);
+    if (auto own = volume->OwnGeometry()) {
+        const uint64_t clusterBytes = uint64_t(own->ax) * own->cx;
+        own->bx =
+            static_cast<uint16_t>(std::min<uint64_t>(own->bx, volume->FreeBytes() / clusterBytes));
+        return *own;
+    }
     uint64_t total = 0, free = 0;
     volume->Space(total, free);
     return FatGeometry(total, volume->FreeBytes());
@@ -296,6 +302,7 @@ DosResult DosKernel::Read(uint16_t handle, void* buffer, uint16_t count) {
     if (f->access == 1) return Fail(DosError::AccessDenied);
     if (auto e = f->volume->InjectedFailure(0x3F, f->path)) return Fail(*e);
     size_t n = f->file->ReadAt(f->position, static_cast<uint8_t*>(buffer), count);
+    if (uint16_t e = f->file->ReadError()) return Fail(e);
     f->position += n;
     return Ok(uint16_t(n));
 }

@@ -20,6 +20,8 @@ constexpr uint16_t InvalidHandle = 0x06;
 constexpr uint16_t InsufficientMemory = 0x08;
 constexpr uint16_t InvalidAccessCode = 0x0C;
 constexpr uint16_t InvalidDrive = 0x0F;
+constexpr uint16_t WriteProtected = 0x13;
+constexpr uint16_t SectorNotFound = 0x1B;
 constexpr uint16_t GeneralFailure = 0x1F;
 }  // namespace DosError
 

@@ -47,7 +47,7 @@ uint16_t Volume::MakeDirectory(const std::string& path) {
     uint16_t found = DoFind(path, entry);
     if (found == 0 || found == DosError::AccessDenied) return DosError::AccessDenied;
     if (found == DosError::PathNotFound) return found;
-    if (readOnlyVolume_) return DosError::AccessDenied;
+    if (readOnlyVolume_) return refusedWrite_;
     return DoMakeDirectory(path);
 }
 
@@ -55,7 +55,8 @@ uint16_t Volume::Delete(const std::string& path) {
     VolumeEntry entry;
     uint16_t found = Find(path, entry);
     if (found) return found;
-    if (entry.directory || entry.readOnly || readOnlyVolume_) return DosError::AccessDenied;
+    if (entry.directory || entry.readOnly) return DosError::AccessDenied;
+    if (readOnlyVolume_) return refusedWrite_;
     uint16_t error = DoDelete(path);
     if (error == 0) {
         readOnlyFiles_.erase(path);
@@ -69,7 +70,7 @@ uint16_t Volume::Create(const std::string& path, bool readOnly, std::unique_ptr<
     uint16_t found = Find(path, entry);
     if (found == 0 && (entry.directory || entry.readOnly)) return DosError::AccessDenied;
     if (found != 0 && found != DosError::FileNotFound) return found;
-    if (readOnlyVolume_) return DosError::AccessDenied;
+    if (readOnlyVolume_) return refusedWrite_;
     uint16_t error = DoOpen(path, true, file);
     if (error) return error;
     if (found == 0 && capacity_) *capacity_ += entry.size;
@@ -82,7 +83,11 @@ uint16_t Volume::Open(const std::string& path, bool forWriting, std::unique_ptr<
     uint16_t found = Find(path, entry);
     if (found) return found;
     if (entry.directory) return DosError::AccessDenied;
-    if (forWriting && (entry.readOnly || readOnlyVolume_)) return DosError::AccessDenied;
+    if (forWriting && entry.readOnly) return DosError::AccessDenied;
+    // DOS opens a file on a write-protected disk for writing; only the
+    // writes meet the protection.
+    if (forWriting && readOnlyVolume_ && refusedWrite_ != DosError::WriteProtected)
+        return refusedWrite_;
     return DoOpen(path, false, file);
 }
 
@@ -90,7 +95,7 @@ size_t Volume::Write(VolumeFile& file, uint64_t position, const uint8_t* buffer,
                      uint16_t& error) {
     error = 0;
     if (readOnlyVolume_) {
-        error = DosError::AccessDenied;
+        error = refusedWrite_;
         return 0;
     }
     uint64_t before = file.Size();
@@ -109,7 +114,7 @@ size_t Volume::Write(VolumeFile& file, uint64_t position, const uint8_t* buffer,
 }
 
 uint16_t Volume::Truncate(VolumeFile& file, uint64_t size) {
-    if (readOnlyVolume_) return DosError::AccessDenied;
+    if (readOnlyVolume_) return refusedWrite_;
     uint64_t before = file.Size();
     if (capacity_ && size > before && size - before > *capacity_) size = before + *capacity_;
     uint16_t error = file.Resize(size);
