@@ -63,7 +63,8 @@ inline std::vector<uint8_t> ReadHostFile(const fs::path& path) {
 
 inline void WriteHostFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 // A scratch directory, removed with everything in it.
@@ -162,7 +163,8 @@ inline int CheckVolume(const fs::path& image, int diskKb, const fs::path& scratc
     if (!diskKb) {
         const auto disk = ReadHostFile(image);
         volume = scratch / "partition.img";
-        WriteHostFile(volume, std::vector<uint8_t>(disk.begin() + PartitionStart * 512, disk.end()));
+        WriteHostFile(volume,
+                      std::vector<uint8_t>(disk.begin() + PartitionStart * 512, disk.end()));
     }
     return RunTool({"fsck.fat", "-n", volume.string()}, &report);
 }

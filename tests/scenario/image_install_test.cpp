@@ -131,8 +131,8 @@ TEST_F(ImageTest, AWriteToAReadOnlyImageIsRefusedAndLeavesItUnchanged) {
 // fsck.fat finds nothing wrong.
 TEST_F(ImageTest, AnInstallationOntoAWritableImageReadsBackWithMtoolsAndChecksClean) {
     if (!images::Have("fsck.fat")) GTEST_SKIP() << "dosfstools (fsck.fat) is not installed";
-    for (const images::DiskKind& kind : {images::DiskKind{"720K", 720},
-                                         images::DiskKind{"FAT16HardDisk", 0}}) {
+    for (const images::DiskKind& kind :
+         {images::DiskKind{"720K", 720}, images::DiskKind{"FAT16HardDisk", 0}}) {
         std::filesystem::path path;
         // Something there already, so that the new files go round it.
         auto image = Image(kind, true, {{"OLD.TXT", Pattern(3000, 9)}}, path);

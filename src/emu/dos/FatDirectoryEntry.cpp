@@ -6,7 +6,8 @@
 
 std::optional<std::string> FatDirectoryEntry::Name() const {
     if (Free() || (raw[11] & FatAttribute::Label)) return std::nullopt;
-    std::string base(reinterpret_cast<const char*>(raw), 8), ext(reinterpret_cast<const char*>(raw + 8), 3);
+    std::string base(reinterpret_cast<const char*>(raw), 8),
+        ext(reinterpret_cast<const char*>(raw + 8), 3);
     if (static_cast<uint8_t>(base[0]) == 0x05) base[0] = static_cast<char>(0xE5);
     base = TrimTrailingBlanks(base);
     ext = TrimTrailingBlanks(ext);

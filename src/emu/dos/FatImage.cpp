@@ -102,8 +102,8 @@ uint16_t FatImage::FlushTable() {
     uint32_t from, to;
     if (!table_.TakeChanges(from, to)) return 0;
     for (uint32_t copy = 0; copy < layout_.fatCount; ++copy)
-        if (uint16_t e = WriteBytes(layout_.FatOffset(copy) + from, table_.Bytes().data() + from,
-                                    to - from))
+        if (uint16_t e =
+                WriteBytes(layout_.FatOffset(copy) + from, table_.Bytes().data() + from, to - from))
             return e;
     return 0;
 }
@@ -192,7 +192,8 @@ uint16_t FatImage::Locate(const std::string& path, Located& where) {
 
 uint16_t FatImage::DirectoryCluster(const std::string& path, uint32_t& cluster) {
     Located where;
-    if (uint16_t e = Locate(path, where)) return e == DosError::FileNotFound ? DosError::PathNotFound : e;
+    if (uint16_t e = Locate(path, where))
+        return e == DosError::FileNotFound ? DosError::PathNotFound : e;
     if (where.root) {
         cluster = 0;
         return 0;

@@ -37,8 +37,8 @@ size_t FatImageFile::ReadAt(uint64_t position, uint8_t* buffer, size_t count) {
     const size_t first = static_cast<size_t>(position / clusterBytes);
     const size_t last = static_cast<size_t>((position + n - 1) / clusterBytes);
     std::vector<uint32_t> clusters;
-    readError_ = image_->Table().Chain(entry.FirstCluster(), clusters,
-                                       static_cast<uint32_t>(last + 1));
+    readError_ =
+        image_->Table().Chain(entry.FirstCluster(), clusters, static_cast<uint32_t>(last + 1));
     // A size that runs past the end of the chain is a damaged disk.
     if (!readError_ && clusters.size() <= last) readError_ = DosError::GeneralFailure;
     size_t done = 0;
@@ -64,7 +64,8 @@ uint16_t FatImageFile::Store(const std::vector<uint32_t>& clusters, uint64_t pos
     while (done < count) {
         const uint64_t at = position + done;
         const uint64_t from = at % clusterBytes;
-        const size_t piece = static_cast<size_t>(std::min<uint64_t>(clusterBytes - from, count - done));
+        const size_t piece =
+            static_cast<size_t>(std::min<uint64_t>(clusterBytes - from, count - done));
         const uint8_t* source = bytes ? bytes + done : zeros.data();
         if (uint16_t e = image_->WriteBytes(
                 image_->Layout().ClusterOffset(clusters[at / clusterBytes]) + from, source, piece))
@@ -78,7 +79,8 @@ uint16_t FatImageFile::Grow(FatDirectoryEntry& entry, std::vector<uint32_t>& clu
                             size_t count) {
     while (clusters.size() < count) {
         uint32_t added;
-        if (uint16_t e = image_->AppendCluster(clusters.empty() ? 0 : clusters.back(), added, false))
+        if (uint16_t e =
+                image_->AppendCluster(clusters.empty() ? 0 : clusters.back(), added, false))
             return e;
         if (added == 0) break;  // the disk is full
         clusters.push_back(added);
@@ -114,8 +116,11 @@ size_t FatImageFile::WriteAt(uint64_t position, const uint8_t* buffer, size_t co
     const uint64_t covered = uint64_t(clusters.size()) * clusterBytes;
     // A write past the end fills the gap with zeros, not with what the
     // clusters held before.
-    if (!error && position > size) error = Store(clusters, size, nullptr, static_cast<size_t>(std::min(position, covered) - size));
-    size_t stored = position < covered ? static_cast<size_t>(std::min<uint64_t>(count, covered - position)) : 0;
+    if (!error && position > size)
+        error =
+            Store(clusters, size, nullptr, static_cast<size_t>(std::min(position, covered) - size));
+    size_t stored =
+        position < covered ? static_cast<size_t>(std::min<uint64_t>(count, covered - position)) : 0;
     if (!error && stored) error = Store(clusters, position, buffer, stored);
     if (error) stored = 0;
     if (stored) entry.SetFileSize(static_cast<uint32_t>(std::max(size, position + stored)));
@@ -154,7 +159,8 @@ uint16_t FatImageFile::Resize(uint64_t size) {
     } else if (size > old) {
         if (uint16_t e = Grow(entry, clusters, keep)) return e;
         const uint64_t reached = std::min<uint64_t>(size, uint64_t(clusters.size()) * clusterBytes);
-        if (uint16_t e = Store(clusters, old, nullptr, static_cast<size_t>(reached - old))) return e;
+        if (uint16_t e = Store(clusters, old, nullptr, static_cast<size_t>(reached - old)))
+            return e;
         entry.SetFileSize(static_cast<uint32_t>(reached));
     }
     if (uint16_t e = image_->FlushTable()) return e;

@@ -19,7 +19,7 @@ FatDirectoryEntry NewEntry(const std::string& name, uint8_t attributes, uint32_t
 }  // namespace
 
 std::shared_ptr<FatImageVolume> FatImageVolume::FromFile(const std::filesystem::path& file,
-                                                     bool writable, std::string& why) {
+                                                         bool writable, std::string& why) {
     auto image = FatImage::Open(file, writable, why);
     if (!image) return nullptr;
     auto volume = std::make_shared<FatImageVolume>(std::move(image));
@@ -39,7 +39,8 @@ std::optional<FreeSpace> FatImageVolume::OwnGeometry() {
     const FatLayout& l = image_->Layout();
     return FreeSpace{static_cast<uint16_t>(l.sectorsPerCluster),
                      static_cast<uint16_t>(image_->Table().FreeCount()),
-                     static_cast<uint16_t>(l.bytesPerSector), static_cast<uint16_t>(l.clusterCount)};
+                     static_cast<uint16_t>(l.bytesPerSector),
+                     static_cast<uint16_t>(l.clusterCount)};
 }
 
 uint16_t FatImageVolume::DoFind(const std::string& path, VolumeEntry& entry) {
@@ -60,8 +61,7 @@ std::vector<VolumeEntry> FatImageVolume::DoList(const std::string& directory) {
     std::vector<VolumeEntry> entries;
     uint32_t cluster;
     FatImage::Directory d;
-    if (image_->DirectoryCluster(directory, cluster) != 0 ||
-        image_->ReadDirectory(cluster, d) != 0)
+    if (image_->DirectoryCluster(directory, cluster) != 0 || image_->ReadDirectory(cluster, d) != 0)
         return entries;
     for (size_t s = 0; s < d.Slots(); ++s) {
         const FatDirectoryEntry e = d.Slot(s);
@@ -92,7 +92,8 @@ uint16_t FatImageVolume::DoMakeDirectory(const std::string& path) {
     if (!error) error = image_->FlushTable();
     uint64_t slot;
     if (!error)
-        error = image_->AddEntry(parent, NewEntry(LastComponent(path), FatAttribute::Directory, cluster), slot);
+        error = image_->AddEntry(
+            parent, NewEntry(LastComponent(path), FatAttribute::Directory, cluster), slot);
     if (error) {
         image_->Table().Set(cluster, 0);
         image_->FlushTable();
@@ -145,8 +146,7 @@ bool FatImageVolume::StoredReadOnly(const std::string& path) {
            (where.entry.Attributes() & FatAttribute::ReadOnly);
 }
 
-std::optional<std::pair<uint64_t, uint64_t>> FatImageVolume::FileIdentity(
-    const std::string& path) {
+std::optional<std::pair<uint64_t, uint64_t>> FatImageVolume::FileIdentity(const std::string& path) {
     FatImage::Located where;
     if (image_->Locate(path, where) != 0 || where.root || where.entry.IsDirectory())
         return std::nullopt;

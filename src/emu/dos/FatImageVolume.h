@@ -14,8 +14,8 @@
 class FatImageVolume final : public Volume {
   public:
     // Null with `why` when the file is not a FAT12 or FAT16 image.
-    static std::shared_ptr<FatImageVolume> FromFile(const std::filesystem::path& file, bool writable,
-                                                std::string& why);
+    static std::shared_ptr<FatImageVolume> FromFile(const std::filesystem::path& file,
+                                                    bool writable, std::string& why);
     explicit FatImageVolume(std::shared_ptr<FatImage> image);
 
     void Space(uint64_t& total, uint64_t& free) override;

@@ -43,11 +43,13 @@ void FatTable::Set(uint32_t cluster, uint32_t value) {
 
 uint16_t FatTable::Chain(uint32_t first, std::vector<uint32_t>& clusters, uint32_t limit) const {
     clusters.clear();
+    std::vector<bool> seen(clusterCount_ + 2);
     uint32_t cluster = first;
     while (clusters.size() < limit) {
         if (!InRange(cluster)) return DosError::GeneralFailure;
-        // A chain longer than the volume has clusters goes round in a loop.
-        if (clusters.size() >= clusterCount_) return DosError::GeneralFailure;
+        // A cluster met twice: the chain goes round in a loop.
+        if (seen[cluster]) return DosError::GeneralFailure;
+        seen[cluster] = true;
         clusters.push_back(cluster);
         uint32_t next = Get(cluster);
         if (IsEnd(next)) return 0;

@@ -23,7 +23,7 @@ class FatTable {
 
     // The clusters of the chain from `first`, at most `limit` of them: 0, or
     // a DOS error when the chain runs out of range, into a free or bad
-    // cluster, or on longer than the volume has clusters (a loop).
+    // cluster, or back into itself (a loop).
     uint16_t Chain(uint32_t first, std::vector<uint32_t>& clusters,
                    uint32_t limit = UINT32_MAX) const;
     uint32_t FreeCount() const;
