@@ -10,6 +10,10 @@
 #define VT3_DEMO_DISK ""
 #endif
 
+#ifndef VT3_DEMO_IMAGE
+#define VT3_DEMO_IMAGE ""
+#endif
+
 namespace fs = std::filesystem;
 
 fs::path FindDemoDisk() {
@@ -22,6 +26,16 @@ fs::path FindDemoDisk() {
     const fs::path built = VT3_DEMO_DISK;
     if (!built.empty() && fs::exists(built / "VX3.SCR")) return built;
     throw std::runtime_error("the demonstration disk is not built (run make demo)");
+}
+
+fs::path FindDemoImage() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec && fs::is_regular_file(self.parent_path() / "VT3DEMO.IMG"))
+        return self.parent_path() / "VT3DEMO.IMG";
+    const fs::path built = VT3_DEMO_IMAGE;
+    if (!built.empty() && fs::is_regular_file(built)) return built;
+    throw std::runtime_error("the demonstration diskette image is not built (run make)");
 }
 
 DemoWorkspace MakeDemoWorkspace(const fs::path& disk) {

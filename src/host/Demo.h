@@ -12,5 +12,8 @@ struct DemoWorkspace {
 // The built demonstration disk: next to the executable, or where the build
 // put it.
 std::filesystem::path FindDemoDisk();
+// The demonstration disk as a 1.44 MB diskette image, VT3DEMO.IMG, found
+// the same way.
+std::filesystem::path FindDemoImage();
 
 DemoWorkspace MakeDemoWorkspace(const std::filesystem::path& disk);

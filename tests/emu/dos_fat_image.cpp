@@ -7,8 +7,9 @@
 #include <cstring>
 #include <functional>
 
-#include "emu/dos/FatImageVolume.h"
 #include "emu/KeyCodes.h"
+#include "emu/dos/FatFormat.h"
+#include "emu/dos/FatImageVolume.h"
 #include "emu/dos_fixture.h"
 #include "flow/MainSequence.h"
 #include "scenario/MtoolsImages.h"
@@ -62,7 +63,8 @@ TEST_F(FatImageFixture, TheFreeSpaceAnswerIsTheImagesOwnGeometry) {
         const fs::path path =
             Make(std::to_string(c.kb) + ".img", c.kb, {{"GAME.DAT", Pattern(3000, 1)}});
         auto pc = Pc(Open(path, false));
-        const uint16_t used = static_cast<uint16_t>((3000 + c.perCluster * 512 - 1) / (c.perCluster * 512));
+        const uint16_t used =
+            static_cast<uint16_t>((3000 + c.perCluster * 512 - 1) / (c.perCluster * 512));
         const FreeSpace space = pc->DosGetFreeSpace(1);
         EXPECT_EQ(space.ax, c.perCluster) << c.kb;
         EXPECT_EQ(space.bx, c.total - used) << c.kb;
@@ -185,7 +187,8 @@ TEST_F(FatImageFixture, DamagedImagesGiveDosErrorsAndNeverHang) {
         {"a chain that runs past the last cluster", "A:\\VX3.SCR",
          [&](auto& d) { setFat(d, scrFirst + 1, 0xFF0); }},
         {"a chain into a free cluster", "A:\\VX3.SCR", [&](auto& d) { setFat(d, scrFirst, 0); }},
-        {"a first cluster past the end", "A:\\VX3.SCR", [&](auto& d) { setWord(d, scr + 26, 4000); }},
+        {"a first cluster past the end", "A:\\VX3.SCR",
+         [&](auto& d) { setWord(d, scr + 26, 4000); }},
         {"a size past the end of the chain", "A:\\VX3.SCR",
          [&](auto& d) { setWord(d, scr + 30, 0x0010); }},
         {"a directory whose chain loops", "A:\\SUB\\DATA.DAT",
@@ -210,7 +213,8 @@ TEST_F(FatImageFixture, DamagedImagesGiveDosErrorsAndNeverHang) {
         if (h.carry) error = h.ax;
         std::vector<uint8_t> buffer(60000);
         while (!error) {
-            const DosResult r = pc->DosRead(h.ax, buffer.data(), static_cast<uint16_t>(buffer.size()));
+            const DosResult r =
+                pc->DosRead(h.ax, buffer.data(), static_cast<uint16_t>(buffer.size()));
             if (r.carry) error = r.ax;
             if (r.carry || r.ax == 0) break;
         }
@@ -232,6 +236,26 @@ TEST_F(FatImageFixture, DamagedImagesGiveDosErrorsAndNeverHang) {
         // Generous: a hang, not a slow machine, would pass it.
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20))
             << damage.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// vt3's own formatter (the demonstration diskette's): every standard size
+// checks clean and takes a file that mtools reads back.
+TEST_F(FatImageFixture, EveryBlankDisketteOfTheFormatterChecksClean) {
+    if (!images::Have("fsck.fat")) GTEST_SKIP() << "dosfstools (fsck.fat) is not installed";
+    for (int kb : {360, 720, 1200, 1440, 2880}) {
+        const fs::path path = scratch.path / "blank.img";
+        std::string why;
+        ASSERT_TRUE(FormatDisketteImage(path, kb, "BLANK", why)) << why;
+        EXPECT_EQ(fs::file_size(path), kb * 1024u);
+        Open(path, true)->PutFile("\\GAME.DAT", Pattern(5000, 4));
+        EXPECT_EQ(images::GetFile(path, kb, "GAME.DAT", scratch.path), Pattern(5000, 4)) << kb;
+        std::string report;
+        EXPECT_EQ(images::CheckVolume(path, kb, scratch.path, report), 0) << kb << "\n" << report;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "emu/dos/FatDirectoryEntry.h"
 
+#include <stdlib.h>
 #include <time.h>
 
 #include "emu/dos/DosPath.h"
@@ -48,7 +49,13 @@ void FatDirectoryEntry::SetStamp(uint16_t time, uint16_t date) {
 void DosStampNow(uint16_t& time, uint16_t& date) {
     time_t now = ::time(nullptr);
     struct tm t;
-    localtime_r(&now, &t);
+    // A reproducible build gives its own time.
+    if (const char* epoch = getenv("SOURCE_DATE_EPOCH")) {
+        now = static_cast<time_t>(strtoll(epoch, nullptr, 10));
+        gmtime_r(&now, &t);
+    } else {
+        localtime_r(&now, &t);
+    }
     int year = t.tm_year + 1900;
     if (year < 1980) year = 1980;
     if (year > 2107) year = 2107;

@@ -38,5 +38,6 @@ struct FatDirectoryEntry {
     void SetStamp(uint16_t time, uint16_t date);
 };
 
-// The packed DOS time and date of now, local time.
+// The packed DOS time and date of now, local time (SOURCE_DATE_EPOCH, when
+// set, in universal time).
 void DosStampNow(uint16_t& time, uint16_t& date);
