@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test demo dos format format-check clean
+.PHONY: all build test demo demo-image dos format format-check clean
 
 all: build
 
@@ -17,6 +17,10 @@ test: build
 # The installer on a fresh copy of the demonstration disk, in this terminal.
 demo: build
 	$(BUILD)/src/host/vt3 --demo
+
+# The same, with drive A the demonstration diskette image VT3DEMO.IMG.
+demo-image: build
+	$(BUILD)/src/host/vt3 --demo --drive A=$(BUILD)/src/host/VT3DEMO.IMG
 
 # VT3.COM and the helpers of the DOSBox tests, in $(BUILD)/src/realmode.
 dos: $(BUILD)/CMakeCache.txt

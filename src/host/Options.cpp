@@ -159,6 +159,10 @@ emulated PC in this terminal. Host directories are the PC's drives.
 
   --drive L=DIR          drive L (A-Z) is the host directory DIR; may repeat;
                          with none, C is the current directory
+  --drive L=FILE[:rw]    drive L is the FAT12 or FAT16 disk image FILE (a
+                         diskette, or a hard disk with a partition table),
+                         read-only unless :rw; a diskette image in A or B is
+                         a ready disk
   --floppy L=STATE       drive L (A or B) is a diskette drive whose verify
                          answers ready, open, unformatted, changed, or a
                          hexadecimal AX word
@@ -185,6 +189,8 @@ emulated PC in this terminal. Host directories are the PC's drives.
 
 Example: install from a game disk in ./disk onto ./hd, then play in DOSBox:
   vt3 --drive A=./disk --floppy A=ready --drive C=./hd --start A:\ --dos-runner dosbox
+or from the disk's image:
+  vt3 --drive A=./disk.img --drive C=./hd --start A:\ --dos-runner dosbox
 
 Exit status: 0 the program ended; 1 a failure of the host; 2 a bad option;
 3 a headless run ran out of keys.

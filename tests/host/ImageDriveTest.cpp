@@ -61,9 +61,9 @@ TEST_F(ImageDrive, TheDemonstrationImageInAInstallsWithoutFloppyAndStaysAsItWas)
 }
 
 TEST_F(ImageDrive, FloppyStillOverridesTheDiskInTheImage) {
-    EXPECT_EQ(Run({"--drive", "A=" + (root / "DEMO.IMG").string(), "--floppy", "A=open",
-                   "--drive", "C=" + (root / "C").string(), "--start", "A:\\", "--headless",
-                   "--keys", "xYYA<Esc>", "--screens", (root / "screens").string()}),
+    EXPECT_EQ(Run({"--drive", "A=" + (root / "DEMO.IMG").string(), "--floppy", "A=open", "--drive",
+                   "C=" + (root / "C").string(), "--start", "A:\\", "--headless", "--keys",
+                   "xYYA<Esc>", "--screens", (root / "screens").string()}),
               0)
         << errors;
     EXPECT_NE(Read(root / "screens" / "005.txt").find("Drive A is not ready."), std::string::npos)
@@ -99,7 +99,8 @@ TEST_F(ImageDrive, AFileThatIsNoFatImageIsABadOption) {
     for (const Case& c : std::vector<Case>{
              {{"--drive", "A=" + (root / "notes.txt").string()}, "not a FAT12 or FAT16 disk image"},
              {{"--drive", "A=" + (root / "EMPTY.IMG").string()}, "not a FAT12 or FAT16 disk image"},
-             {{"--drive", "A=" + (root / "missing.img").string()}, "not a directory or a disk image"},
+             {{"--drive", "A=" + (root / "missing.img").string()},
+              "not a directory or a disk image"},
              {{"--drive", "A=" + demo, "--drive", "B=" + demo + ":rw"}, "both read-only and :rw"},
          }) {
         EXPECT_EQ(Run(c.args), 2) << c.args[1];

@@ -1,10 +1,10 @@
 #include "emu/dos/FatFormat.h"
 
-#include "emu/dos/FatDirectoryEntry.h"
-
 #include <algorithm>
 #include <fstream>
 #include <vector>
+
+#include "emu/dos/FatDirectoryEntry.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ struct DisketteFormat {
 };
 
 constexpr DisketteFormat Formats[] = {
-    {360, 2, 112, 720, 0xFD, 2, 9},     {720, 2, 112, 1440, 0xF9, 3, 9},
-    {1200, 1, 224, 2400, 0xF9, 7, 15},  {1440, 1, 224, 2880, 0xF0, 9, 18},
+    {360, 2, 112, 720, 0xFD, 2, 9},    {720, 2, 112, 1440, 0xF9, 3, 9},
+    {1200, 1, 224, 2400, 0xF9, 7, 15}, {1440, 1, 224, 2880, 0xF0, 9, 18},
     {2880, 2, 240, 5760, 0xF0, 9, 36},
 };
 
@@ -81,7 +81,8 @@ bool FormatDisketteImage(const std::filesystem::path& file, int kilobytes, const
     std::copy(std::begin(labelEntry.raw), std::end(labelEntry.raw),
               disk.begin() + 512 * (1 + 2 * size_t(f->sectorsPerFat)));
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(disk.data()), static_cast<std::streamsize>(disk.size()));
+    out.write(reinterpret_cast<const char*>(disk.data()),
+              static_cast<std::streamsize>(disk.size()));
     if (!out.flush()) {
         why = "cannot write " + file.string();
         return false;
