@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -38,6 +39,26 @@ std::vector<std::string> DosRunnerArguments(const DosProgramRequest& request) {
         mount += char(letter);
         mount += " \"" + directory + "\"";
         if (letter == 'A' || letter == 'B') mount += " -t floppy";
+        commands.push_back(mount);
+    }
+    for (const DosProgramRequest::Image& image : request.images) {
+        if (!DosRunnerCanMount(image.file))
+            throw std::invalid_argument(
+                "the DOS runner cannot mount an image whose name holds a quote or a line "
+                "break: " +
+                image.file);
+        std::string mount = "imgmount ";
+        mount += image.drive;
+        mount += " \"" + image.file + "\"";
+        if (image.diskette) {
+            mount += " -t floppy";
+        } else {
+            // DOSBox needs a hard disk's geometry: 63 sectors of 512 bytes, 16 heads.
+            std::error_code ec;
+            const uint64_t bytes = std::filesystem::file_size(image.file, ec);
+            const uint64_t cylinders = ec ? 0 : bytes / (512 * 63 * 16);
+            mount += " -t hdd -size 512,63,16," + std::to_string(cylinders ? cylinders : 1);
+        }
         commands.push_back(mount);
     }
     commands.push_back(std::string(1, request.drive) + ":");
