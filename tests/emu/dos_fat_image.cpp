@@ -118,8 +118,16 @@ TEST_F(FatImageFixture, WritesIntoAWritableImageLeaveAVolumeMtoolsAndFsckAccept)
     ASSERT_FALSE(pc->DosDelete("A:\\GONE.BIN").carry);
     want.erase("GONE.BIN");
 
-    // A file that fills the disk: the last write stores fewer bytes.
+    // A write further past a file's end than the disk holds: nothing
+    // stored, and the clusters tried for the gap given back.
     const uint16_t freeBefore = pc->DosGetFreeSpace(1).bx;
+    h = pc->DosOpen("A:\\CUT.BIN", 1);
+    pc->DosSeek(h.ax, 0, 1000000);
+    EXPECT_EQ(pc->DosWrite(h.ax, "x", 1).ax, 0);
+    pc->DosClose(h.ax);
+    EXPECT_EQ(pc->DosGetFreeSpace(1).bx, freeBefore);
+
+    // A file that fills the disk: the last write stores fewer bytes.
     h = pc->DosCreate("A:\\FULL.BIN", 0x20);
     std::vector<uint8_t> block = Pattern(8192, 8), full;
     for (;;) {

@@ -89,6 +89,18 @@ uint16_t FatImageFile::Grow(FatDirectoryEntry& entry, std::vector<uint32_t>& clu
     return 0;
 }
 
+void FatImageFile::Trim(FatDirectoryEntry& entry, std::vector<uint32_t>& clusters, size_t count) {
+    if (count >= clusters.size()) return;
+    if (count == 0) {
+        image_->Table().FreeChain(clusters.front());
+        entry.SetFirstCluster(0);
+    } else {
+        image_->Table().Set(clusters[count - 1], image_->Table().EndMark());
+        image_->Table().FreeChain(clusters[count]);
+    }
+    clusters.resize(count);
+}
+
 size_t FatImageFile::WriteAt(uint64_t position, const uint8_t* buffer, size_t count,
                              uint16_t& error) {
     if (!image_->Writable()) {
@@ -123,7 +135,10 @@ size_t FatImageFile::WriteAt(uint64_t position, const uint8_t* buffer, size_t co
         position < covered ? static_cast<size_t>(std::min<uint64_t>(count, covered - position)) : 0;
     if (!error && stored) error = Store(clusters, position, buffer, stored);
     if (error) stored = 0;
-    if (stored) entry.SetFileSize(static_cast<uint32_t>(std::max(size, position + stored)));
+    const uint64_t newSize = stored ? std::max(size, position + stored) : size;
+    entry.SetFileSize(static_cast<uint32_t>(newSize));
+    // Clusters taken for bytes that did not get stored go back.
+    Trim(entry, clusters, static_cast<size_t>((newSize + clusterBytes - 1) / clusterBytes));
     uint16_t time, date;
     DosStampNow(time, date);
     entry.SetStamp(time, date);
@@ -148,13 +163,7 @@ uint16_t FatImageFile::Resize(uint64_t size) {
     if (uint64_t(clusters.size()) * clusterBytes < old) return DosError::GeneralFailure;
     const size_t keep = static_cast<size_t>((size + clusterBytes - 1) / clusterBytes);
     if (size < old) {
-        if (keep == 0) {
-            if (!clusters.empty()) image_->Table().FreeChain(clusters.front());
-            entry.SetFirstCluster(0);
-        } else if (keep < clusters.size()) {
-            image_->Table().Set(clusters[keep - 1], image_->Table().EndMark());
-            image_->Table().FreeChain(clusters[keep]);
-        }
+        Trim(entry, clusters, keep);
         entry.SetFileSize(static_cast<uint32_t>(size));
     } else if (size > old) {
         if (uint16_t e = Grow(entry, clusters, keep)) return e;

@@ -29,6 +29,8 @@ class FatImageFile final : public VolumeFile {
                    size_t count);
     // Grows the chain to `count` clusters as far as the disk allows.
     uint16_t Grow(FatDirectoryEntry& entry, std::vector<uint32_t>& clusters, size_t count);
+    // Cuts the chain to its first `count` clusters, freeing the rest.
+    void Trim(FatDirectoryEntry& entry, std::vector<uint32_t>& clusters, size_t count);
 
     std::shared_ptr<FatImage> image_;
     uint64_t slotOffset_;
