@@ -88,7 +88,8 @@ class Volume {
     void SetReadOnlyFile(const std::string& dosPath, bool readOnly);
     void SetReadOnlyVolume(bool readOnly) { readOnlyVolume_ = readOnly; }
     // A write-protected disk: refused like a read-only volume, with the DOS
-    // error of a write-protected disk.
+    // error of a write-protected disk. DOS's critical-error question is not
+    // asked: each write fails as if it had been answered with Fail.
     void SetWriteProtected() {
         readOnlyVolume_ = true;
         refusedWrite_ = DosError::WriteProtected;
