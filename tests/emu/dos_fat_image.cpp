@@ -268,3 +268,56 @@ TEST_F(FatImageFixture, EveryBlankDisketteOfTheFormatterChecksClean) {
 }
 
 }  // namespace
+
+namespace {
+
+// What is no FAT12 or FAT16 image is refused with the reason, before any
+// drive is made of it.
+TEST_F(FatImageFixture, FilesThatAreNoFatImageAreRefusedWithTheReason) {
+    const fs::path diskette = Make("good.img", 1440);
+    const std::vector<uint8_t> good = images::ReadHostFile(diskette);
+    struct Case {
+        const char* what;
+        std::function<std::vector<uint8_t>()> bytes;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"text", [] { return std::vector<uint8_t>(600, 'x'); }, "no FAT parameter block"},
+        {"a short file", [] { return std::vector<uint8_t>(100); }, "too small"},
+        {"a FAT without the media byte",
+         [&] {
+             auto d = good;
+             d[512] = 0x12;
+             return d;
+         },
+         "media byte"},
+        {"an image cut inside its FAT",
+         [&] { return std::vector<uint8_t>(good.begin(), good.begin() + 2048); },
+         "past the end of the file"},
+        {"a partition table with no FAT partition",
+         [] {
+             std::vector<uint8_t> d(1 << 20);
+             d[446 + 4] = 0x83;
+             d[510] = 0x55;
+             d[511] = 0xAA;
+             return d;
+         },
+         "no FAT parameter block"},
+    };
+    for (const Case& c : cases) {
+        const fs::path path = scratch.path / "refused.img";
+        images::WriteHostFile(path, c.bytes());
+        std::string why;
+        EXPECT_FALSE(FatImageVolume::FromFile(path, false, why)) << c.what;
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.what << ": " << why;
+    }
+    // A FAT32 volume, as mtools makes one.
+    const fs::path big = scratch.path / "fat32.img";
+    images::WriteHostFile(big, std::vector<uint8_t>(40u << 20));
+    ASSERT_EQ(images::RunTool({"mformat", "-F", "-i", big.string(), "::"}), 0);
+    std::string why;
+    EXPECT_FALSE(FatImageVolume::FromFile(big, false, why));
+    EXPECT_NE(why.find("FAT32"), std::string::npos) << why;
+}
+
+}  // namespace
