@@ -184,7 +184,8 @@ emulated PC in this terminal. Host directories are the PC's drives.
                          taken, each command handed over, and at the end
   --dos-runner CMD       run DOS programs (.COM, .EXE) with CMD, e.g. dosbox
   --demo                 run from a fresh copy of the demonstration disk as
-                         drive A, with an empty drive C
+                         drive A, with an empty drive C; with --drive
+                         A=VT3DEMO.IMG, from the disk's diskette image
   --help, --version      this text; the version
 
 Example: install from a game disk in ./disk onto ./hd, then play in DOSBox:
