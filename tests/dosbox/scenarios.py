@@ -229,6 +229,8 @@ def native_run(host, root, scenario, screens_dir):
         for line in f.read().splitlines():
             number, _, rest = line.partition(" ")
             kind, _, text = rest.partition(" ")
+            if kind in ("tone", "bell"):
+                continue  # KEYS.COM under DOSBox sees no sounds
             with open(os.path.join(screens_dir, number + ".bin"), "rb") as s:
                 shots.append((kind, text if kind == "command" else "", s.read()))
     return result.returncode, result.stdout.decode(errors="replace"), shots

@@ -28,6 +28,8 @@ TEST_F(DosFunctions, ErrorCodesAsDosGivesThem) {
         {"create over a directory", pc.DosCreate("GAMES", 0x20), 5},
         {"create in a missing directory", pc.DosCreate("\\NODIR\\X", 0), 3},
         {"a name DOS refuses", pc.DosCreate("A+B.DAT", 0), 3},
+        {"create-new over a file", pc.DosCreateNew("LOCKED.DAT", 0x20), 0x50},
+        {"create-new over a directory", pc.DosCreateNew("GAMES", 0x20), 0x50},
         {"an invalid drive", pc.DosOpen("Q:\\VX3.DAT", 0), 0x0F},
         {"make a directory that exists", pc.DosMakeDirectory("GAMES"), 5},
         {"make a directory over a file", pc.DosMakeDirectory("LOCKED.DAT"), 5},
@@ -45,6 +47,10 @@ TEST_F(DosFunctions, ErrorCodesAsDosGivesThem) {
         EXPECT_EQ(k.result.ax, k.error) << k.what;
     }
     EXPECT_EQ(c->GetFile("\\LOCKED.DAT"), Bytes("x"));
+    const DosResult fresh = pc.DosCreateNew("FRESH.DAT", 0x20);
+    ASSERT_FALSE(fresh.carry);
+    pc.DosClose(fresh.ax);
+    EXPECT_EQ(c->GetFile("\\FRESH.DAT"), Bytes(""));
     EXPECT_FALSE(pc.DosOpen("\\GAMES\\VX3.DAT", 0x40).carry);  // read, deny none
 
     int opened = 0;
