@@ -48,7 +48,8 @@ TEST(StartupBatch, OnlyAFileInTheInstallersOwnFormIsReplaced) {
         {"a name of nine characters", Batch("OLDGAMES9"), false},
         {"the text without its padding", Cut(Batch("VT3"), 26), false},
         {"one byte short", Cut(Batch("VT3"), 127), false},
-        {"one byte more", [] {
+        {"one byte more",
+         [] {
              std::vector<uint8_t> b = Batch("VT3");
              b.push_back(0x1A);
              return b;
