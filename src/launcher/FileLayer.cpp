@@ -13,6 +13,7 @@ constexpr uint8_t LineFeed = 0x0A;
 constexpr uint8_t EndMark = 0x1A;
 constexpr uint16_t BlockSize = 128;
 constexpr uint16_t NameTaken = 0x50;  // the DOS error of a create-new
+constexpr uint16_t InvalidFunction = 0x01;
 
 bool ValidNumber(uint8_t n) {
     if (n >= 1 && n <= 4) return true;
@@ -188,7 +189,16 @@ void OpenForOutput(const Text& name, uint8_t n) {
 
 bool OpenNewForOutput(const Text& name, uint8_t n) {
     if (!ClosedSlot(n)) return true;
-    const DosResult result = Pc().DosCreateNew(name.Chars(), 0x20);
+    DosResult result = Pc().DosCreateNew(name.Chars(), 0x20);
+    if (result.carry && result.ax == InvalidFunction) {
+        // DOS 2 has no create-new: a name that opens is taken.
+        const DosResult existing = Pc().DosOpen(name.Chars(), 0);
+        if (!existing.carry) {
+            (void)Pc().DosClose(existing.ax);
+            return false;
+        }
+        result = Pc().DosCreate(name.Chars(), 0x20);
+    }
     if (result.carry && result.ax == NameTaken) return false;
     Opened(n, FileMode::Output, result);
     return true;

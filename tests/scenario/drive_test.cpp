@@ -164,6 +164,20 @@ TEST(DriveTest, TheProbeKeepsTheUsersFilesAndLeavesNoFileBehind) {
     EXPECT_TRUE(run.tones.empty());
 }
 
+// A DOS without create-new (DOS 2) answers it as an unknown function: the
+// probe then takes the first name that does not open.
+TEST(DriveTest, WithoutCreateNewTheProbeStillKeepsTheUsersFile) {
+    Installing run;
+    run.c->PutFile("\\TEST", std::string("someone's file"));
+    run.c->FailOperation(0x5B, "", 1);
+    run.Keys("c\r");
+    run.Run();
+    EXPECT_EQ(run.commands, InstallCommands("C:", true));
+    EXPECT_EQ(run.File(run.c, "\\TEST"), Bytes("someone's file"));
+    EXPECT_EQ(RootNames(run), (std::vector<std::string>{"TEST", "VT3", "VT3.BAT"}));
+    EXPECT_TRUE(run.tones.empty());
+}
+
 std::string NotEnoughSpace(const std::string& report) {
     return report + "\n\nYou do not have enough free space on drive C.\n" +
            "Please replace the disk or delete existing files.\n" +
