@@ -16,6 +16,10 @@ const char* const CopySuffixes[] = {
 
 constexpr uint16_t CompletionPause = 500;
 
+// DOS error codes the batch file step tells apart.
+constexpr uint16_t DosFileNotFound = 0x02;
+constexpr uint16_t DosAccessDenied = 0x05;
+
 constexpr uint16_t BatchBytes = 128;
 constexpr uint8_t MaxDirectory = 8;
 const char BatchStart[] = "ECHO OFF\r\nCD\\";
@@ -49,11 +53,11 @@ bool IsStartupBatch(const uint8_t* bytes, uint16_t length) {
 uint16_t BatchFileRefusal(const Text& name) {
     static uint8_t bytes[BatchBytes + 1];
     const DosResult opened = Pc().DosOpen(name.Chars(), 0);
-    if (opened.carry) return opened.ax == 2 ? 0 : opened.ax;
+    if (opened.carry) return opened.ax == DosFileNotFound ? 0 : opened.ax;
     const DosResult read = Pc().DosRead(opened.ax, bytes, sizeof bytes);
     (void)Pc().DosClose(opened.ax);
     if (!read.carry && IsStartupBatch(bytes, read.ax)) return 0;
-    return 5;
+    return DosAccessDenied;
 }
 
 // InstallDir.BAT in the root: change into the game's directory, start it,

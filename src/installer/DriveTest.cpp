@@ -15,6 +15,7 @@ constexpr int16_t TotalSelector = 100;
 constexpr DiskSize MinFreeBytes = 360000;
 constexpr DiskSize FloppyLimit = 3000000;
 constexpr uint16_t LastProbeSuffix = 9999;  // TEST9999 still fits a DOS name
+constexpr uint16_t DosFileExists = 0x50;
 
 void AppendDigits(Text& text, uint16_t value) {
     char digits[5];
@@ -38,7 +39,7 @@ bool ProbeFile() {
         if (attempt) AppendDigits(name, attempt);
         if (OpenNewForOutput(name, 1)) break;
         if (attempt == LastProbeSuffix) {
-            RecordDosError(0x50, 1);
+            RecordDosError(DosFileExists, 1);
             break;
         }
     }

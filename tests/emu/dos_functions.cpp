@@ -182,6 +182,16 @@ TEST_F(DosFunctions, ProgramSegmentAndEnvironmentLiveInMemory) {
     EXPECT_EQ(Environment(pc).substr(0, 33),
               std::string("PATH=Z:\\\0COMSPEC=Z:\\COMMAND.COM\0\0", 33));
     EXPECT_EQ(pc.DosVersion(), 0x0005);
+    // Each block has its header in the paragraph before it: kind, owner,
+    // size; the environment's ends where the program's header stands.
+    const uint16_t env = pc.PeekWord(psp, 0x2C);
+    EXPECT_EQ(pc.PeekByte(env - 1, 0), 'M');
+    EXPECT_EQ(pc.PeekWord(env - 1, 1), psp);
+    EXPECT_EQ(env + pc.PeekWord(env - 1, 3), psp - 1);
+    EXPECT_EQ(pc.PeekByte(psp - 1, 0), 'Z');
+    EXPECT_EQ(pc.PeekWord(psp - 1, 3), 0x9FFF - psp);
+    EXPECT_FALSE(pc.DosResizeMemory(psp, 0x0BBB).carry);
+    EXPECT_EQ(pc.PeekWord(psp - 1, 3), 0x0BBB);
 
     PcConfig config = Config();
     config.environment = {{"COMSPEC", "C:\\DOS\\COMMAND.COM"}, {"BLASTER", "A220"}};
