@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "emu/EmulatedPc.h"
-#include "emu/dos/CommandInterpreter.h"
+#include "emu/dos/interpreter/BuiltInShell.h"
+#include "emu/dos/interpreter/CommandInterpreter.h"
+#include "emu/dos/interpreter/CommandLine.h"
 
 namespace {
 
@@ -358,28 +360,11 @@ DosResult DosKernel::Execute(std::string_view path, const uint8_t* commandTail) 
     size_t cr = tail.find('\r');
     if (cr != std::string::npos) tail.resize(cr);
 
-    CommandInterpreter shell(*this);
-    if (p.drive == ShellDrive && p.path == ShellPath && IsShellVolume(VolumeOf(p.drive))) {
-        size_t start = tail.find_first_not_of(' ');
-        std::string rest = start == std::string::npos ? std::string() : tail.substr(start);
-        if (rest.size() >= 2 && rest[0] == '/' && (rest[1] == 'C' || rest[1] == 'c')) {
-            std::string line = rest.substr(2);
-            size_t first = line.find_first_not_of(' ');
-            line = first == std::string::npos ? std::string() : line.substr(first);
-            pc_.hooks().CommandHanded(line);
-            shell.RunLine(line);
-        } else {
-            shell.RunInteractive();
-        }
-        return Ok();
-    }
+    if (RunIfBuiltInShell(*this, p, tail, true)) return Ok();
     std::string name = LastComponent(p.path);
     std::string ext = name.size() > 4 ? name.substr(name.size() - 4) : std::string();
     if (ext != ".COM" && ext != ".EXE") return Fail(0x0B);  // invalid format
-    std::string arguments = tail;
-    size_t first = arguments.find_first_not_of(' ');
-    arguments = first == std::string::npos ? std::string() : arguments.substr(first);
-    shell.RunProgram(p, arguments);
+    CommandInterpreter(*this).RunProgram(p, TrimLeading(tail));
     return Ok();
 }
 
