@@ -4,11 +4,6 @@ namespace {
 
 constexpr uint16_t Bda = 0x0040;
 
-void SetVector(Memory& memory, uint8_t number, uint16_t segment, uint16_t offset) {
-    memory.SetWord(0, uint16_t(number * 4), offset);
-    memory.SetWord(0, uint16_t(number * 4 + 2), segment);
-}
-
 }  // namespace
 
 void SetUpFirmware(Memory& memory, const AdapterSetup& adapter, uint16_t memoryKb,
@@ -29,10 +24,10 @@ void SetUpFirmware(Memory& memory, const AdapterSetup& adapter, uint16_t memoryK
                 memory.SetByte(0xC000, uint16_t(offset + i), bytes[i]);
     }
 
-    SetVector(memory, 0x10, profile.int10Segment, profile.int10Offset);
-    SetVector(memory, 0x43, profile.int43Segment, profile.int43Offset);
+    memory.SetVector(0x10, FarPointer{profile.int10Offset, profile.int10Segment});
+    memory.SetVector(0x43, FarPointer{profile.int43Offset, profile.int43Segment});
     // A card BIOS keeps the system BIOS's own video service as int 42h.
-    if (profile.int10Segment == 0xC000) SetVector(memory, 0x42, 0xF000, 0xF065);
+    if (profile.int10Segment == 0xC000) memory.SetVector(0x42, FarPointer{0xF065, 0xF000});
 
     uint16_t equipment = profile.monochromeDisplay ? 0x0030 : 0x0020;
     if (floppyDrives > 0) equipment |= uint16_t(0x0001 | (floppyDrives - 1) << 6);

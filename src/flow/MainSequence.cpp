@@ -105,7 +105,7 @@ void ProgramMain() {
                     road = Recovery();
                     break;
                 }
-                (void)CopyFiles();  // under the continue point nothing is abandoned
+                CopyFiles();
                 road = Road::Launcher;
                 break;
             case Road::DiskProblem:

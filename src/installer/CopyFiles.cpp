@@ -44,8 +44,9 @@ void WriteStartupBatch() {
 
 }  // namespace
 
-// Under the continue point every Check goes on, so nothing here is abandoned.
-bool CopyFiles() {
+// Under the continue point every Check goes on, so nothing here is abandoned
+// and the step always runs to its end.
+void CopyFiles() {
     Arm(RecoveryPoint::Continue);
     (void)WriteLaunchRecord();
 
@@ -77,5 +78,4 @@ bool CopyFiles() {
     if (withDirectory) (void)ChangeDirectory(State.InstallDir);
     NewLine();
     NewLine();
-    return true;
 }

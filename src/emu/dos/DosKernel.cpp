@@ -67,16 +67,12 @@ void DosKernel::BuildProgramMemory() {
     // Vectors the program saves and puts back; DOS's own handlers live in
     // its segment, which the program never enters.
     const uint16_t dosSegment = 0x0070;
-    m.SetWord(0, 0x22 * 4, 0x0100);
-    m.SetWord(0, 0x22 * 4 + 2, dosSegment);
-    m.SetWord(0, 0x23 * 4, 0x0110);
-    m.SetWord(0, 0x23 * 4 + 2, dosSegment);
-    m.SetWord(0, 0x24 * 4, 0x0120);
-    m.SetWord(0, 0x24 * 4 + 2, dosSegment);
-    if (m.Word(0, 0) == 0 && m.Word(0, 2) == 0) {
-        m.SetWord(0, 0, 0x0130);
-        m.SetWord(0, 2, dosSegment);
-    }
+    m.SetVector(0x22, FarPointer{0x0100, dosSegment});
+    m.SetVector(0x23, FarPointer{0x0110, dosSegment});
+    m.SetVector(0x24, FarPointer{0x0120, dosSegment});
+    const FarPointer division = m.Vector(0x00);
+    if (division.offset == 0 && division.segment == 0)
+        m.SetVector(0x00, FarPointer{0x0130, dosSegment});
 
     // The environment block: NAME=VALUE strings, an empty one, then the
     // count word and the program's own path.
@@ -106,8 +102,9 @@ void DosKernel::BuildProgramMemory() {
     m.SetWord(psp, 0x06, 0xFEF0);
     m.SetWord(psp, 0x08, 0xF01D);
     for (int v = 0; v < 3; ++v) {
-        m.SetWord(psp, uint16_t(0x0A + v * 4), m.Word(0, uint16_t((0x22 + v) * 4)));
-        m.SetWord(psp, uint16_t(0x0C + v * 4), m.Word(0, uint16_t((0x22 + v) * 4 + 2)));
+        const FarPointer saved = m.Vector(static_cast<uint8_t>(0x22 + v));
+        m.SetWord(psp, static_cast<uint16_t>(0x0A + v * 4), saved.offset);
+        m.SetWord(psp, static_cast<uint16_t>(0x0C + v * 4), saved.segment);
     }
     m.SetWord(psp, 0x16, 0x0060);  // the parent: the shell that started the program
     const uint8_t jft[HandleLimit] = {1,    1,    1,    0,    2,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
@@ -142,6 +139,12 @@ bool DosKernel::SetCurrentDrive(char drive) {
     if (!DriveExists(drive)) return false;
     currentDrive_ = DriveLetter(drive);
     return true;
+}
+
+char DosKernel::DriveOfNumber(uint8_t drive) const {
+    if (drive > 26) return 0;
+    const char letter = drive == 0 ? currentDrive_ : static_cast<char>('A' + drive - 1);
+    return DriveExists(letter) ? letter : 0;
 }
 
 std::optional<std::string> DosKernel::CurrentDirectory(char drive) const {
@@ -188,16 +191,15 @@ FreeSpace DosKernel::FatGeometry(uint64_t totalBytes, uint64_t freeBytes) {
 }
 
 FreeSpace DosKernel::GetFreeSpace(uint8_t drive) {
-    char letter = drive == 0 ? currentDrive_ : char('A' + drive - 1);
-    if (drive > 26 || !DriveExists(letter)) return FreeSpace{0xFFFF, 0, 0, 0};
-    auto overridden = pc_.config().freeSpace.find(letter);
-    if (overridden == pc_.config().freeSpace.end())
-        overridden = pc_.config().freeSpace.find(char(letter - 'A' + 'a'));
-    if (overridden != pc_.config().freeSpace.end()) return overridden->second;
+    const char letter = DriveOfNumber(drive);
+    if (!letter) return FreeSpace{0xFFFF, 0, 0, 0};
+    const auto& overrides = pc_.config().freeSpace;
+    auto overridden = overrides.find(letter);
+    if (overridden == overrides.end())
+        overridden = overrides.find(static_cast<char>(letter - 'A' + 'a'));
+    if (overridden != overrides.end()) return overridden->second;
     auto volume = VolumeOf(letter);
-    uint64_t total = 0, free = 0;
-    volume->Space(total, free);
-    return FatGeometry(total, volume->FreeBytes());
+    return FatGeometry(volume->TotalBytes(), volume->FreeBytes());
 }
 
 // ---- Directories and names. ----
@@ -230,8 +232,8 @@ DosResult DosKernel::Delete(std::string_view name) {
 }
 
 DosResult DosKernel::GetCurrentDirectory(uint8_t drive, char* path) {
-    char letter = drive == 0 ? currentDrive_ : char('A' + drive - 1);
-    if (drive > 26 || !DriveExists(letter)) return Fail(DosError::InvalidDrive);
+    const char letter = DriveOfNumber(drive);
+    if (!letter) return Fail(DosError::InvalidDrive);
     std::string dir = directories_[letter].substr(1);
     dir = dir.substr(0, 63);
     std::memcpy(path, dir.c_str(), dir.size() + 1);
@@ -246,6 +248,19 @@ int DosKernel::FreeHandle() const {
     return -1;
 }
 
+template <typename OpenOnVolume>
+DosResult DosKernel::NewHandle(const DosPath& p, uint8_t access, OpenOnVolume openOnVolume) {
+    int handle = FreeHandle();
+    if (handle < 0) return Fail(DosError::TooManyOpenFiles);
+    auto open = std::make_unique<OpenFile>();
+    open->volume = VolumeOf(p.drive);
+    open->path = p.path;
+    open->access = access;
+    if (uint16_t e = openOnVolume(*open->volume, open->file)) return Fail(e);
+    handles_[handle] = std::move(open);
+    return Ok(static_cast<uint16_t>(handle));
+}
+
 DosKernel::OpenFile* DosKernel::HandleFile(uint16_t handle) {
     return handle < HandleLimit ? handles_[handle].get() : nullptr;
 }
@@ -255,15 +270,9 @@ DosResult DosKernel::Create(std::string_view name, uint16_t attributes) {
     if (p.error) return Fail(p.error);
     if (auto e = Injected(0x3C, p)) return Fail(*e);
     if (attributes & 0x18) return Fail(DosError::AccessDenied);  // a label or a directory
-    int handle = FreeHandle();
-    if (handle < 0) return Fail(DosError::TooManyOpenFiles);
-    auto open = std::make_unique<OpenFile>();
-    open->volume = VolumeOf(p.drive);
-    open->path = p.path;
-    open->access = 2;
-    if (uint16_t e = open->volume->Create(p.path, attributes & 0x01, open->file)) return Fail(e);
-    handles_[handle] = std::move(open);
-    return Ok(uint16_t(handle));
+    return NewHandle(p, 2, [&](Volume& volume, std::unique_ptr<VolumeFile>& file) {
+        return volume.Create(p.path, attributes & 0x01, file);
+    });
 }
 
 DosResult DosKernel::Open(std::string_view name, uint8_t mode) {
@@ -272,15 +281,9 @@ DosResult DosKernel::Open(std::string_view name, uint8_t mode) {
     DosPath p = Normalise(name);
     if (p.error) return Fail(p.error);
     if (auto e = Injected(0x3D, p)) return Fail(*e);
-    int handle = FreeHandle();
-    if (handle < 0) return Fail(DosError::TooManyOpenFiles);
-    auto open = std::make_unique<OpenFile>();
-    open->volume = VolumeOf(p.drive);
-    open->path = p.path;
-    open->access = access;
-    if (uint16_t e = open->volume->Open(p.path, access != 0, open->file)) return Fail(e);
-    handles_[handle] = std::move(open);
-    return Ok(uint16_t(handle));
+    return NewHandle(p, access, [&](Volume& volume, std::unique_ptr<VolumeFile>& file) {
+        return volume.Open(p.path, access != 0, file);
+    });
 }
 
 DosResult DosKernel::Close(uint16_t handle) {
@@ -340,7 +343,7 @@ SeekResult DosKernel::Seek(uint16_t handle, uint8_t origin, uint32_t offset) {
 // ---- Memory and processes. ----
 
 DosResult DosKernel::ResizeMemory(uint16_t segment, uint16_t paragraphs) {
-    if (segment != ProgramSegment) return Fail(9);  // not a block this program owns
+    if (segment != ProgramSegment) return Fail(DosError::InvalidMemoryBlock);
     uint16_t top = pc_.PeekWord(ProgramSegment, 0x02);
     if (paragraphs > top - ProgramSegment) return Fail(DosError::InsufficientMemory);
     programParagraphs = paragraphs;
@@ -363,7 +366,7 @@ DosResult DosKernel::Execute(std::string_view path, const uint8_t* commandTail) 
     if (RunIfBuiltInShell(*this, p, tail, true)) return Ok();
     std::string name = LastComponent(p.path);
     std::string ext = name.size() > 4 ? name.substr(name.size() - 4) : std::string();
-    if (ext != ".COM" && ext != ".EXE") return Fail(0x0B);  // invalid format
+    if (ext != ".COM" && ext != ".EXE") return Fail(DosError::InvalidFormat);
     CommandInterpreter(*this).RunProgram(p, TrimLeading(tail));
     return Ok();
 }

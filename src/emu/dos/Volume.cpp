@@ -129,6 +129,12 @@ uint64_t Volume::FreeBytes() {
     return capacity_ ? std::min(free, *capacity_) : free;
 }
 
+uint64_t Volume::TotalBytes() {
+    uint64_t total = 0, free = 0;
+    Space(total, free);
+    return total;
+}
+
 std::optional<uint16_t> Volume::InjectedFailure(uint8_t function, const std::string& path) const {
     for (const auto& f : failures_)
         if (f.function == function &&
@@ -244,10 +250,6 @@ class MemoryFile final : public VolumeFile {
 
 std::shared_ptr<MemoryVolume> MemoryVolume::Create(uint64_t totalBytes) {
     return std::make_shared<MemoryVolume>(totalBytes);
-}
-
-std::shared_ptr<MemoryVolume> MakeMemoryVolume() {
-    return MemoryVolume::Create();
 }
 
 MemoryVolume::MemoryVolume(uint64_t totalBytes) : total_(totalBytes) {
