@@ -1,6 +1,6 @@
 #include "flow/ErrorTrap.h"
 
-#include "system/DosServices.h"
+#include "system/ErrorReport.h"
 
 ErrorTrapState Trap;
 

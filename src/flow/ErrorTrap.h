@@ -3,6 +3,11 @@
 // point. Transfers are explicit: Check returns false when the running step
 // must be abandoned, and the step returns false to its caller, up to the main
 // sequence, which asks TakenPoint() where to go next.
+//
+// The trap is shared state used from below: the file layer (launcher/) and
+// the directory services and error report (system/) record into it, and the
+// main sequence here reads it. So system -> launcher -> flow -> system
+// include each other in a circle, on purpose.
 #pragma once
 
 #include <stdint.h>

@@ -10,7 +10,7 @@
 #include "launcher/LauncherRoad.h"
 #include "launcher/TitleImage.h"
 #include "pc/Machine.h"
-#include "system/DosServices.h"
+#include "system/EndProgram.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include "installer/Installer.h"
 #include "launcher/FileLayer.h"
 #include "launcher/LaunchRecord.h"
-#include "system/DosServices.h"
+#include "system/CommandShell.h"
+#include "system/DirectoryServices.h"
 #include "system/Sound.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "installer/Installer.h"
 #include "installer/KeyAnswer.h"
 #include "launcher/FileLayer.h"
-#include "system/DosServices.h"
+#include "system/DirectoryServices.h"
 #include "system/Sound.h"
 
 namespace {

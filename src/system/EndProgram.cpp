@@ -1,8 +1,9 @@
+#include "system/EndProgram.h"
+
 #include "console/Console.h"
 #include "flow/ErrorTrap.h"
 #include "launcher/FileLayer.h"
 #include "pc/Machine.h"
-#include "system/DosServices.h"
 
 namespace {
 FarPointer divisionVector;

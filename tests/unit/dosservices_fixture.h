@@ -15,7 +15,10 @@
 #include "flow/ErrorTrap.h"
 #include "flow/State.h"
 #include "launcher/FileLayer.h"
-#include "system/DosServices.h"
+#include "system/CommandShell.h"
+#include "system/DirectoryServices.h"
+#include "system/EndProgram.h"
+#include "system/ErrorReport.h"
 
 class DosServicesTest : public ::testing::Test {
   protected:
