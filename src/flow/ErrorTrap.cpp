@@ -4,10 +4,6 @@
 
 ErrorTrapState Trap;
 
-namespace {
-RecoveryPoint taken = RecoveryPoint::None;
-}
-
 void Arm(RecoveryPoint point) {
     Trap.armed = point;
 }
@@ -31,11 +27,11 @@ bool Check() {
         case RecoveryPoint::Continue:
             return true;
         default:
-            taken = Trap.armed;
+            Trap.taken = Trap.armed;
             return false;
     }
 }
 
 RecoveryPoint TakenPoint() {
-    return taken;
+    return Trap.taken;
 }

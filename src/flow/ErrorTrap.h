@@ -22,9 +22,10 @@ enum class RecoveryPoint : uint8_t {
 
 struct ErrorTrapState {
     RecoveryPoint armed = RecoveryPoint::None;
-    uint8_t errorNumber = 0;  // 0: no error pending
-    uint8_t fileNumber = 0;   // 1 to 4 for a file operation, else 0
-    bool ending = false;      // set by EndProgram: every Check passes
+    uint8_t errorNumber = 0;                    // 0: no error pending
+    uint8_t fileNumber = 0;                     // 1 to 4 for a file operation, else 0
+    bool ending = false;                        // set by EndProgram: every Check passes
+    RecoveryPoint taken = RecoveryPoint::None;  // where the last failing Check went
 };
 
 extern ErrorTrapState Trap;

@@ -13,6 +13,10 @@ void RememberDivisionVector() {
     divisionVector = Pc().DosGetVector(0);
 }
 
+void ForgetDivisionVector() {
+    divisionVector = FarPointer{};
+}
+
 void EndProgram() {
     Trap.ending = true;
     (void)CloseAllFiles();

@@ -9,3 +9,5 @@
 
 // Start-up: keep the division-fault vector (int 0), which EndProgram puts back.
 void RememberDivisionVector();
+// Start-up, before that: no vector kept yet.
+void ForgetDivisionVector();

@@ -2,6 +2,7 @@
 
 #include "console/AdapterDetection.h"
 #include "emu/EmulatedPc.h"
+#include "flow/ProgramReset.h"
 #include "flow/State.h"
 
 namespace {
@@ -23,7 +24,7 @@ TEST(EmulatedPc, DetectionOnTheDosboxProfiles) {
          {Case{"dosbox-svga_s3", 0x0004}, Case{"dosbox-ega", 0x0004}, Case{"dosbox-cga", 0x0004},
           Case{"dosbox-hercules", 0x0024}, Case{"dosbox-tandy", 0x0004}}) {
         EmulatedPc pc(ConfigFor(c.adapter));
-        State = SharedState{};
+        ResetProgramState();
         pc.Run(DetectAdapter);
         EXPECT_EQ(State.AdapterCode, c.code) << c.adapter;
     }

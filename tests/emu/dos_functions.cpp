@@ -203,7 +203,7 @@ TEST_F(DosFunctions, DisplayOutputNoticesCtrlCAndCallsTheBreakHandler) {
     });
     EXPECT_TRUE(breakCalled);
     EXPECT_EQ(outcome.how, RunOutcome::How::Exited);
-    EXPECT_EQ(ScreenText(pc), "^C\n");
+    EXPECT_EQ(ScreenText(pc), "^C\n" + std::string(24, '\n'));
     EXPECT_TRUE(pc.keyboard().Empty());
 }
 

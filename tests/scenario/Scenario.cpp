@@ -2,22 +2,15 @@
 
 #include <stdexcept>
 
+#include "emu/ScreenCells.h"
 #include "flow/MainSequence.h"
 
 std::string Screen::Row(int row) const {
-    std::string s;
-    for (int col = 0; col < 80; ++col) s += static_cast<char>(cells[(row * 80 + col) * 2]);
-    return s;
+    return ScreenRow(cells.data(), row);
 }
 
 std::string Screen::Text() const {
-    std::string all;
-    for (int row = 0; row < 25; ++row) {
-        std::string line = Row(row);
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\0')) line.pop_back();
-        all += line + "\n";
-    }
-    return all;
+    return ScreenCellsText(cells.data(), Blanks::Cut);
 }
 
 Scenario::Scenario() : a(MemoryVolume::Create()), c(MemoryVolume::Create()) {
