@@ -41,7 +41,8 @@ PcConfig MachineFor(const HostOptions& options) {
                 std::string(1, letter) + "=" + mounted + "\")");
     }
     config.start = options.start.value_or("C:\\");
-    const char startDrive = char(std::toupper(static_cast<unsigned char>(config.start[0])));
+    const char startDrive =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(config.start[0])));
     if (!config.drives.count(startDrive))
         throw OptionError("--start: drive " + std::string(1, startDrive) + " is not mapped (\"" +
                           config.start + "\")");

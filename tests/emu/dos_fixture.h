@@ -34,7 +34,7 @@ inline std::string ScreenText(EmulatedPc& pc) {
 inline DosResult Shell(EmulatedPc& pc, const std::string& command,
                        const char* comspec = "Z:\\COMMAND.COM") {
     std::string text = "/C " + command;
-    std::vector<uint8_t> tail{uint8_t(text.size())};
+    std::vector<uint8_t> tail{static_cast<uint8_t>(text.size())};
     tail.insert(tail.end(), text.begin(), text.end());
     tail.push_back(0x0D);
     return pc.DosExecute(comspec, tail.data());

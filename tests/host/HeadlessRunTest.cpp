@@ -77,7 +77,7 @@ TEST_F(HeadlessRun, TheDemonstrationDiskInstallsAndLaunches) {
     // The title: the picture from VX3.SCR, the prompt over its bottom row.
     const std::string title = Read(FindDemoDisk() / "VX3.SCR");
     const std::string first = Read(screens / "001.bin");
-    ASSERT_EQ(first.size(), size_t(ScreenBytes));
+    ASSERT_EQ(first.size(), static_cast<size_t>(ScreenBytes));
     const std::string prompt = "Press any key to continue";
     for (int i = 0; i < ScreenBytes; ++i) {
         const int row = i / 160, column = i % 160 / 2;
@@ -88,7 +88,7 @@ TEST_F(HeadlessRun, TheDemonstrationDiskInstallsAndLaunches) {
         }
     }
     const std::vector<std::string> firstText = Lines(Read(screens / "001.txt"));
-    ASSERT_EQ(firstText.size(), size_t(ScreenRows));
+    ASSERT_EQ(firstText.size(), static_cast<size_t>(ScreenRows));
     EXPECT_EQ(firstText[0].substr(0, 9), "╔══");
     EXPECT_NE(Read(screens / "002.txt").find("Do you wish to proceed with the installation? (Y/N)"),
               std::string::npos);

@@ -86,7 +86,7 @@ void EightyAtRowTen() {
 void EightyAsText() {
     MoveCursor(10, 0);
     Text t;
-    for (int i = 0; i < 80; ++i) t.Append(char('A' + i % 26));
+    for (int i = 0; i < 80; ++i) t.Append(static_cast<char>('A' + i % 26));
     WriteText(t);
     NewLine();
     WriteText("next");

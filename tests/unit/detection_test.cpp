@@ -67,8 +67,8 @@ std::vector<DetectionCase> AllCases() {
     std::vector<DetectionCase> cases;
     for (Kind k : kinds) {
         cases.push_back({k.profile, SecondDisplay::None, k.kind});
-        cases.push_back({k.profile, SecondDisplay::Mda, uint16_t(k.kind + 0x10)});
-        cases.push_back({k.profile, SecondDisplay::Hercules, uint16_t(k.kind + 0x20)});
+        cases.push_back({k.profile, SecondDisplay::Mda, static_cast<uint16_t>(k.kind + 0x10)});
+        cases.push_back({k.profile, SecondDisplay::Hercules, static_cast<uint16_t>(k.kind + 0x20)});
     }
     cases.push_back({AdapterProfile::Mda, SecondDisplay::None, 0x00FF});
     cases.push_back({AdapterProfile::Hercules, SecondDisplay::None, 0x0003});
@@ -95,7 +95,8 @@ class RomSearch : public testing::Test {
     }
     void Poke(uint16_t offset, const char* text) {
         for (size_t i = 0; i < std::strlen(text); ++i)
-            pc->memory().SetByte(0xC000, uint16_t(offset + i), uint8_t(text[i]));
+            pc->memory().SetByte(0xC000, static_cast<uint16_t>(offset + i),
+                                 static_cast<uint8_t>(text[i]));
     }
     bool Holds() {
         pc->Run([] { found = VideoBiosHolds(wanted); });
@@ -153,7 +154,8 @@ TEST_P(RomDetection, TextInTheVideoBiosSetsTheKind) {
     RomCase c = GetParam();
     auto pc = Boot(c.profile, c.second);
     for (size_t i = 0; i < std::strlen(c.text); ++i)
-        pc->memory().SetByte(0xC000, uint16_t(c.offset + i), uint8_t(c.text[i]));
+        pc->memory().SetByte(0xC000, static_cast<uint16_t>(c.offset + i),
+                             static_cast<uint8_t>(c.text[i]));
     pc->Run(DetectAdapter);
     EXPECT_EQ(State.AdapterCode, c.code);
 }

@@ -35,15 +35,12 @@ TEST_F(DosServicesUnitTest, ReportLinesNameTheErrorAndTheFile) {
         {FatalNetwork, 4, "Fatal Network (R/W/UNLOCK) Error in File #004"},
         {BadFileNumber, 123, "Bad File Number Error in File #123"},
     };
-    uint8_t error = 0, file = 0;
     for (auto& c : cases) {
         machine.reset();
         SetUp();
-        error = c.error;
-        file = c.file;
         Keys({{'C', 0x2E}});
         Run([&] {
-            Record(error, file);
+            Record(c.error, c.file);
             passed = Check();
         });
         EXPECT_TRUE(passed);
@@ -173,7 +170,8 @@ TEST_F(DosServicesUnitTest, ComspecSearchResumesAfterTheDifferingByte) {
     bool found = false;
     for (auto& [block, expected] : cases) {
         for (uint32_t i = 0; i < 0x8000; ++i) pc().memory()[0x70000 + i] = 0;
-        for (size_t i = 0; i < block.size(); ++i) pc().memory()[0x70000 + i] = uint8_t(block[i]);
+        for (size_t i = 0; i < block.size(); ++i)
+            pc().memory()[0x70000 + i] = static_cast<uint8_t>(block[i]);
         Run([&] { found = FindComspec(0x7000, path); });
         EXPECT_EQ(found, expected != nullptr) << block;
         if (expected) {
@@ -198,7 +196,7 @@ TEST_F(DosServicesUnitTest, CommandShellRunsTheInterpreterOrReturnsWithoutOne) {
     EXPECT_EQ(Trap.errorNumber, DiskFull);  // left as it was
     // Without the entry the search gives up, and the program goes on.
     uint16_t environment = pc().PeekWord(pc().ProgramSegment(), 0x2C);
-    uint32_t base = uint32_t(environment) << 4;
+    uint32_t base = static_cast<uint32_t>(environment) << 4;
     for (uint32_t i = 0; i + 8 <= 0x8000; ++i)
         if (std::equal(std::begin("COMSPEC="), std::end("COMSPEC=") - 1, &pc().memory()[base + i]))
             pc().memory()[base + i] = 'X';

@@ -20,8 +20,8 @@ TEST_F(ErrorTrapTest, CheckGoesOnOrHandsOverToTheArmedPoint) {
         SetUp();
         Arm(c.armed);
         if (c.pending) Record(PathError, 0);
-        EXPECT_EQ(Check(), c.goesOn) << int(c.armed);
-        EXPECT_EQ(ErrorPending(), c.stillPending) << int(c.armed);
+        EXPECT_EQ(Check(), c.goesOn) << static_cast<int>(c.armed);
+        EXPECT_EQ(ErrorPending(), c.stillPending) << static_cast<int>(c.armed);
         if (!c.goesOn) {
             EXPECT_EQ(TakenPoint(), c.armed);
         }

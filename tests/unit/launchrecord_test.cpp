@@ -14,7 +14,8 @@ TEST_F(LaunchRecordTest, WritesTwoLinesPaddedToOneBlock) {
             result = WriteLaunchRecord();
         });
         ASSERT_TRUE(result);
-        std::string expected = Padded(std::string("EGA\r\n ") + char('0' + flag) + " \r\n", 128);
+        std::string expected =
+            Padded(std::string("EGA\r\n ") + static_cast<char>('0' + flag) + " \r\n", 128);
         EXPECT_EQ(Get("VX3.DAT"), expected) << "flag " << flag;
         EXPECT_FALSE(Files.slots[0].open);
     }

@@ -18,7 +18,7 @@ DosResult Fail(uint16_t error) {
 }
 
 char DriveLetter(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // What the built-in interpreter's drive holds, so that COMSPEC and PATH name
@@ -77,23 +77,23 @@ void DosKernel::BuildProgramMemory() {
     // The environment block: NAME=VALUE strings, an empty one, then the
     // count word and the program's own path.
     uint16_t at = 0;
-    const uint16_t room = uint16_t((ProgramSegment - EnvironmentSegment) * 16);
+    const uint16_t room = static_cast<uint16_t>((ProgramSegment - EnvironmentSegment) * 16);
     auto put = [&](const std::string& s) {
         for (char c : s)
-            if (at + 1 < room) m.SetByte(EnvironmentSegment, at++, uint8_t(c));
+            if (at + 1 < room) m.SetByte(EnvironmentSegment, at++, static_cast<uint8_t>(c));
         if (at < room) m.SetByte(EnvironmentSegment, at++, 0);
     };
     for (const auto& [name, value] : environment_) put(name + "=" + value);
     put("");
     m.SetWord(EnvironmentSegment, at, 1);
-    at = uint16_t(at + 2);
+    at = static_cast<uint16_t>(at + 2);
     std::string self =
         std::string(1, currentDrive_) + ":" + JoinPath(directories_[currentDrive_], "VT3.COM");
     put(self);
 
     // The PSP.
     const uint16_t psp = ProgramSegment;
-    const uint16_t top = uint16_t(pc_.config().memoryKb * 64u - 1);
+    const uint16_t top = static_cast<uint16_t>(pc_.config().memoryKb * 64u - 1);
     for (uint16_t i = 0; i < 0x100; ++i) m.SetByte(psp, i, 0);
     m.SetByte(psp, 0x00, 0xCD);
     m.SetByte(psp, 0x01, 0x20);
@@ -109,7 +109,7 @@ void DosKernel::BuildProgramMemory() {
     m.SetWord(psp, 0x16, 0x0060);  // the parent: the shell that started the program
     const uint8_t jft[HandleLimit] = {1,    1,    1,    0,    2,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    for (int i = 0; i < HandleLimit; ++i) m.SetByte(psp, uint16_t(0x18 + i), jft[i]);
+    for (int i = 0; i < HandleLimit; ++i) m.SetByte(psp, static_cast<uint16_t>(0x18 + i), jft[i]);
     m.SetWord(psp, 0x2C, EnvironmentSegment);
     m.SetWord(psp, 0x32, HandleLimit);
     m.SetWord(psp, 0x34, 0x0018);
@@ -117,11 +117,11 @@ void DosKernel::BuildProgramMemory() {
     m.SetByte(psp, 0x50, 0xCD);
     m.SetByte(psp, 0x51, 0x21);
     m.SetByte(psp, 0x52, 0xCB);
-    for (uint16_t fcb : {uint16_t(0x5C), uint16_t(0x6C)})
-        for (uint16_t i = 1; i <= 11; ++i) m.SetByte(psp, uint16_t(fcb + i), ' ');
+    for (uint16_t fcb : {static_cast<uint16_t>(0x5C), static_cast<uint16_t>(0x6C)})
+        for (uint16_t i = 1; i <= 11; ++i) m.SetByte(psp, static_cast<uint16_t>(fcb + i), ' ');
     m.SetByte(psp, 0x80, 0);
     m.SetByte(psp, 0x81, 0x0D);
-    programParagraphs = uint16_t(top - psp);
+    programParagraphs = static_cast<uint16_t>(top - psp);
 }
 
 // ---- Drives and paths. ----
@@ -186,8 +186,8 @@ FreeSpace DosKernel::FatGeometry(uint64_t totalBytes, uint64_t freeBytes) {
     while (perCluster < 64 && sectors / perCluster > maxClusters) perCluster *= 2;
     uint64_t clusters = std::min<uint64_t>(sectors / perCluster, 65524);
     uint64_t available = std::min<uint64_t>(freeBytes / (perCluster * bytesPerSector), clusters);
-    return FreeSpace{uint16_t(perCluster), uint16_t(available), uint16_t(bytesPerSector),
-                     uint16_t(clusters)};
+    return FreeSpace{static_cast<uint16_t>(perCluster), static_cast<uint16_t>(available),
+                     static_cast<uint16_t>(bytesPerSector), static_cast<uint16_t>(clusters)};
 }
 
 FreeSpace DosKernel::GetFreeSpace(uint8_t drive) {
@@ -302,7 +302,7 @@ DosResult DosKernel::Read(uint16_t handle, void* buffer, uint16_t count) {
     if (auto e = f->volume->InjectedFailure(0x3F, f->path)) return Fail(*e);
     size_t n = f->file->ReadAt(f->position, static_cast<uint8_t*>(buffer), count);
     f->position += n;
-    return Ok(uint16_t(n));
+    return Ok(static_cast<uint16_t>(n));
 }
 
 DosResult DosKernel::Write(uint16_t handle, const void* buffer, uint16_t count) {
@@ -325,7 +325,7 @@ DosResult DosKernel::Write(uint16_t handle, const void* buffer, uint16_t count) 
         f->volume->Write(*f->file, f->position, static_cast<const uint8_t*>(buffer), count, error);
     if (stored == 0 && error) return Fail(error);
     f->position += stored;
-    return Ok(uint16_t(stored));
+    return Ok(static_cast<uint16_t>(stored));
 }
 
 SeekResult DosKernel::Seek(uint16_t handle, uint8_t origin, uint32_t offset) {
@@ -333,11 +333,12 @@ SeekResult DosKernel::Seek(uint16_t handle, uint8_t origin, uint32_t offset) {
     if (!f) return SeekResult{DosError::InvalidHandle, 0, true};
     if (origin > 2) return SeekResult{DosError::InvalidFunction, 0, true};
     uint32_t base = origin == 0   ? 0
-                    : origin == 1 ? uint32_t(f->position)
-                                  : uint32_t(f->file->Size());
+                    : origin == 1 ? static_cast<uint32_t>(f->position)
+                                  : static_cast<uint32_t>(f->file->Size());
     uint32_t position = base + offset;
     f->position = position;
-    return SeekResult{uint16_t(position), uint16_t(position >> 16), false};
+    return SeekResult{static_cast<uint16_t>(position), static_cast<uint16_t>(position >> 16),
+                      false};
 }
 
 // ---- Memory and processes. ----
@@ -383,5 +384,5 @@ void DosKernel::Print(uint8_t ch) {
 }
 
 void DosKernel::Print(std::string_view text) {
-    for (char c : text) Print(uint8_t(c));
+    for (char c : text) Print(static_cast<uint8_t>(c));
 }

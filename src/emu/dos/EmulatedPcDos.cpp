@@ -23,7 +23,7 @@ uint8_t EmulatedPc::DosDirectCharInput() {
 }
 
 uint8_t EmulatedPc::DosGetDefaultDrive() {
-    return uint8_t(dos_.CurrentDrive() - 'A');
+    return static_cast<uint8_t>(dos_.CurrentDrive() - 'A');
 }
 
 void EmulatedPc::DosSetVector(uint8_t number, FarPointer handler) {

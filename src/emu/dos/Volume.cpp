@@ -99,7 +99,7 @@ size_t Volume::Write(VolumeFile& file, uint64_t position, const uint8_t* buffer,
         uint64_t growth = end > before ? end - before : 0;
         if (growth > *capacity_) {
             uint64_t over = growth - *capacity_;
-            count = over >= count ? 0 : size_t(count - over);
+            count = over >= count ? 0 : static_cast<size_t>(count - over);
         }
     }
     size_t stored = count ? file.WriteAt(position, buffer, count, error) : 0;
