@@ -3,9 +3,11 @@
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "emu/EmulatedPc.h"
+#include "emu/TracingMachine.h"
 #include "flow/MainSequence.h"
 #include "host/Demo.h"
 #include "host/DosRunner.h"
@@ -58,6 +60,7 @@ int RunHost(const std::vector<std::string>& args) {
     HostOptions options;
     PcConfig config;
     std::optional<DemoWorkspace> demo;
+    std::ofstream trace;
     try {
         options = ParseOptions(args);
         if (options.help) {
@@ -77,6 +80,10 @@ int RunHost(const std::vector<std::string>& args) {
         }
         if (options.drives.empty()) options.drives['C'] = fs::current_path().string();
         config = MachineFor(options);
+        if (options.trace) {
+            trace.open(*options.trace, std::ios::binary);
+            if (!trace) throw std::runtime_error("--trace: cannot write " + *options.trace);
+        }
     } catch (const OptionError& e) {
         std::fprintf(stderr, "vt3: %s\n", e.what());
         return 2;
@@ -95,7 +102,15 @@ int RunHost(const std::vector<std::string>& args) {
         EmulatedPc pc(std::move(config));
         session.Attach(pc);
         for (const KeyStroke& key : options.keys) pc.keyboard().Push(key);
-        outcome = pc.Run(ProgramMain);
+        if (options.trace) {
+            TracingMachine tracer(pc, trace);
+            outcome = pc.Run([&] {
+                UseMachine(tracer);
+                ProgramMain();
+            });
+        } else {
+            outcome = pc.Run(ProgramMain);
+        }
     } catch (const std::exception& e) {
         TerminalRestore::Restore();
         std::fprintf(stderr, "vt3: %s\n", e.what());
