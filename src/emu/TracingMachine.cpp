@@ -192,7 +192,8 @@ SeekResult TracingMachine::DosSeek(uint16_t handle, uint8_t origin, uint32_t off
 
 DosResult TracingMachine::DosGetCurrentDirectory(uint8_t drive, char* path) {
     return Traced(
-        Dos(0x47) + " " + Byte("DL", drive), [&] { return inner_.DosGetCurrentDirectory(drive, path); },
+        Dos(0x47) + " " + Byte("DL", drive),
+        [&] { return inner_.DosGetCurrentDirectory(drive, path); },
         [&](DosResult r) { return r.carry ? Result(r) : Result(r) + " " + Quoted("DS:SI", path); });
 }
 
@@ -206,7 +207,8 @@ DosResult TracingMachine::DosExecute(const char* path, const uint8_t* commandTai
     std::string in = "int21 AX=4B00h " + Quoted("DS:DX", path);
     if (commandTail)
         in += " " + Quoted("tail", reinterpret_cast<const char*>(commandTail + 1), commandTail[0]);
-    return Traced(in, [&] { return inner_.DosExecute(path, commandTail); }, Result);
+    return Traced(
+        in, [&] { return inner_.DosExecute(path, commandTail); }, Result);
 }
 
 void TracingMachine::DosTerminate() {
@@ -231,9 +233,9 @@ void TracingMachine::VideoSetCursorShape(uint8_t startLine, uint8_t endLine) {
 }
 
 void TracingMachine::VideoSetCursorPosition(uint8_t page, uint8_t row, uint8_t column) {
-    TracedVoid(Video(0x02) + " " + Byte("BH", page) + " " + Byte("DH", row) + " " +
-                   Byte("DL", column),
-               [&] { inner_.VideoSetCursorPosition(page, row, column); });
+    TracedVoid(
+        Video(0x02) + " " + Byte("BH", page) + " " + Byte("DH", row) + " " + Byte("DL", column),
+        [&] { inner_.VideoSetCursorPosition(page, row, column); });
 }
 
 CursorInfo TracingMachine::VideoGetCursor(uint8_t page) {
@@ -300,6 +302,5 @@ SystemConfigResult TracingMachine::SystemConfiguration() {
 
 uint16_t TracingMachine::MemorySizeKb() {
     return Traced(
-        "int12", [&] { return inner_.MemorySizeKb(); },
-        [](uint16_t ax) { return Word("AX", ax); });
+        "int12", [&] { return inner_.MemorySizeKb(); }, [](uint16_t ax) { return Word("AX", ax); });
 }

@@ -54,6 +54,25 @@ PcConfig MachineFor(const HostOptions& options) {
     return config;
 }
 
+// The program on the emulated PC, in the terminal or headless; with a
+// `trace`, through a machine that writes each call there.
+RunOutcome RunOnThePc(const HostOptions& options, PcConfig config, std::ostream* trace) {
+    std::setlocale(LC_ALL, "");
+    std::unique_ptr<Terminal> terminal;
+    if (!options.headless) terminal = std::make_unique<Terminal>();
+    HostSession session(terminal.get(), options.screensDir, options.dosRunner);
+    config.hooks = &session;
+    EmulatedPc pc(std::move(config));
+    session.Attach(pc);
+    for (const KeyStroke& key : options.keys) pc.keyboard().Push(key);
+    if (!trace) return pc.Run(ProgramMain);
+    TracingMachine tracer(pc, *trace);
+    return pc.Run([&] {
+        UseMachine(tracer);
+        ProgramMain();
+    });
+}
+
 }  // namespace
 
 int RunHost(const std::vector<std::string>& args) {
@@ -94,23 +113,7 @@ int RunHost(const std::vector<std::string>& args) {
 
     RunOutcome outcome;
     try {
-        std::setlocale(LC_ALL, "");
-        std::unique_ptr<Terminal> terminal;
-        if (!options.headless) terminal = std::make_unique<Terminal>();
-        HostSession session(terminal.get(), options.screensDir, options.dosRunner);
-        config.hooks = &session;
-        EmulatedPc pc(std::move(config));
-        session.Attach(pc);
-        for (const KeyStroke& key : options.keys) pc.keyboard().Push(key);
-        if (options.trace) {
-            TracingMachine tracer(pc, trace);
-            outcome = pc.Run([&] {
-                UseMachine(tracer);
-                ProgramMain();
-            });
-        } else {
-            outcome = pc.Run(ProgramMain);
-        }
+        outcome = RunOnThePc(options, std::move(config), options.trace ? &trace : nullptr);
     } catch (const std::exception& e) {
         TerminalRestore::Restore();
         std::fprintf(stderr, "vt3: %s\n", e.what());

@@ -30,6 +30,38 @@ std::shared_ptr<Volume> ShellVolume() {
     return volume;
 }
 
+// Vectors the program saves and puts back; DOS's own handlers live in its
+// segment, which the program never enters.
+void SetDosVectors(Memory& m) {
+    const uint16_t dosSegment = 0x0070;
+    m.SetVector(0x22, FarPointer{0x0100, dosSegment});
+    m.SetVector(0x23, FarPointer{0x0110, dosSegment});
+    m.SetVector(0x24, FarPointer{0x0120, dosSegment});
+    const FarPointer division = m.Vector(0x00);
+    if (division.offset == 0 && division.segment == 0)
+        m.SetVector(0x00, FarPointer{0x0130, dosSegment});
+}
+
+// The environment block: NAME=VALUE strings, an empty one, then the count
+// word and the program's own path.
+void PutEnvironment(Memory& m, const std::vector<std::pair<std::string, std::string>>& variables,
+                    const std::string& self) {
+    const uint16_t segment = DosKernel::EnvironmentSegment;
+    const uint16_t room =
+        static_cast<uint16_t>((DosKernel::ProgramSegment - DosKernel::EnvironmentSegment) * 16);
+    uint16_t at = 0;
+    auto put = [&](const std::string& s) {
+        for (char c : s)
+            if (at + 1 < room) m.SetByte(segment, at++, static_cast<uint8_t>(c));
+        if (at < room) m.SetByte(segment, at++, 0);
+    };
+    for (const auto& [name, value] : variables) put(name + "=" + value);
+    put("");
+    m.SetWord(segment, at, 1);
+    at = static_cast<uint16_t>(at + 2);
+    put(self);
+}
+
 }  // namespace
 
 DosKernel::DosKernel(EmulatedPc& pc) : pc_(pc) {
@@ -64,32 +96,10 @@ DosKernel::DosKernel(EmulatedPc& pc) : pc_(pc) {
 
 void DosKernel::BuildProgramMemory() {
     Memory& m = pc_.memory();
-    // Vectors the program saves and puts back; DOS's own handlers live in
-    // its segment, which the program never enters.
-    const uint16_t dosSegment = 0x0070;
-    m.SetVector(0x22, FarPointer{0x0100, dosSegment});
-    m.SetVector(0x23, FarPointer{0x0110, dosSegment});
-    m.SetVector(0x24, FarPointer{0x0120, dosSegment});
-    const FarPointer division = m.Vector(0x00);
-    if (division.offset == 0 && division.segment == 0)
-        m.SetVector(0x00, FarPointer{0x0130, dosSegment});
-
-    // The environment block: NAME=VALUE strings, an empty one, then the
-    // count word and the program's own path.
-    uint16_t at = 0;
-    const uint16_t room = static_cast<uint16_t>((ProgramSegment - EnvironmentSegment) * 16);
-    auto put = [&](const std::string& s) {
-        for (char c : s)
-            if (at + 1 < room) m.SetByte(EnvironmentSegment, at++, static_cast<uint8_t>(c));
-        if (at < room) m.SetByte(EnvironmentSegment, at++, 0);
-    };
-    for (const auto& [name, value] : environment_) put(name + "=" + value);
-    put("");
-    m.SetWord(EnvironmentSegment, at, 1);
-    at = static_cast<uint16_t>(at + 2);
-    std::string self =
-        std::string(1, currentDrive_) + ":" + JoinPath(directories_[currentDrive_], "VT3.COM");
-    put(self);
+    SetDosVectors(m);
+    PutEnvironment(
+        m, environment_,
+        std::string(1, currentDrive_) + ":" + JoinPath(directories_[currentDrive_], "VT3.COM"));
 
     // The PSP.
     const uint16_t psp = ProgramSegment;
