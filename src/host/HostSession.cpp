@@ -112,3 +112,7 @@ bool HostSession::RunDosProgram(const DosProgramRequest& request) {
         std::fprintf(stderr, "vt3: the DOS runner could not be started: %s\n", dosRunner_->c_str());
     return ran;
 }
+
+std::string HostSession::NoDosRunnerText() const {
+    return "Cannot run DOS programs here: vt3's --dos-runner option enables them";
+}

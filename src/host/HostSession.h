@@ -30,6 +30,7 @@ class HostSession final : public PcHooks {
     void BellRang() override;
     void RunEnded() override;
     bool RunDosProgram(const DosProgramRequest& request) override;
+    std::string NoDosRunnerText() const override;
 
   private:
     void Show();
