@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,7 +48,7 @@ class EmulatedPc final : public Machine {
     // Runs `program` on this machine until it ends through DOS or a scripted
     // run runs out of keys. The machine keeps its state afterwards (screen,
     // drives), so a test can look at it and run again.
-    RunOutcome Run(void (*program)());
+    RunOutcome Run(const std::function<void()>& program);
 
     Memory& memory() { return memory_; }
     Keyboard& keyboard() { return keyboard_; }
@@ -69,6 +70,7 @@ class EmulatedPc final : public Machine {
     DosResult DosMakeDirectory(const char* name) override;
     DosResult DosChangeDirectory(const char* name) override;
     DosResult DosCreate(const char* name, uint16_t attributes) override;
+    DosResult DosCreateNew(const char* name, uint16_t attributes) override;
     DosResult DosOpen(const char* name, uint8_t mode) override;
     DosResult DosClose(uint16_t handle) override;
     DosResult DosRead(uint16_t handle, void* buffer, uint16_t count) override;

@@ -3,9 +3,11 @@
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "emu/EmulatedPc.h"
+#include "emu/TracingMachine.h"
 #include "emu/dos/FatImageVolume.h"
 #include "flow/MainSequence.h"
 #include "host/Demo.h"
@@ -77,7 +79,8 @@ PcConfig MachineFor(const HostOptions& options) {
                 std::string(1, letter) + "=" + mounted + "\")");
     }
     config.start = options.start.value_or("C:\\");
-    const char startDrive = char(std::toupper(static_cast<unsigned char>(config.start[0])));
+    const char startDrive =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(config.start[0])));
     if (!config.drives.count(startDrive))
         throw OptionError("--start: drive " + std::string(1, startDrive) + " is not mapped (\"" +
                           config.start + "\")");
@@ -87,12 +90,32 @@ PcConfig MachineFor(const HostOptions& options) {
     return config;
 }
 
+// The program on the emulated PC, in the terminal or headless; with a
+// `trace`, through a machine that writes each call there.
+RunOutcome RunOnThePc(const HostOptions& options, PcConfig config, std::ostream* trace) {
+    std::setlocale(LC_ALL, "");
+    std::unique_ptr<Terminal> terminal;
+    if (!options.headless) terminal = std::make_unique<Terminal>();
+    HostSession session(terminal.get(), options.screensDir, options.dosRunner);
+    config.hooks = &session;
+    EmulatedPc pc(std::move(config));
+    session.Attach(pc);
+    for (const KeyStroke& key : options.keys) pc.keyboard().Push(key);
+    if (!trace) return pc.Run(ProgramMain);
+    TracingMachine tracer(pc, *trace);
+    return pc.Run([&] {
+        UseMachine(tracer);
+        ProgramMain();
+    });
+}
+
 }  // namespace
 
 int RunHost(const std::vector<std::string>& args) {
     HostOptions options;
     PcConfig config;
     std::optional<DemoWorkspace> demo;
+    std::ofstream trace;
     try {
         options = ParseOptions(args);
         if (options.help) {
@@ -112,6 +135,10 @@ int RunHost(const std::vector<std::string>& args) {
         }
         if (options.drives.empty()) options.drives['C'] = fs::current_path().string();
         config = MachineFor(options);
+        if (options.trace) {
+            trace.open(*options.trace, std::ios::binary);
+            if (!trace) throw std::runtime_error("--trace: cannot write " + *options.trace);
+        }
     } catch (const OptionError& e) {
         std::fprintf(stderr, "vt3: %s\n", e.what());
         return 2;
@@ -122,15 +149,7 @@ int RunHost(const std::vector<std::string>& args) {
 
     RunOutcome outcome;
     try {
-        std::setlocale(LC_ALL, "");
-        std::unique_ptr<Terminal> terminal;
-        if (!options.headless) terminal = std::make_unique<Terminal>();
-        HostSession session(terminal.get(), options.screensDir, options.dosRunner);
-        config.hooks = &session;
-        EmulatedPc pc(std::move(config));
-        session.Attach(pc);
-        for (const KeyStroke& key : options.keys) pc.keyboard().Push(key);
-        outcome = pc.Run(ProgramMain);
+        outcome = RunOnThePc(options, std::move(config), options.trace ? &trace : nullptr);
     } catch (const std::exception& e) {
         TerminalRestore::Restore();
         std::fprintf(stderr, "vt3: %s\n", e.what());

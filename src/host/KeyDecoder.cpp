@@ -79,7 +79,7 @@ std::optional<KeyStroke> LetterKey(char final) {
 
 // "ESC O x" in the keypad's application mode.
 std::optional<KeyStroke> KeypadKey(char final) {
-    if (final >= 'p' && final <= 'y') return Keys::CharKey(char('0' + (final - 'p')));
+    if (final >= 'p' && final <= 'y') return Keys::CharKey(static_cast<char>('0' + (final - 'p')));
     switch (final) {
         case 'M':
             return Keys::Enter;
@@ -113,7 +113,7 @@ std::optional<KeyStroke> ByteKey(uint8_t b) {
         case 0x00:
             return std::nullopt;
         default:
-            return Keys::CharKey(char(b));
+            return Keys::CharKey(static_cast<char>(b));
     }
 }
 
@@ -140,7 +140,9 @@ Sequence ReadSequence(std::string_view s) {
         return {Sequence::Done, 4, key};
     }
     size_t end = 2;
-    while (end < s.size() && uint8_t(s[end]) >= 0x20 && uint8_t(s[end]) <= 0x3F) ++end;
+    while (end < s.size() && static_cast<uint8_t>(s[end]) >= 0x20 &&
+           static_cast<uint8_t>(s[end]) <= 0x3F)
+        ++end;
     if (end == s.size()) return {Sequence::Incomplete};
     const char final = s[end];
     // Only the first parameter names the key; the modifiers after ';' are
@@ -151,7 +153,7 @@ Sequence ReadSequence(std::string_view s) {
     Sequence seq{Sequence::Done, end + 1, std::nullopt};
     if (final == '~')
         seq.key = TildeKey(first);
-    else if (uint8_t(final) >= 0x40 && uint8_t(final) <= 0x7E)
+    else if (static_cast<uint8_t>(final) >= 0x40 && static_cast<uint8_t>(final) <= 0x7E)
         seq.key = LetterKey(final);
     return seq;
 }
@@ -170,7 +172,7 @@ KeyDecoding DecodeKeys(std::string_view bytes, bool settled) {
     size_t& at = out.used;
     while (at < bytes.size()) {
         const std::string_view rest = bytes.substr(at);
-        const uint8_t b = uint8_t(rest[0]);
+        const uint8_t b = static_cast<uint8_t>(rest[0]);
         if (b == EscByte) {
             const Sequence seq = ReadSequence(rest);
             if (seq.state == Sequence::Done) {

@@ -138,6 +138,9 @@ HostOptions ParseOptions(const std::vector<std::string>& args) {
         } else if (option == "--dos-runner") {
             o.dosRunner = takeValue();
             if (o.dosRunner->empty()) Bad(option, "", "needs a command");
+        } else if (option == "--trace") {
+            o.trace = takeValue();
+            if (o.trace->empty()) Bad(option, "", "needs a file");
         } else if (option == "--demo") {
             noValue();
             o.demo = true;
@@ -181,8 +184,11 @@ emulated PC in this terminal. Host directories are the PC's drives.
   --headless             no terminal: only the keys of --keys; the run stops
                          with status 3 when they run out
   --screens DIR          write a snapshot of the screen to DIR at each key
-                         taken, each command handed over, and at the end
+                         taken, each command handed over, each tone and
+                         bell, and at the end
   --dos-runner CMD       run DOS programs (.COM, .EXE) with CMD, e.g. dosbox
+  --trace FILE           write each DOS and BIOS call the program makes, with
+                         its registers in and out, to FILE, one line each
   --demo                 run from a fresh copy of the demonstration disk as
                          drive A, with an empty drive C; with --drive
                          A=VT3DEMO.IMG, from the disk's diskette image

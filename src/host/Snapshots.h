@@ -13,7 +13,8 @@ class SnapshotWriter {
     // Creates the directory if needed and starts a new index.
     explicit SnapshotWriter(std::filesystem::path dir);
 
-    // `what` is the rest of the index line: "key 0D", "command COPY A:*.EXE", "end".
+    // `what` is the rest of the index line: "key 0D", "command COPY A:*.EXE",
+    // "tone 500 200", "bell", "end".
     void Take(const ScreenView& view, const std::string& what);
 
   private:

@@ -56,7 +56,7 @@ Terminal::Terminal() {
             for (int bg = 0; bg < 8; ++bg)
                 for (int fg = 0; fg < (brightColours_ ? 16 : 8); ++fg) {
                     bool bold;
-                    const int pair = ColourPairOf(uint8_t(bg << 4 | fg), bold);
+                    const int pair = ColourPairOf(static_cast<uint8_t>(bg << 4 | fg), bold);
                     init_pair(short(pair), short(CursesColour[fg & 7] + (fg & 8 ? 8 : 0)),
                               CursesColour[bg]);
                 }
@@ -164,7 +164,7 @@ std::vector<KeyStroke> Terminal::ReadKeys(int timeoutMs) {
     using namespace std::chrono;
     const auto Remaining = [](steady_clock::time_point until) {
         const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
-        return int(left < 0 ? 0 : left + 1);
+        return static_cast<int>(left < 0 ? 0 : left + 1);
     };
     const auto deadline = steady_clock::now() + milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     for (;;) {
@@ -188,7 +188,7 @@ std::vector<KeyStroke> Terminal::ReadKeys(int timeoutMs) {
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n <= 0) throw std::runtime_error("the terminal went away");
             if (pending_.empty()) pendingSince_ = steady_clock::now();
-            pending_.append(bytes, size_t(n));
+            pending_.append(bytes, static_cast<size_t>(n));
         }
         const bool settled = !pending_.empty() &&
                              steady_clock::now() >= pendingSince_ + milliseconds(EscapeTimeoutMs);

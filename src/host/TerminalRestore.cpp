@@ -31,7 +31,7 @@ void WriteAll(const char* bytes, size_t length) {
         const ssize_t n = write(outputFd, bytes, length);
         if (n <= 0) return;
         bytes += n;
-        length -= size_t(n);
+        length -= static_cast<size_t>(n);
     }
 }
 

@@ -44,7 +44,6 @@ struct ImageDrive : ::testing::Test {
         errors = testing::internal::GetCapturedStderr();
         return status;
     }
-    std::string Screens() { return Read(root / "screens" / "index.txt"); }
 };
 
 TEST_F(ImageDrive, TheDemonstrationImageInAInstallsWithoutFloppyAndStaysAsItWas) {
@@ -66,8 +65,10 @@ TEST_F(ImageDrive, FloppyStillOverridesTheDiskInTheImage) {
                    "xYYA<Esc>", "--screens", (root / "screens").string()}),
               0)
         << errors;
-    EXPECT_NE(Read(root / "screens" / "005.txt").find("Drive A is not ready."), std::string::npos)
-        << Read(root / "screens" / "005.txt");
+    bool shown = false;
+    for (const auto& shot : fs::directory_iterator(root / "screens"))
+        shown = shown || Read(shot.path()).find("Drive A is not ready.") != std::string::npos;
+    EXPECT_TRUE(shown);
 }
 
 // The floppy road onto a blank :rw diskette image in B: the files go into it.

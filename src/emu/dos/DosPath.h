@@ -18,11 +18,14 @@ constexpr uint16_t TooManyOpenFiles = 0x04;
 constexpr uint16_t AccessDenied = 0x05;
 constexpr uint16_t InvalidHandle = 0x06;
 constexpr uint16_t InsufficientMemory = 0x08;
+constexpr uint16_t InvalidMemoryBlock = 0x09;
+constexpr uint16_t InvalidFormat = 0x0B;
 constexpr uint16_t InvalidAccessCode = 0x0C;
 constexpr uint16_t InvalidDrive = 0x0F;
 constexpr uint16_t WriteProtected = 0x13;
 constexpr uint16_t SectorNotFound = 0x1B;
 constexpr uint16_t GeneralFailure = 0x1F;
+constexpr uint16_t FileExists = 0x50;
 }  // namespace DosError
 
 // A path made absolute on its drive: "\" for the root, "\GAMES\VX3.DAT"
