@@ -12,7 +12,7 @@
 #include "emu/dos/FatImageVolume.h"
 #include "emu/dos_fixture.h"
 #include "flow/MainSequence.h"
-#include "scenario/MtoolsImages.h"
+#include "support/MtoolsImages.h"
 
 namespace {
 

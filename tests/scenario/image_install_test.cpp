@@ -5,7 +5,7 @@
 
 #include "emu/dos/FatImageVolume.h"
 #include "scenario/Installing.h"
-#include "scenario/MtoolsImages.h"
+#include "support/MtoolsImages.h"
 
 namespace {
 

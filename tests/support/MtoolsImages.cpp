@@ -1,28 +1,18 @@
-// Disk images made by mtools, a maker independent of vt3, and read back by
-// it and by fsck.fat: the image tests compare vt3's reading and writing with
-// theirs. Tests skip when the tools are missing.
-#pragma once
+#include "support/MtoolsImages.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <optional>
-#include <string>
-#include <vector>
-
-namespace images {
 
 namespace fs = std::filesystem;
 
-// Runs a program with its output into `output` (when given); its exit status.
-inline int RunTool(const std::vector<std::string>& argv, std::string* output = nullptr) {
+namespace images {
+
+int RunTool(const std::vector<std::string>& argv, std::string* output) {
     char outName[] = "/tmp/vt3-tool-XXXXXX";
     const int out = mkstemp(outName);
     if (out < 0) return -1;
@@ -48,61 +38,46 @@ inline int RunTool(const std::vector<std::string>& argv, std::string* output = n
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-inline bool Have(const std::string& tool) {
+bool Have(const std::string& tool) {
     return RunTool({"sh", "-c", "command -v " + tool}) == 0;
 }
 
-inline bool HaveMtools() {
+bool HaveMtools() {
     return Have("mformat") && Have("mcopy") && Have("mmd") && Have("mdir");
 }
 
-inline std::vector<uint8_t> ReadHostFile(const fs::path& path) {
+std::vector<uint8_t> ReadHostFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-inline void WriteHostFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+void WriteHostFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
 }
 
-// A scratch directory, removed with everything in it.
-struct ScratchDirectory {
-    fs::path path;
-    ScratchDirectory() {
-        std::string pattern = (fs::temp_directory_path() / "vt3-image-test-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path = pattern;
-    }
-    ~ScratchDirectory() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+ScratchDirectory::ScratchDirectory() {
+    std::string pattern = (fs::temp_directory_path() / "vt3-image-test-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path = pattern;
+}
 
-// The kinds of disk the tests make: the standard diskettes and a hard disk.
-struct DiskKind {
-    const char* name;
-    int diskKb;  // 0: the hard disk
-};
-inline const std::vector<DiskKind>& DiskKinds() {
+ScratchDirectory::~ScratchDirectory() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+}
+const std::vector<DiskKind>& DiskKinds() {
     static const std::vector<DiskKind> kinds = {{"360K", 360},   {"720K", 720},
                                                 {"1200K", 1200}, {"1440K", 1440},
                                                 {"2880K", 2880}, {"FAT16HardDisk", 0}};
     return kinds;
 }
 
-// The hard disk: 20 MB, one FAT16 partition from sector 63, written by hand.
-constexpr uint64_t HardDiskSectors = 40960;
-constexpr uint64_t PartitionStart = 63;
-
-// The mtools name of the image's volume ("img" or "img@@offset").
-inline std::string Volume(const fs::path& image, int diskKb) {
+std::string Volume(const fs::path& image, int diskKb) {
     return diskKb ? image.string() : image.string() + "@@" + std::to_string(PartitionStart * 512);
 }
 
-// A formatted, empty image of the kind; false when mtools failed.
-inline bool Format(const fs::path& image, int diskKb) {
+bool Format(const fs::path& image, int diskKb) {
     if (diskKb)
         return RunTool({"mformat", "-C", "-f", std::to_string(diskKb), "-i", image.string(),
                         "::"}) == 0;
@@ -122,8 +97,7 @@ inline bool Format(const fs::path& image, int diskKb) {
                     std::to_string(start), "-i", Volume(image, 0), "::"}) == 0;
 }
 
-// Puts the files (DOS paths such as "SUB\\X.DAT", "\\" or "/" separated) in.
-inline bool PutFiles(const fs::path& image, int diskKb,
+bool PutFiles(const fs::path& image, int diskKb,
                      const std::map<std::string, std::vector<uint8_t>>& files,
                      const fs::path& scratch) {
     for (const auto& [dosPath, bytes] : files) {
@@ -141,8 +115,7 @@ inline bool PutFiles(const fs::path& image, int diskKb,
     return true;
 }
 
-// A file of the image as mtools reads it.
-inline std::optional<std::vector<uint8_t>> GetFile(const fs::path& image, int diskKb,
+std::optional<std::vector<uint8_t>> GetFile(const fs::path& image, int diskKb,
                                                    const std::string& dosPath,
                                                    const fs::path& scratch) {
     std::string path = dosPath;
@@ -156,8 +129,7 @@ inline std::optional<std::vector<uint8_t>> GetFile(const fs::path& image, int di
     return ReadHostFile(host);
 }
 
-// fsck.fat -n on the image's volume: its exit status (0: no error) and report.
-inline int CheckVolume(const fs::path& image, int diskKb, const fs::path& scratch,
+int CheckVolume(const fs::path& image, int diskKb, const fs::path& scratch,
                        std::string& report) {
     fs::path volume = image;
     if (!diskKb) {
