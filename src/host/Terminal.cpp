@@ -86,7 +86,7 @@ Terminal::Terminal() {
     if (has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= 64) {
         // The PC's light grey on black is the terminal's own pair, and black
         // its own background, so that clearing costs a single sequence.
-        use_default_colors();
+        const short black = use_default_colors() == OK ? short(-1) : short(COLOR_BLACK);
         colour_ = true;
         foregrounds_ = COLORS >= 16 && COLOR_PAIRS >= 128 ? 16 : 8;
         for (int bg = 0; bg < 8; ++bg)
@@ -94,7 +94,7 @@ Terminal::Terminal() {
                 const short pair = PairOf(fg, bg);
                 if (pair != 0)
                     init_pair(pair, short(CursesColour[fg & 7] + (fg & 8 ? 8 : 0)),
-                              bg == 0 ? short(-1) : CursesColour[bg]);
+                              bg == 0 ? black : CursesColour[bg]);
             }
     }
     curs_set(0);

@@ -14,8 +14,8 @@
 #include "host/ScreenView.h"
 
 struct TerminalInput {
-    std::vector<KeyStroke> keys;         // for the PC
-    std::vector<HostCommand> commands;   // for vt3, from the host key
+    std::vector<KeyStroke> keys;        // for the PC
+    std::vector<HostCommand> commands;  // for vt3, from the host key
     bool Empty() const { return keys.empty() && commands.empty(); }
 };
 

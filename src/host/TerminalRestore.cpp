@@ -30,9 +30,8 @@ alignas(16) char handlerStack[64 * 1024];
 // Every signal whose default action ends the process (the real-time ones are
 // added at run time).
 const int EndingSignals[] = {
-    SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,
-    SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ,
-    SIGSYS,  SIGPROF, SIGVTALRM,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS, SIGFPE,  SIGUSR1,   SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGSYS, SIGPROF, SIGVTALRM,
 #ifdef SIGPOLL
     SIGPOLL,
 #endif
@@ -50,7 +49,8 @@ const int EndingSignals[] = {
 #endif
 };
 
-template <typename Each> void ForEachEndingSignal(Each each) {
+template <typename Each>
+void ForEachEndingSignal(Each each) {
     for (int sig : EndingSignals) each(sig);
 #ifdef SIGRTMIN
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) each(sig);
@@ -132,8 +132,7 @@ void Begin(int fd, int output) {
     stack.ss_sp = handlerStack;
     stack.ss_size = sizeof handlerStack;
     sigaltstack(&stack, nullptr);
-    ForEachEndingSignal(
-        [](int sig) { Handle(sig, OnEndingSignal, SA_RESETHAND | SA_NODEFER); });
+    ForEachEndingSignal([](int sig) { Handle(sig, OnEndingSignal, SA_RESETHAND | SA_NODEFER); });
     Handle(SIGTSTP, OnStop, 0);
     Handle(SIGWINCH, OnResize, 0);
 }

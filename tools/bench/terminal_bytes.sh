@@ -1,8 +1,10 @@
 #!/bin/sh
 # Counts the bytes vt3 writes to a real terminal (a tmux pane of 100 x 30)
 # over the demonstration installation, against the floor: the cells that
-# change between the screens the program shows. A benchmark, not a test: it
-# prints its figures and always succeeds when the run completes.
+# look different between the screens the program shows (snapshots at each
+# key and command, so changes undone in between are not counted); "glyphs"
+# are those of them that are not blank. A benchmark, not a test: it prints
+# its figures and succeeds when the run completes.
 # Usage: tools/bench/terminal_bytes.sh [VT3 [DEMO_DISK]]   (default: ./build)
 set -u
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -39,19 +41,20 @@ def look(cell):
         return (0x20, attribute & 0xF0)
     return (ch, attribute)
 previous = bytes([0x20, 0x07]) * 2000
-changed = 0
+changed = glyphs = 0
 for name in sorted(glob.glob(sys.argv[1] + "/*.bin")):
     data = open(name, "rb").read()
     for i in range(0, 4000, 2):
         if look(data[i:i + 2]) != look(previous[i:i + 2]):
             changed += 1
+            glyphs += look(data[i:i + 2])[0] != 0x20
     previous = data
-print(changed)
+print(changed, glyphs)
 PY
 }
 
-printf '%-16s %8s %8s %6s\n' TERM bytes floor ratio
-for term in tmux-256color xterm-256color; do
+printf '%-16s %8s %8s %8s %11s %12s\n' TERM bytes cells glyphs bytes/cell bytes/glyph
+for term in tmux-256color xterm-256color xterm screen; do
     d=$work/$term
     mkdir -p "$d/A" "$d/C" "$d/shots"
     cp "$DISK"/* "$d/A/"
@@ -74,6 +77,7 @@ RUN
     sleep 0.2
     tmux -L "$sock" kill-server 2>/dev/null
     bytes=$(wc -c < "$d/bytes")
-    cells=$(floor "$d/shots")
-    printf '%-16s %8d %8d %6s\n' "$term" "$bytes" "$cells" "$(python3 -c "print(f'{$bytes/$cells:.2f}')")"
+    set -- $(floor "$d/shots")
+    printf '%-16s %8d %8d %8d %11s %12s\n' "$term" "$bytes" "$1" "$2" \
+        "$(python3 -c "print(f'{$bytes/$1:.2f}')")" "$(python3 -c "print(f'{$bytes/$2:.2f}')")"
 done
