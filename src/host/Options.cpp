@@ -184,7 +184,8 @@ HostOptions ParseOptions(const std::vector<std::string>& args) {
         } else if (c == '?') {
             if (optopt >= FirstLongOption)
                 Bad("--" + std::string(Specs[optopt - FirstLongOption].name),
-                    word.substr(named.size() + 1), "takes no value");
+                    word.size() > named.size() ? word.substr(named.size() + 1) : "",
+                    "takes no value");
             if (optopt != 0)
                 Bad("-" + std::string(1, char(optopt)), "", "unknown option (see --help)");
             Bad(named, "", "unknown or ambiguous option (see --help)");
