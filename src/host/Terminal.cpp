@@ -256,20 +256,24 @@ void Terminal::TakeKeys(bool settled, TerminalInput& input) {
 
 TerminalInput Terminal::ReadKeys(int timeoutMs) {
     using namespace std::chrono;
+    // Milliseconds left until `until`, rounded up so that poll() does not
+    // wake before it.
     const auto Remaining = [](steady_clock::time_point until) {
-        const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
-        return int(left < 0 ? 0 : left + 1);
+        const auto left = duration_cast<microseconds>(until - steady_clock::now()).count();
+        return int(left <= 0 ? 0 : (left + 999) / 1000);
     };
     const auto deadline = steady_clock::now() + milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     const std::string prefixAlone(1, char(HostKeyPrefix));
     TerminalInput input;
+    bool looked = false;  // the terminal asked at least once
     for (;;) {
         HandleEvents();
         const bool settled = !pending_.empty() &&
                              steady_clock::now() >= pendingSince_ + milliseconds(EscapeTimeoutMs);
         TakeKeys(settled, input);
         if (!input.Empty()) return input;
-        if (timeoutMs >= 0 && steady_clock::now() >= deadline) return input;
+        if (looked && timeoutMs >= 0 && steady_clock::now() >= deadline) return input;
+        looked = true;
         int wait = timeoutMs < 0 ? -1 : Remaining(deadline);
         // A key still arriving is waited for a little; the host key's second
         // key for as long as it takes.
