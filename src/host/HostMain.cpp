@@ -156,6 +156,7 @@ int RunHost(const std::vector<std::string>& args) {
         return 1;
     }
     if (demo) std::printf("The demonstration's drive C is %s\n", demo->driveC.c_str());
+    if (outcome.how == RunOutcome::How::HostQuit) return 4;
     if (outcome.how == RunOutcome::How::KeysExhausted) {
         std::fprintf(stderr, "vt3: the keys ran out while the program waited for one\n");
         return 3;

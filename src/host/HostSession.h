@@ -9,6 +9,7 @@
 #include <string>
 
 #include "emu/Hooks.h"
+#include "host/HostKey.h"
 #include "host/Snapshots.h"
 #include "host/Terminal.h"
 
@@ -33,7 +34,8 @@ class HostSession final : public PcHooks {
     std::string NoDosRunnerText() const override;
 
   private:
-    void Show();
+    bool Show();
+    void Obey(HostCommand command);
     void Snapshot(const std::string& what);
     void CatchUpTime(bool drawFirst);
     void RingTerminal();
@@ -44,4 +46,7 @@ class HostSession final : public PcHooks {
     std::optional<std::string> dosRunner_;
     // Virtual time not yet slept, in counting steps.
     uint64_t owedSteps_ = 0;
+    // Polls of the keyboard that found no key, with nothing else happening
+    // since the first: the program waits in a loop.
+    int idlePolls_ = 0;
 };

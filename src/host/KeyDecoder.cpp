@@ -165,43 +165,50 @@ size_t Utf8Length(uint8_t lead) {
     return 1;
 }
 
+// Decodes the key at the start of `rest` into `keys`; gives the bytes used,
+// 0 when the key is still arriving.
+size_t DecodeOne(std::string_view rest, bool settled, std::vector<KeyStroke>& keys) {
+    const uint8_t b = uint8_t(rest[0]);
+    if (b == EscByte) {
+        const Sequence seq = ReadSequence(rest);
+        if (seq.state == Sequence::Done) {
+            if (seq.key) keys.push_back(*seq.key);
+            return seq.length;
+        }
+        if (seq.state == Sequence::Incomplete && !settled) return 0;
+        if (rest.size() >= 2 && Keys::LetterScan(rest[1])) {
+            keys.push_back(Keys::Alt(rest[1]));
+            return 2;
+        }
+        keys.push_back(Keys::Esc);
+        return 1;
+    }
+    if (b >= 0x80) {
+        const size_t length = Utf8Length(b);
+        if (rest.size() < length && !settled) return 0;
+        size_t next = 0;
+        const std::string one(rest.substr(0, length));
+        const char32_t c = NextUtf8(one, next);
+        if (const auto code = PcCodeOf(c); code && c != 0xFFFD) keys.push_back({*code, 0});
+        return next;
+    }
+    if (const auto key = ByteKey(b)) keys.push_back(*key);
+    return 1;
+}
+
 }  // namespace
 
 KeyDecoding DecodeKeys(std::string_view bytes, bool settled) {
     KeyDecoding out;
-    size_t& at = out.used;
-    while (at < bytes.size()) {
-        const std::string_view rest = bytes.substr(at);
-        const uint8_t b = static_cast<uint8_t>(rest[0]);
-        if (b == EscByte) {
-            const Sequence seq = ReadSequence(rest);
-            if (seq.state == Sequence::Done) {
-                if (seq.key) out.keys.push_back(*seq.key);
-                at += seq.length;
-                continue;
-            }
-            if (seq.state == Sequence::Incomplete && !settled) break;
-            if (rest.size() >= 2 && Keys::LetterScan(rest[1])) {
-                out.keys.push_back(Keys::Alt(rest[1]));
-                at += 2;
-                continue;
-            }
-            out.keys.push_back(Keys::Esc);
-            at += 1;
-            continue;
-        }
-        if (b >= 0x80) {
-            const size_t length = Utf8Length(b);
-            if (rest.size() < length && !settled) break;
-            size_t next = 0;
-            const std::string one(rest.substr(0, length));
-            const char32_t c = NextUtf8(one, next);
-            if (const auto code = PcCodeOf(c); code && c != 0xFFFD) out.keys.push_back({*code, 0});
-            at += next;
-            continue;
-        }
-        if (const auto key = ByteKey(b)) out.keys.push_back(*key);
-        at += 1;
+    while (out.used < bytes.size()) {
+        const size_t used = DecodeOne(bytes.substr(out.used), settled, out.keys);
+        if (used == 0) break;
+        out.used += used;
     }
     return out;
+}
+
+size_t FirstKeyLength(std::string_view bytes, bool settled) {
+    std::vector<KeyStroke> keys;
+    return bytes.empty() ? 0 : DecodeOne(bytes, settled, keys);
 }

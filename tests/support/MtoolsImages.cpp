@@ -98,8 +98,7 @@ bool Format(const fs::path& image, int diskKb) {
 }
 
 bool PutFiles(const fs::path& image, int diskKb,
-                     const std::map<std::string, std::vector<uint8_t>>& files,
-                     const fs::path& scratch) {
+              const std::map<std::string, std::vector<uint8_t>>& files, const fs::path& scratch) {
     for (const auto& [dosPath, bytes] : files) {
         std::string path = dosPath;
         for (char& c : path)
@@ -116,8 +115,7 @@ bool PutFiles(const fs::path& image, int diskKb,
 }
 
 std::optional<std::vector<uint8_t>> GetFile(const fs::path& image, int diskKb,
-                                                   const std::string& dosPath,
-                                                   const fs::path& scratch) {
+                                            const std::string& dosPath, const fs::path& scratch) {
     std::string path = dosPath;
     for (char& c : path)
         if (c == '\\') c = '/';
@@ -129,8 +127,7 @@ std::optional<std::vector<uint8_t>> GetFile(const fs::path& image, int diskKb,
     return ReadHostFile(host);
 }
 
-int CheckVolume(const fs::path& image, int diskKb, const fs::path& scratch,
-                       std::string& report) {
+int CheckVolume(const fs::path& image, int diskKb, const fs::path& scratch, std::string& report) {
     fs::path volume = image;
     if (!diskKb) {
         const auto disk = ReadHostFile(image);
