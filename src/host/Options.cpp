@@ -208,7 +208,8 @@ HostOptions ParseOptions(const std::vector<std::string>& args) {
 std::string UsageText() {
     return R"(Usage: vt3 [OPTION]...
 Runs the start-up program of Vantorix III (its installer and launcher) on an
-emulated PC in this terminal. Host directories are the PC's drives.
+emulated PC in this terminal. Host directories and disk images are the PC's
+drives.
 
   --drive L=DIR          drive L (A-Z) is the host directory DIR; may repeat;
                          with none, C is the current directory
