@@ -5,7 +5,9 @@
 
 #include "emu/EmulatedPc.h"
 #include "emu/RunOutcome.h"
+#include "host/DosBoxHandOff.h"
 #include "host/DosRunner.h"
+#include "host/ScreenView.h"
 
 namespace {
 
@@ -27,11 +29,32 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
+// What SCREEN.COM puts back in DOSBox: the text page, the video mode, the
+// cursor's row and column and its start and end lines (BIOS data area).
+std::vector<uint8_t> SavedScreen(EmulatedPc& pc) {
+    const ScreenView view = ReadScreen(pc);
+    std::vector<uint8_t> bytes(view.cells.begin(), view.cells.end());
+    bytes.push_back(pc.PeekByte(0x40, 0x49));
+    bytes.push_back(view.cursorRow);
+    bytes.push_back(view.cursorColumn);
+    bytes.push_back(pc.PeekByte(0x40, 0x61));
+    bytes.push_back(pc.PeekByte(0x40, 0x60));
+    return bytes;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
 }  // namespace
 
 HostSession::HostSession(Terminal* terminal, std::optional<std::string> screensDir,
-                         std::optional<std::string> dosRunner)
-    : terminal_(terminal), dosRunner_(std::move(dosRunner)) {
+                         DosEngine engine, unsigned dosTimeoutSeconds, EndSummary& summary)
+    : terminal_(terminal),
+      engine_(std::move(engine)),
+      dosTimeoutSeconds_(dosTimeoutSeconds),
+      summary_(summary) {
     if (screensDir) snapshots_ = std::make_unique<SnapshotWriter>(*screensDir);
 }
 
@@ -63,6 +86,18 @@ void HostSession::KeyTaken(const std::vector<uint8_t>& bytes) {
 
 void HostSession::CommandHanded(const std::string& line) {
     Snapshot("command " + line);
+    // The installer copies with COPY, then the launcher runs the game from
+    // where it was installed.
+    const std::string command = Upper(line);
+    if (command.compare(0, 5, "COPY ") == 0) copied_ = true;
+    if (command == "VXRUN" && copied_ && pc_) {
+        DosKernel& dos = pc_->dos();
+        const char drive = dos.CurrentDrive();
+        const auto volume = dos.VolumeOf(drive);
+        if (volume && !volume->HostDirectory().empty())
+            installed_ = GamePlace{drive, dos.CurrentDirectory(drive).value_or("\\"),
+                                   volume->HostDirectory().string()};
+    }
 }
 
 void HostSession::TimePassed(uint64_t steps) {
@@ -89,14 +124,59 @@ void HostSession::RunEnded() {
 }
 
 bool HostSession::RunDosProgram(const DosProgramRequest& request) {
-    if (!dosRunner_) return false;
+    const std::string& program = request.program;
+    if (engine_.kind == DosEngine::Kind::None) {
+        // The interpreter says on the screen that it cannot run it.
+        summary_.Add(program + " was not run: no DOS engine, " + engine_.why + ".");
+        summary_.Add(FindOnPath("dosbox").empty()
+                         ? "To run DOS programs, install DOSBox (on Debian: apt-get install "
+                           "dosbox) and run vt3 with --dos-runner dosbox."
+                         : "To run DOS programs in DOSBox, run vt3 with --dos-runner dosbox.");
+        return false;
+    }
+    const bool dosBox = engine_.kind == DosEngine::Kind::DosBox;
+    DosRunSettings settings;
+    settings.timeoutSeconds = dosTimeoutSeconds_;
+    if (dosBox) {
+        settings.logPath = DosBoxLogPath();
+        settings.screenHelper = FindScreenHelper();
+        if (pc_) settings.screen = SavedScreen(*pc_);
+    }
     if (terminal_) {
         Show();
         terminal_->Leave();
     }
-    const bool ran = RunDosRunner(*dosRunner_, request);
+    const DosRunResult result = RunDosProgramOn(engine_, request, settings);
     if (terminal_) terminal_->Return();
-    if (!ran)
-        std::fprintf(stderr, "vt3: the DOS runner could not be started: %s\n", dosRunner_->c_str());
-    return ran;
+
+    const std::string engine = dosBox ? "DOSBox (" + engine_.command + ")" : engine_.command;
+    std::string screenLine;
+    switch (result.how) {
+        case DosRunResult::How::Ended:
+            if (result.exitCode == 0) {
+                summary_.Add(program + " ran in " + engine + " and ended normally.");
+            } else {
+                const std::string code = dosBox ? "an error code (1 or more)"
+                                                : "error code " + std::to_string(result.exitCode);
+                summary_.Add(program + " ran in " + engine + " and failed: it ended with " + code +
+                             ".");
+                screenLine = program + " ended with " + code;
+            }
+            break;
+        case DosRunResult::How::NotStarted:
+            summary_.Add(program + " was not run: " + result.cause + ".");
+            screenLine = "Cannot run " + program + ": " + result.cause;
+            break;
+        case DosRunResult::How::Killed:
+        case DosRunResult::How::TimedOut:
+        case DosRunResult::How::Broke:
+            summary_.Add(program + " failed: " + result.cause + ".");
+            screenLine = program + " did not finish: " + result.cause;
+            break;
+    }
+    if (!screenLine.empty()) {
+        if (!settings.logPath.empty()) summary_.Add("DOSBox's log: " + settings.logPath);
+        if (pc_) pc_->dos().Print(screenLine + "\r\n");
+    }
+    return true;
 }

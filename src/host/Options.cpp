@@ -137,7 +137,11 @@ HostOptions ParseOptions(const std::vector<std::string>& args) {
             if (o.screensDir->empty()) Bad(option, "", "needs a directory");
         } else if (option == "--dos-runner") {
             o.dosRunner = takeValue();
-            if (o.dosRunner->empty()) Bad(option, "", "needs a command");
+            if (o.dosRunner->empty()) Bad(option, "", "needs auto, none or a command");
+        } else if (option == "--dos-timeout") {
+            const auto seconds = Number(takeValue(), 10, 86400);
+            if (!seconds || *seconds == 0) Bad(option, value, "expected seconds from 1 to 86400");
+            o.dosTimeoutSeconds = *seconds;
         } else if (option == "--demo") {
             noValue();
             o.demo = true;
@@ -178,13 +182,22 @@ emulated PC in this terminal. Host directories are the PC's drives.
                          with status 3 when they run out
   --screens DIR          write a snapshot of the screen to DIR at each key
                          taken, each command handed over, and at the end
-  --dos-runner CMD       run DOS programs (.COM, .EXE) with CMD, e.g. dosbox
+  --dos-runner ENGINE    how DOS programs (.COM, .EXE) such as the game run:
+                         auto (default): DOSBox when dosbox is on PATH and a
+                         display is set (DISPLAY, WAYLAND_DISPLAY or
+                         SDL_VIDEODRIVER), else none; none: never; dosbox or
+                         another command naming dosbox: DOSBox with your
+                         DOSBox settings but not your [autoexec], its output
+                         in ~/.cache/vt3/dosbox.log; any other command gets
+                         DOSBox-style -c lines; the summary at the end names
+                         the engine used
+  --dos-timeout SECONDS  stop a DOS program's engine after SECONDS
   --demo                 run from a fresh copy of the demonstration disk as
                          drive A, with an empty drive C
   --help, --version      this text; the version
 
 Example: install from a game disk in ./disk onto ./hd, then play in DOSBox:
-  vt3 --drive A=./disk --floppy A=ready --drive C=./hd --start A:\ --dos-runner dosbox
+  vt3 --drive A=./disk --floppy A=ready --drive C=./hd --start 'A:\' --dos-runner dosbox
 
 Exit status: 0 the program ended; 1 a failure of the host; 2 a bad option;
 3 a headless run ran out of keys.

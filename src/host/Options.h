@@ -25,7 +25,8 @@ struct HostOptions {
     std::vector<KeyStroke> keys;
     bool headless = false;
     std::optional<std::string> screensDir;
-    std::optional<std::string> dosRunner;
+    std::optional<std::string> dosRunner;  // unset: auto
+    unsigned dosTimeoutSeconds = 0;        // 0: no limit
     bool demo = false;
     bool help = false;
     bool version = false;
