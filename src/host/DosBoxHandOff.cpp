@@ -58,8 +58,8 @@ DosBoxHandOff MakeDosBoxHandOff(const DosProgramRequest& request, const std::str
     lines.push_back("echo started>" + own + HandOffStarted);
     // Last before the program, so that nothing DOSBox prints comes between.
     if (restoreScreen) lines.push_back(own + HandOffScreenHelper + " " + own + HandOffScreen);
-    lines.push_back(Escaped(request.program +
-                            (request.arguments.empty() ? "" : " " + request.arguments)));
+    lines.push_back(
+        Escaped(request.program + (request.arguments.empty() ? "" : " " + request.arguments)));
     lines.push_back("if errorlevel 1 goto failed");
     lines.push_back("echo ok>" + own + HandOffStatus);
     lines.push_back("exit");
@@ -68,13 +68,9 @@ DosBoxHandOff MakeDosBoxHandOff(const DosProgramRequest& request, const std::str
     lines.push_back("exit");
     for (const std::string& line : lines) handOff.batch += line + "\r\n";
 
-    handOff.arguments = {"-noautoexec",
-                         "-c",
-                         MountLine(handOff.privateDrive, privateDir),
-                         "-c",
-                         own + HandOffBatch,
-                         "-c",
-                         "exit"};
+    handOff.arguments = {
+        "-noautoexec", "-c",  MountLine(handOff.privateDrive, privateDir), "-c", own + HandOffBatch,
+        "-c",          "exit"};
     return handOff;
 }
 

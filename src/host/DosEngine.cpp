@@ -50,8 +50,9 @@ DosEngine ChooseDosEngine(const std::optional<std::string>& setting) {
         if (FindOnPath("dosbox").empty()) {
             engine.why = "DOSBox is not installed (no dosbox on PATH)";
         } else if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("SDL_VIDEODRIVER")) {
-            engine.why = "no display for DOSBox's window (DISPLAY, WAYLAND_DISPLAY and "
-                         "SDL_VIDEODRIVER are unset)";
+            engine.why =
+                "no display for DOSBox's window (DISPLAY, WAYLAND_DISPLAY and "
+                "SDL_VIDEODRIVER are unset)";
         } else {
             engine.kind = DosEngine::Kind::DosBox;
             engine.command = "dosbox";

@@ -69,7 +69,8 @@ Exit Spawn(const std::string& shellCommand, const std::vector<std::string>& argu
         _exit(127);
     }
     if (log >= 0) close(log);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    // At the time limit the runner is asked to end, and two seconds later made to.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     for (;;) {
         const pid_t got = waitpid(child, &exit.status, timeoutSeconds ? WNOHANG : 0);
         if (got == child) break;
@@ -77,11 +78,10 @@ Exit Spawn(const std::string& shellCommand, const std::vector<std::string>& argu
             exit.started = false;
             return exit;
         }
-        if (timeoutSeconds && !exit.timedOut && std::chrono::steady_clock::now() >= deadline) {
+        if (timeoutSeconds && std::chrono::steady_clock::now() >= deadline) {
+            kill(child, exit.timedOut ? SIGKILL : SIGTERM);
             exit.timedOut = true;
-            kill(child, SIGTERM);
-            std::this_thread::sleep_for(std::chrono::seconds(2));
-            kill(child, SIGKILL);
+            deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         }
         if (timeoutSeconds) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
