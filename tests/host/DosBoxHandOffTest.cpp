@@ -142,12 +142,18 @@ exit 0
         fs::copy(FindDemoDisk(), root / "A");
         fs::create_directory(root / "C");
         setenv("STANDIN", how.c_str(), 1);
-        std::vector<std::string> args = {"--drive",   "A=" + (root / "A").string(),
-                                         "--floppy",  "A=ready",
-                                         "--drive",   "C=" + (root / "C").string(),
-                                         "--start",   "A:\\",
-                                         "--headless", "--keys",
-                                         "xYYC<Enter>", "--screens",
+        std::vector<std::string> args = {"--drive",
+                                         "A=" + (root / "A").string(),
+                                         "--floppy",
+                                         "A=ready",
+                                         "--drive",
+                                         "C=" + (root / "C").string(),
+                                         "--start",
+                                         "A:\\",
+                                         "--headless",
+                                         "--keys",
+                                         "xYYC<Enter>",
+                                         "--screens",
                                          (root / "screens").string()};
         args.insert(args.end(), extra.begin(), extra.end());
         testing::internal::CaptureStdout();
@@ -177,7 +183,8 @@ TEST_F(StandIn, AutoHandsTheGameToDosBoxWithTheLaunchersScreen) {
     EXPECT_EQ(batch[7], "C:\\VT3\\VXRUN.COM");
     // The private directory is gone, DOSBox's output is in the log.
     EXPECT_FALSE(fs::exists(own));
-    EXPECT_NE(Read(root / "cache" / "vt3" / "dosbox.log").find("DOSBox stand-in"), std::string::npos);
+    EXPECT_NE(Read(root / "cache" / "vt3" / "dosbox.log").find("DOSBox stand-in"),
+              std::string::npos);
 
     // The saved screen is the one of the snapshot taken as the game's command
     // was handed over, with mode 3 and the hidden cursor after it.
@@ -209,27 +216,37 @@ TEST_F(StandIn, EveryWayTheEngineFailsIsNamedInTheSummary) {
         std::vector<std::string> extra;
         const char* said;
     } cases[] = {
-        {"error", {}, "C:\\VT3\\VXRUN.COM ran in DOSBox (dosbox) and failed: it ended with an error code (1 or more)."},
+        {"error",
+         {},
+         "C:\\VT3\\VXRUN.COM ran in DOSBox (dosbox) and failed: it ended with an error code (1 or "
+         "more)."},
         {"early", {}, "C:\\VT3\\VXRUN.COM failed: DOSBox ended before it started the program."},
         {"status", {}, "C:\\VT3\\VXRUN.COM failed: DOSBox failed with exit status 3."},
         {"kill", {}, "C:\\VT3\\VXRUN.COM failed: DOSBox was killed by signal 9 (Killed)."},
-        {"sleep", {"--dos-timeout", "1"}, "C:\\VT3\\VXRUN.COM failed: DOSBox was stopped after the time limit."},
-        {"ok", {"--dos-runner", "dosbox-missing"}, "C:\\VT3\\VXRUN.COM was not run: DOSBox was not found."},
+        {"sleep",
+         {"--dos-timeout", "1"},
+         "C:\\VT3\\VXRUN.COM failed: DOSBox was stopped after the time limit."},
+        {"ok",
+         {"--dos-runner", "dosbox-missing"},
+         "C:\\VT3\\VXRUN.COM was not run: DOSBox was not found."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Install(c.how, c.extra), 0) << c.how;
         EXPECT_NE(errors.find(std::string("vt3: ") + c.said + "\n"), std::string::npos)
-            << c.how << "\n" << errors;
-        EXPECT_NE(errors.find("vt3: DOSBox's log: " + (root / "cache" / "vt3" / "dosbox.log").string()),
-                  std::string::npos)
+            << c.how << "\n"
+            << errors;
+        EXPECT_NE(
+            errors.find("vt3: DOSBox's log: " + (root / "cache" / "vt3" / "dosbox.log").string()),
+            std::string::npos)
             << c.how;
     }
     // --dos-runner none says how to run it.
     fs::remove(root / "rec" / "args");
     EXPECT_EQ(Install("ok", {"--dos-runner", "none"}), 0);
-    EXPECT_NE(errors.find("vt3: C:\\VT3\\VXRUN.COM was not run: no DOS engine, --dos-runner none.\n"
-                          "vt3: To run DOS programs in DOSBox, run vt3 with --dos-runner dosbox.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        errors.find("vt3: C:\\VT3\\VXRUN.COM was not run: no DOS engine, --dos-runner none.\n"
+                    "vt3: To run DOS programs in DOSBox, run vt3 with --dos-runner dosbox.\n"),
+        std::string::npos)
         << errors;
     EXPECT_FALSE(fs::exists(root / "rec" / "args"));
 }
@@ -248,7 +265,8 @@ TEST_F(StandIn, AFailingEngineLeavesADosStyleLineOnTheScreen) {
     session.Attach(pc);
     setenv("STANDIN", "kill", 1);
     Shell(pc, "GAME");
-    EXPECT_NE(ScreenText(pc).find("C:\\GAME.COM did not finish: DOSBox was killed by signal 9 (Killed)\n"),
+    EXPECT_NE(ScreenText(pc).find(
+                  "C:\\GAME.COM did not finish: DOSBox was killed by signal 9 (Killed)\n"),
               std::string::npos)
         << ScreenText(pc);
     setenv("STANDIN", "ok", 1);
@@ -272,8 +290,10 @@ TEST_F(StandIn, AutoPicksDosBoxOnlyWhereItIsInstalledAndCanShowItsWindow) {
         {nullptr, nullptr, nullptr, DosEngine::Kind::None, ""},
         {nullptr, "/nowhere", "DISPLAY", DosEngine::Kind::None, ""},
         {"none", nullptr, "DISPLAY", DosEngine::Kind::None, ""},
-        {"dosbox -conf my.conf", "/nowhere", nullptr, DosEngine::Kind::DosBox, "dosbox -conf my.conf"},
-        {"/opt/dosbox-x/bin/dosbox-x", nullptr, nullptr, DosEngine::Kind::DosBox, "/opt/dosbox-x/bin/dosbox-x"},
+        {"dosbox -conf my.conf", "/nowhere", nullptr, DosEngine::Kind::DosBox,
+         "dosbox -conf my.conf"},
+        {"/opt/dosbox-x/bin/dosbox-x", nullptr, nullptr, DosEngine::Kind::DosBox,
+         "/opt/dosbox-x/bin/dosbox-x"},
         {"my-runner --fast", nullptr, nullptr, DosEngine::Kind::Command, "my-runner --fast"},
     };
     for (const auto& c : cases) {
@@ -282,7 +302,8 @@ TEST_F(StandIn, AutoPicksDosBoxOnlyWhereItIsInstalledAndCanShowItsWindow) {
         setenv("PATH", c.path ? c.path : withDosBox.c_str(), 1);
         const DosEngine engine =
             ChooseDosEngine(c.setting ? std::optional<std::string>(c.setting) : std::nullopt);
-        EXPECT_EQ(engine.kind, c.kind) << (c.setting ? c.setting : "auto") << " " << (c.display ? c.display : "-");
+        EXPECT_EQ(engine.kind, c.kind)
+            << (c.setting ? c.setting : "auto") << " " << (c.display ? c.display : "-");
         EXPECT_EQ(engine.command, c.command);
         if (c.kind == DosEngine::Kind::None) EXPECT_FALSE(engine.why.empty());
     }
