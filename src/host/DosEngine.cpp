@@ -67,7 +67,7 @@ DosEngine ChooseDosEngine(const std::optional<std::string>& setting) {
 std::string DescribeDosEngine(const DosEngine& engine) {
     switch (engine.kind) {
         case DosEngine::Kind::None:
-            return "none, " + engine.why;
+            return "no engine, " + engine.why;
         case DosEngine::Kind::DosBox:
             return "DOSBox (" + engine.command +
                    (engine.setting == "auto" ? ", chosen by --dos-runner auto)" : ")");

@@ -65,6 +65,9 @@ Exit Spawn(const std::string& shellCommand, const std::vector<std::string>& argu
             dup2(out, 1);
             dup2(out, 2);
         }
+        // Nothing of vt3's but the standard three: an engine left running
+        // must not hold a pipe of whoever started vt3.
+        closefrom(3);
         execv("/bin/sh", raw.data());
         _exit(127);
     }

@@ -90,6 +90,9 @@ int RunHost(const std::vector<std::string>& args) {
         options = ParseOptions(args);
         if (options.help) {
             std::fputs(UsageText().c_str(), stdout);
+            std::printf("\nHere --dos-runner %s runs DOS programs with: %s.\n",
+                        options.dosRunner.value_or("auto").c_str(),
+                        DescribeDosEngine(ChooseDosEngine(options.dosRunner)).c_str());
             return 0;
         }
         if (options.version) {

@@ -115,7 +115,7 @@ error) echo started > "$own/STARTED.TXT"; echo error > "$own/STATUS.TXT" ;;
 early) ;;
 status) exit 3 ;;
 kill) kill -9 $$ ;;
-sleep) sleep 20 ;;
+sleep) exec sleep 20 ;;
 esac
 exit 0
 )SH";
@@ -305,7 +305,7 @@ TEST_F(StandIn, AutoPicksDosBoxOnlyWhereItIsInstalledAndCanShowItsWindow) {
         EXPECT_EQ(engine.kind, c.kind)
             << (c.setting ? c.setting : "auto") << " " << (c.display ? c.display : "-");
         EXPECT_EQ(engine.command, c.command);
-        if (c.kind == DosEngine::Kind::None) EXPECT_FALSE(engine.why.empty());
+        EXPECT_EQ(engine.why.empty(), c.kind != DosEngine::Kind::None);
     }
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(name);
 }
