@@ -140,6 +140,10 @@ bool HostSession::RunDosProgram(const DosProgramRequest& request) {
     if (dosBox) {
         settings.logPath = DosBoxLogPath();
         settings.screenHelper = FindScreenHelper();
+        if (settings.screenHelper.empty())
+            summary_.Add(
+                "DOSBox showed its own screen first: SCREEN.COM, which puts the "
+                "launcher's back, is not built (it needs g++-multilib).");
         if (pc_) settings.screen = SavedScreen(*pc_);
     }
     if (terminal_) {

@@ -170,18 +170,23 @@ def failing(c):
 def demo_batch(c):
     c.check(os.path.exists(os.path.join(c.args.demo, "VT3.COM")),
             "the demonstration disk carries no VT3.COM")
+    c.game(os.path.join(c.args.demo, "VXRUN.COM"))
     status, summary = c.install("--dos-runner", "none")
     c.check(status == 0, "vt3 ended with status %d" % status)
     for name in ("VT3.COM", "VXRUN.COM", "VX3.DAT", "VX3.SCR"):
         c.check(os.path.exists(os.path.join(c.work, "C", "VT3", name)), "C:\\VT3\\%s missing" % name)
-    # The installed batch file under DOSBox: VT3.COM shows the title, takes
-    # a key and runs the game, which dumps the screen it started on.
+    # The installed batch file under DOSBox: VT3.COM shows the title and
+    # takes a key (KEYS.COM dumps the screen then, and when the launcher
+    # starts the game); the demonstration's game waits for the second key,
+    # and only once it has taken it do VT3.COM and the batch file end.
     out, _ = dosbox_run.run(c.work, c.args.tools, "call VT3.BAT",
-                            {"C": {"dir": os.path.join(c.work, "C")}}, "C:\\", "x")
-    path = os.path.join(out, "SCR000.BIN")
-    if c.check(os.path.exists(path), "VT3.BAT did not start the game under DOSBox"):
-        c.check(loading_line(open(path, "rb").read()),
-                "the game under DOSBox did not start on the launcher's notice")
+                            {"C": {"dir": os.path.join(c.work, "C")}}, "C:\\", "xx", timeout=30)
+    shots = dosbox_run.screens(out)
+    kinds = [(kind, text) for kind, text, _ in shots]
+    c.check(kinds == [("key", ""), ("command", "VXRUN"), ("end", "")],
+            "VT3.BAT did not run the launcher, then the game to its end: %r" % kinds)
+    if len(shots) > 1:
+        c.check(loading_line(shots[1][2]), "the game was not started on the launcher's notice")
 
 
 CASES = {"user-config": user_config, "relaunch": relaunch, "missing": missing,
