@@ -47,6 +47,33 @@ std::string Upper(std::string s) {
     return s;
 }
 
+// What the summary says of a program handed to `engine`, and the line the
+// DOS screen shows when it went wrong (empty when it ended well).
+std::pair<std::string, std::string> DescribeRun(const std::string& program, const DosEngine& engine,
+                                                const DosRunResult& result) {
+    const bool dosBox = engine.kind == DosEngine::Kind::DosBox;
+    const std::string ranIn =
+        program + " ran in " + (dosBox ? "DOSBox (" + engine.command + ")" : engine.command);
+    switch (result.how) {
+        case DosRunResult::How::Ended: {
+            if (result.exitCode == 0) return {ranIn + " and ended normally.", ""};
+            const std::string code = dosBox ? "an error code (1 or more)"
+                                            : "error code " + std::to_string(result.exitCode);
+            return {ranIn + " and failed: it ended with " + code + ".",
+                    program + " ended with " + code};
+        }
+        case DosRunResult::How::NotStarted:
+            return {program + " was not run: " + result.cause + ".",
+                    "Cannot run " + program + ": " + result.cause};
+        case DosRunResult::How::Killed:
+        case DosRunResult::How::TimedOut:
+        case DosRunResult::How::Broke:
+            break;
+    }
+    return {program + " failed: " + result.cause + ".",
+            program + " did not finish: " + result.cause};
+}
+
 }  // namespace
 
 HostSession::HostSession(Terminal* terminal, std::optional<std::string> screensDir,
@@ -134,10 +161,9 @@ bool HostSession::RunDosProgram(const DosProgramRequest& request) {
                          : "To run DOS programs in DOSBox, run vt3 with --dos-runner dosbox.");
         return false;
     }
-    const bool dosBox = engine_.kind == DosEngine::Kind::DosBox;
     DosRunSettings settings;
     settings.timeoutSeconds = dosTimeoutSeconds_;
-    if (dosBox) {
+    if (engine_.kind == DosEngine::Kind::DosBox) {
         settings.logPath = DosBoxLogPath();
         settings.screenHelper = FindScreenHelper();
         if (settings.screenHelper.empty())
@@ -153,31 +179,8 @@ bool HostSession::RunDosProgram(const DosProgramRequest& request) {
     const DosRunResult result = RunDosProgramOn(engine_, request, settings);
     if (terminal_) terminal_->Return();
 
-    const std::string engine = dosBox ? "DOSBox (" + engine_.command + ")" : engine_.command;
-    std::string screenLine;
-    switch (result.how) {
-        case DosRunResult::How::Ended:
-            if (result.exitCode == 0) {
-                summary_.Add(program + " ran in " + engine + " and ended normally.");
-            } else {
-                const std::string code = dosBox ? "an error code (1 or more)"
-                                                : "error code " + std::to_string(result.exitCode);
-                summary_.Add(program + " ran in " + engine + " and failed: it ended with " + code +
-                             ".");
-                screenLine = program + " ended with " + code;
-            }
-            break;
-        case DosRunResult::How::NotStarted:
-            summary_.Add(program + " was not run: " + result.cause + ".");
-            screenLine = "Cannot run " + program + ": " + result.cause;
-            break;
-        case DosRunResult::How::Killed:
-        case DosRunResult::How::TimedOut:
-        case DosRunResult::How::Broke:
-            summary_.Add(program + " failed: " + result.cause + ".");
-            screenLine = program + " did not finish: " + result.cause;
-            break;
-    }
+    const auto [summaryLine, screenLine] = DescribeRun(request.program, engine_, result);
+    summary_.Add(summaryLine);
     if (!screenLine.empty()) {
         if (!settings.logPath.empty()) summary_.Add("DOSBox's log: " + settings.logPath);
         if (pc_) pc_->dos().Print(screenLine + "\r\n");
