@@ -1,7 +1,9 @@
 #include "host/HostSession.h"
 
+#include <cctype>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 #include "emu/EmulatedPc.h"
 #include "emu/RunOutcome.h"
