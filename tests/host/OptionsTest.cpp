@@ -31,6 +31,9 @@ TEST(Options, BadOptionsAndValuesExitWithTwoAndAreNamed) {
         {{"--keys", "ab<Foo>"}, "<Foo>"},
         {{"--keys", "<Enter"}, "--keys"},
         {{"--headless=yes"}, "--headless: takes no value"},
+        {{"--dos-runner", ""}, "--dos-runner: needs auto, none or a command"},
+        {{"--dos-timeout", "0"}, "--dos-timeout"},
+        {{"--dos-timeout", "soon"}, "--dos-timeout"},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
