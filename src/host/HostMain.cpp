@@ -11,7 +11,9 @@
 #include "emu/dos/FatImageVolume.h"
 #include "flow/MainSequence.h"
 #include "host/Demo.h"
+#include "host/DosEngine.h"
 #include "host/DosRunner.h"
+#include "host/EndSummary.h"
 #include "host/HostSession.h"
 #include "host/Options.h"
 #include "host/Terminal.h"
@@ -54,7 +56,7 @@ std::shared_ptr<Volume> DriveVolume(char letter, const std::string& given,
     return volume;
 }
 
-PcConfig MachineFor(const HostOptions& options) {
+PcConfig MachineFor(const HostOptions& options, bool handsOver) {
     PcConfig config;
     config.adapter = options.adapter;
     config.memoryKb = options.memoryKb;
@@ -72,7 +74,7 @@ PcConfig MachineFor(const HostOptions& options) {
         const std::string mounted =
             (volume->HostDirectory().empty() ? volume->HostImage() : volume->HostDirectory())
                 .string();
-        if (options.dosRunner && !DosRunnerCanMount(mounted))
+        if (handsOver && !DosRunnerCanMount(mounted))
             throw OptionError(
                 "--drive: the DOS runner cannot mount a directory whose name holds a quote or "
                 "a line break (\"" +
@@ -90,23 +92,59 @@ PcConfig MachineFor(const HostOptions& options) {
     return config;
 }
 
+// How the user starts this vt3 again: "vt3" when that is the one on PATH.
+std::string Vt3Command() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return "vt3";
+    const std::string onPath = FindOnPath("vt3");
+    if (!onPath.empty() && fs::equivalent(onPath, self, ec)) return "vt3";
+    return self.string();
+}
+
+void SummariseInstallation(const GamePlace& game, const DosEngine& engine, EndSummary& summary) {
+    const std::string letter(1, game.drive);
+    std::string host = game.hostDrive;
+    for (char c : game.directory)
+        if (c != '\\' || host.back() != '/') host += c == '\\' ? '/' : c;
+    if (host.size() > 1 && host.back() == '/') host.pop_back();
+    summary.Add("The game is installed in " + letter + ":" + game.directory + ", which is " + host +
+                ". To start it again:");
+    std::string command =
+        ShellQuoted(Vt3Command()) + " --drive " + ShellQuoted(letter + "=" + game.hostDrive);
+    if (game.drive == 'A' || game.drive == 'B') command += " --floppy " + letter + "=ready";
+    command += " --start " + ShellQuoted(letter + ":" + game.directory);
+    if (engine.setting != "auto") command += " --dos-runner " + ShellQuoted(engine.setting);
+    summary.Add("  " + command);
+}
+
 // The program on the emulated PC, in the terminal or headless; with a
-// `trace`, through a machine that writes each call there.
-RunOutcome RunOnThePc(const HostOptions& options, PcConfig config, std::ostream* trace) {
+// `trace`, through a machine that writes each call there. The terminal is
+// given back before the installation is summed up.
+RunOutcome RunOnThePc(const HostOptions& options, PcConfig config, std::ostream* trace,
+                      const DosEngine& engine, EndSummary& summary) {
     std::setlocale(LC_ALL, "");
     std::unique_ptr<Terminal> terminal;
     if (!options.headless) terminal = std::make_unique<Terminal>();
-    HostSession session(terminal.get(), options.screensDir, options.dosRunner);
+    HostSession session(terminal.get(), options.screensDir, engine, options.dosTimeoutSeconds,
+                        summary);
     config.hooks = &session;
     EmulatedPc pc(std::move(config));
     session.Attach(pc);
     for (const KeyStroke& key : options.keys) pc.keyboard().Push(key);
-    if (!trace) return pc.Run(ProgramMain);
-    TracingMachine tracer(pc, *trace);
-    return pc.Run([&] {
-        UseMachine(tracer);
-        ProgramMain();
-    });
+    RunOutcome outcome;
+    if (trace) {
+        TracingMachine tracer(pc, *trace);
+        outcome = pc.Run([&] {
+            UseMachine(tracer);
+            ProgramMain();
+        });
+    } else {
+        outcome = pc.Run(ProgramMain);
+    }
+    terminal.reset();
+    if (session.InstalledGame()) SummariseInstallation(*session.InstalledGame(), engine, summary);
+    return outcome;
 }
 
 }  // namespace
@@ -116,10 +154,14 @@ int RunHost(const std::vector<std::string>& args) {
     PcConfig config;
     std::optional<DemoWorkspace> demo;
     std::ofstream trace;
+    DosEngine engine;
     try {
         options = ParseOptions(args);
         if (options.help) {
             std::fputs(UsageText().c_str(), stdout);
+            std::printf("\nHere --dos-runner %s runs DOS programs with: %s.\n",
+                        options.dosRunner.value_or("auto").c_str(),
+                        DescribeDosEngine(ChooseDosEngine(options.dosRunner)).c_str());
             return 0;
         }
         if (options.version) {
@@ -134,7 +176,8 @@ int RunHost(const std::vector<std::string>& args) {
             if (!options.start) options.start = "A:\\";
         }
         if (options.drives.empty()) options.drives['C'] = fs::current_path().string();
-        config = MachineFor(options);
+        engine = ChooseDosEngine(options.dosRunner);
+        config = MachineFor(options, engine.kind != DosEngine::Kind::None);
         if (options.trace) {
             trace.open(*options.trace, std::ios::binary);
             if (!trace) throw std::runtime_error("--trace: cannot write " + *options.trace);
@@ -148,14 +191,21 @@ int RunHost(const std::vector<std::string>& args) {
     }
 
     RunOutcome outcome;
+    EndSummary summary;
+    // The summary goes to the normal screen once the terminal is given back;
+    // a headless run has its output for the program's results.
+    std::FILE* summaryTo = options.headless ? stderr : stdout;
     try {
-        outcome = RunOnThePc(options, std::move(config), options.trace ? &trace : nullptr);
+        outcome = RunOnThePc(options, std::move(config), options.trace ? &trace : nullptr, engine,
+                             summary);
     } catch (const std::exception& e) {
         TerminalRestore::Restore();
+        summary.Print(stderr);
         std::fprintf(stderr, "vt3: %s\n", e.what());
         return 1;
     }
-    if (demo) std::printf("The demonstration's drive C is %s\n", demo->driveC.c_str());
+    if (demo) summary.Add("The demonstration's drive C is " + demo->driveC.string());
+    summary.Print(summaryTo);
     if (outcome.how == RunOutcome::How::HostQuit) return 4;
     if (outcome.how == RunOutcome::How::KeysExhausted) {
         std::fprintf(stderr, "vt3: the keys ran out while the program waited for one\n");

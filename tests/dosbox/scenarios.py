@@ -271,7 +271,10 @@ def image_files(drive, programs):
 
 def native_run(host, root, scenario, screens_dir, images):
     """`images`: the image file of each image drive."""
-    args = [host, "--headless", "--screens", screens_dir, "--start", scenario["start"],
+    # The native side hands no program on: the games of the scenarios run in
+    # the DOSBox side only.
+    args = [host, "--headless", "--dos-runner", "none", "--screens", screens_dir,
+            "--start", scenario["start"],
             "--adapter", "dosbox-" + scenario.get("machine", "svga_s3"), "--keys", scenario["keys"]]
     for name, value in sorted(scenario.get("environment", {}).items()):
         args += ["--env", "%s=%s" % (name, value)]

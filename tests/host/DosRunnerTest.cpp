@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "emu/EmulatedPc.h"
+#include "host/DosEngine.h"
 #include "host/DosRunner.h"
+#include "host/EndSummary.h"
 #include "host/HostSession.h"
 #include "host/ScreenText.h"
 
@@ -21,7 +23,8 @@ TEST(DosRunner, WithoutOneTheInterpreterNamesTheOptionThatEnablesIt) {
     std::filesystem::create_directories(dir);
     auto drive = HostVolume::Create(dir);
     drive->PutFile("\\RUN.COM", "x");
-    HostSession session(nullptr, std::nullopt, std::nullopt);
+    EndSummary summary;
+    HostSession session(nullptr, std::nullopt, ChooseDosEngine("none"), 0, summary);
     PcConfig config;
     config.drives['C'] = drive;
     config.hooks = &session;
@@ -58,9 +61,9 @@ TEST(DosRunner, MountsImageDrivesWithImgmount) {
     request.drive = 'A';
     request.directory = "\\";
     request.program = "A:\\VXRUN.COM";
-    request.images = {{'A', "/tmp/disk.img", true}, {'D', "/nonexistent/hd.img", false}};
+    request.images = {{'A', "/tmp/disk%.img", true}, {'D', "/nonexistent/hd.img", false}};
     const std::vector<std::string> expected = {
-        "-c", "imgmount A \"/tmp/disk.img\" -t floppy",
+        "-c", "imgmount A \"/tmp/disk%%.img\" -t floppy",
         "-c", "imgmount D \"/nonexistent/hd.img\" -t hdd -size 512,63,16,1",
         "-c", "A:",
         "-c", "cd \\",
