@@ -9,8 +9,7 @@ bool IsBuiltInShell(const DosKernel& dos, const DosPath& program) {
            dos.IsShellVolume(dos.VolumeOf(program.drive));
 }
 
-bool RunIfBuiltInShell(DosKernel& dos, const DosPath& program, std::string_view tail,
-                       bool report) {
+bool RunIfBuiltInShell(DosKernel& dos, const DosPath& program, std::string_view tail, bool report) {
     if (!IsBuiltInShell(dos, program)) return false;
     CommandInterpreter shell(dos);
     const std::string rest = TrimLeading(tail);

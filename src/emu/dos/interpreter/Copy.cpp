@@ -94,7 +94,8 @@ bool FindSources(DosKernel& dos, const std::string& typed, Sources& sources) {
 bool FindTarget(DosKernel& dos, const std::string& typed, Target& target) {
     DosPath where = dos.Normalise(typed, true);
     if (where.error) {
-        Line(dos, where.error == DosError::InvalidDrive ? InvalidDriveMessage : "Invalid directory");
+        Line(dos,
+             where.error == DosError::InvalidDrive ? InvalidDriveMessage : "Invalid directory");
         return false;
     }
     target.drive = where.drive;
