@@ -194,6 +194,13 @@ uint16_t HostVolume::DoFind(const std::string& path, VolumeEntry& entry) {
 }
 
 std::vector<VolumeEntry> HostVolume::DoList(const std::string& directory) {
+    return DoListMatching(directory, "*.*");
+}
+
+// Only the names that match are looked at: a COPY of ten files from beside
+// a thousand others stats ten.
+std::vector<VolumeEntry> HostVolume::DoListMatching(const std::string& directory,
+                                                    const std::string& pattern) {
     std::vector<VolumeEntry> entries;
     Place place;
     if (Resolve(directory, place) != 0 || !place.exists) return entries;
@@ -209,7 +216,8 @@ std::vector<VolumeEntry> HostVolume::DoList(const std::string& directory) {
     const HostNames::Names* names = names_->Of(fd);
     if (!names) return entries;
     std::vector<std::pair<std::string, std::string>> chosen;
-    for (const auto& [dosName, hostNames] : *names) chosen.push_back({dosName, *hostNames.begin()});
+    for (const auto& [dosName, hostNames] : *names)
+        if (MatchesPattern(dosName, pattern)) chosen.push_back({dosName, *hostNames.begin()});
     for (const auto& [dosName, hostName] : chosen) {
         struct stat st;
         // Links leading outside, and what is not a file or a directory, stay invisible.

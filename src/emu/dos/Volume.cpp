@@ -26,8 +26,18 @@ uint16_t Volume::Find(const std::string& path, VolumeEntry& entry) {
     return error;
 }
 
-std::vector<VolumeEntry> Volume::List(const std::string& directory) {
+std::vector<VolumeEntry> Volume::DoListMatching(const std::string& directory,
+                                                const std::string& pattern) {
     auto entries = DoList(directory);
+    entries.erase(
+        std::remove_if(entries.begin(), entries.end(),
+                       [&](const VolumeEntry& e) { return !MatchesPattern(e.name, pattern); }),
+        entries.end());
+    return entries;
+}
+
+std::vector<VolumeEntry> Volume::List(const std::string& directory, const std::string& pattern) {
+    auto entries = DoListMatching(directory, pattern);
     for (auto& e : entries)
         if (!e.directory) e.readOnly = e.readOnly || MarkedReadOnly(JoinPath(directory, e.name));
     std::sort(entries.begin(), entries.end(),

@@ -59,7 +59,8 @@ class Volume {
     // 0 and the entry, or 2 (no such name), 3 (a directory on the way is
     // missing), 5 (refused, for example a link that leads outside).
     uint16_t Find(const std::string& path, VolumeEntry& entry);
-    std::vector<VolumeEntry> List(const std::string& directory);
+    // The entries whose names match `pattern`, as DIR and COPY take them.
+    std::vector<VolumeEntry> List(const std::string& directory, const std::string& pattern = "*.*");
     uint16_t MakeDirectory(const std::string& path);
     uint16_t Delete(const std::string& path);
     // Creates the file or empties an existing one.
@@ -115,6 +116,10 @@ class Volume {
   protected:
     virtual uint16_t DoFind(const std::string& path, VolumeEntry& entry) = 0;
     virtual std::vector<VolumeEntry> DoList(const std::string& directory) = 0;
+    // By default the whole directory, sifted; a store can look only at the
+    // names that match.
+    virtual std::vector<VolumeEntry> DoListMatching(const std::string& directory,
+                                                    const std::string& pattern);
     virtual uint16_t DoMakeDirectory(const std::string& path) = 0;
     virtual uint16_t DoDelete(const std::string& path) = 0;
     virtual uint16_t DoOpen(const std::string& path, bool create,
@@ -201,6 +206,8 @@ class HostVolume final : public Volume {
   protected:
     uint16_t DoFind(const std::string& path, VolumeEntry& entry) override;
     std::vector<VolumeEntry> DoList(const std::string& directory) override;
+    std::vector<VolumeEntry> DoListMatching(const std::string& directory,
+                                            const std::string& pattern) override;
     uint16_t DoMakeDirectory(const std::string& path) override;
     uint16_t DoDelete(const std::string& path) override;
     uint16_t DoOpen(const std::string& path, bool create,
