@@ -52,7 +52,8 @@ struct HostCopy : ::testing::Test {
     }
     std::vector<std::string> HostNames() {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(pc / "VT3")) names.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator(pc / "VT3"))
+            names.push_back(e.path().filename());
         std::sort(names.begin(), names.end());
         return names;
     }

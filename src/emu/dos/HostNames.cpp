@@ -13,6 +13,8 @@
 namespace {
 
 constexpr uint32_t NameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+// Directories with fewer names are read at each use.
+constexpr size_t WatchFrom = 64;
 
 }  // namespace
 
@@ -77,23 +79,28 @@ void HostNames::Follow() {
 }
 
 const HostNames::Names* HostNames::Of(int directory) {
-    if (events_ < 0 && !noEvents_) {
-        events_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        noEvents_ = events_ < 0;
-    }
     struct stat st;
     if (::fstat(directory, &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-    if (noEvents_) return Read(directory, scratch_) ? &scratch_ : nullptr;
-    Follow();
     const Key key{st.st_dev, st.st_ino};
-    auto known = directories_.find(key);
-    if (known != directories_.end()) return &known->second.names;
-
-    // Watched before it is read: a change in between shows in both, and an
+    if (events_ >= 0) {
+        Follow();
+        auto known = directories_.find(key);
+        if (known != directories_.end()) return &known->second.names;
+    }
+    if (!Read(directory, scratch_)) return nullptr;
+    // A small directory is read at each use: cheaper than an inotify
+    // instance, whose close waits for the kernel to let go of its watches.
+    if (scratch_.size() < WatchFrom || noEvents_) return &scratch_;
+    if (events_ < 0) {
+        events_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        noEvents_ = events_ < 0;
+        if (noEvents_) return &scratch_;
+    }
+    // Watched, then read again: a change in between shows in both, and an
     // event applied to a map that has it already changes nothing.
     const std::string self = "/proc/self/fd/" + std::to_string(directory);
     int watch = ::inotify_add_watch(events_, self.c_str(), NameEvents | IN_ONLYDIR);
-    if (watch < 0) return Read(directory, scratch_) ? &scratch_ : nullptr;
+    if (watch < 0) return &scratch_;
     Directory& entry = directories_[key];
     entry.watch = watch;
     watched_[watch] = key;

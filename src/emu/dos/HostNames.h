@@ -1,7 +1,8 @@
-// The DOS names of host directories. A directory is read once; inotify
-// then reports every name made, removed or moved in it, by this process or
-// any other, and the map follows, so each lookup costs a map search and one
-// read of the event queue. Without inotify a directory is read at each use.
+// The DOS names of host directories. A large directory is read once;
+// inotify then reports every name made, removed or moved in it, by this
+// process or any other, and the map follows, so each lookup costs a map
+// search and one read of the event queue. A small directory, or any without
+// inotify, is read at each use.
 #pragma once
 
 #include <sys/types.h>
