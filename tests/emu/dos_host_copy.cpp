@@ -75,53 +75,65 @@ TEST_F(HostCopy, WholeFilesArriveByteForByteFromHostAndMemoryDrives) {
 }
 
 // SIGKILL in the middle of a file: the target's name still holds the old
-// file, or none, and the half-made one is no DOS name. The kernel's file size
-// limit stops the copy after 1 MB, and the signal it sends is turned into
-// SIGKILL.
+// file, or none, and the half-made one is no DOS name (nor any name, where
+// the file system has unnamed files). The kernel's file size limit stops the
+// copy after 1 MB of 4, and the signal it sends then is turned into SIGKILL.
 TEST_F(HostCopy, ACopyKilledHalfWayLeavesTheOldFileUnderTheName) {
-    for (const char* command : {"COPY A:VXGFX.EGA", "COPY A:VXMAP.DAT"}) {
-        SCOPED_TRACE(command);
-        pid_t child = ::fork();
-        if (child == 0) {
-            rlimit limit{1u << 20, 1u << 20};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            ::signal(SIGXFSZ, [](int) { ::kill(::getpid(), SIGKILL); });
-            EmulatedPc machine(Config(HostVolume::Create(disk), HostVolume::Create(pc)));
-            Shell(machine, command);
-            ::_exit(0);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status));
-        EXPECT_EQ(WTERMSIG(status), SIGKILL);
+    for (bool named : {false, true}) {
+        for (const char* command : {"COPY A:VXGFX.EGA", "COPY A:VXMAP.DAT"}) {
+            SCOPED_TRACE(std::string(command) + (named ? ", written aside under a name" : ""));
+            pid_t child = ::fork();
+            if (child == 0) {
+                rlimit limit{1u << 20, 1u << 20};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                ::signal(SIGXFSZ, [](int) { ::kill(::getpid(), SIGKILL); });
+                auto c = HostVolume::Create(pc);
+                if (named) c->WriteAsideUnderNames();
+                EmulatedPc machine(Config(HostVolume::Create(disk), c));
+                Shell(machine, command);
+                ::_exit(0);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(WTERMSIG(status), SIGKILL);
 
-        EXPECT_EQ(Contents(pc / "VT3" / "VXGFX.EGA"), "old bytes");
-        auto c = HostVolume::Create(pc);
-        EXPECT_EQ(DosNames(*c), std::vector<std::string>{"VXGFX.EGA"});
-        // The half copy is there, out of DOS's sight: the kill came mid-file.
-        bool half = false;
-        for (const auto& e : fs::directory_iterator(pc / "VT3"))
-            half |= e.path().filename() != "VXGFX.EGA" && e.file_size() == (1u << 20);
-        EXPECT_TRUE(half);
+            EXPECT_EQ(Contents(pc / "VT3" / "VXGFX.EGA"), "old bytes");
+            EXPECT_EQ(DosNames(*HostVolume::Create(pc)), std::vector<std::string>{"VXGFX.EGA"});
+            std::vector<std::string> others;
+            for (const auto& e : fs::directory_iterator(pc / "VT3")) {
+                if (e.path().filename() == "VXGFX.EGA") continue;
+                others.push_back(e.path().filename());
+                EXPECT_EQ(others.back().rfind(".vt3-", 0), 0u);
+                EXPECT_EQ(e.file_size(), 1u << 20);  // the first MB, out of DOS's sight
+                fs::remove(e.path());
+            }
+            EXPECT_EQ(others.size(), named ? 1u : 0u);
+        }
     }
 }
 
 // A disk that fills up ends the copy with DOS's message and no trace: the
 // old file keeps its name and bytes, and no half file stays behind.
 TEST_F(HostCopy, AFullDiskLeavesTheOldFileAndNoPartOfTheNew) {
-    auto c = HostVolume::Create(pc);
-    c->SetCapacity(1u << 20);
-    EmulatedPc machine(Config(HostVolume::Create(disk), c));
-    Shell(machine, "COPY A:*.*");
-    std::string screen = ScreenText(machine);
-    EXPECT_NE(screen.find("A:VXGFX.EGA\nInsufficient disk space\nA:VXMAP.DAT\nInsufficient disk "
-                          "space\n        0 file(s) copied"),
-              std::string::npos)
-        << screen;
-    EXPECT_EQ(Contents(pc / "VT3" / "VXGFX.EGA"), "old bytes");
-    EXPECT_EQ(HostNames(), std::vector<std::string>{"VXGFX.EGA"});
-    // The bytes written aside were given back.
-    EXPECT_EQ(c->FreeBytes(), 1u << 20);
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named ? "written aside under a name" : "written into an unnamed file");
+        auto c = HostVolume::Create(pc);
+        if (named) c->WriteAsideUnderNames();
+        c->SetCapacity(1u << 20);
+        EmulatedPc machine(Config(HostVolume::Create(disk), c));
+        Shell(machine, "COPY A:*.*");
+        std::string screen = ScreenText(machine);
+        EXPECT_NE(
+            screen.find("A:VXGFX.EGA\nInsufficient disk space\nA:VXMAP.DAT\nInsufficient disk "
+                        "space\n        0 file(s) copied"),
+            std::string::npos)
+            << screen;
+        EXPECT_EQ(Contents(pc / "VT3" / "VXGFX.EGA"), "old bytes");
+        EXPECT_EQ(HostNames(), std::vector<std::string>{"VXGFX.EGA"});
+        // The bytes written aside were given back.
+        EXPECT_EQ(c->FreeBytes(), 1u << 20);
+    }
 }
 
 }  // namespace

@@ -36,8 +36,9 @@ std::string Joined(const std::string& directory, const std::string& name) {
 class HostFile final : public VolumeFile {
   public:
     explicit HostFile(int fd) : fd_(fd) {}
-    // A file written aside under `asideName` in `directory`, removed again
-    // unless it was put in place.
+    // A file written aside in `directory`: unnamed (O_TMPFILE) when
+    // `asideName` is empty, else under that name, removed again unless it
+    // was put in place.
     HostFile(int fd, HostFd directory, std::string asideName)
         : fd_(fd), directory_(std::move(directory)), asideName_(std::move(asideName)) {}
     ~HostFile() override {
@@ -83,6 +84,11 @@ class HostFile final : public VolumeFile {
     int AsideDirectory() const { return directory_.Get(); }
     const std::string& AsideName() const { return asideName_; }
     void Placed() { asideName_.clear(); }
+    // An unnamed file linked under `name` in `directory` on its way in.
+    void Named(int directory, std::string name) {
+        directory_ = HostFd(::fcntl(directory, F_DUPFD_CLOEXEC, 0));
+        asideName_ = std::move(name);
+    }
 
   private:
     int fd_;
@@ -272,16 +278,39 @@ uint16_t HostVolume::DoOpen(const std::string& path, bool create,
     return 0;
 }
 
-uint16_t HostVolume::DoCreateAside(const std::string& path, std::unique_ptr<VolumeFile>& file) {
+namespace {
+
+// A name no DOS name can be, so a half-made file stays out of sight.
+std::string AsideName() {
     static unsigned made = 0;
+    return ".vt3-" + std::to_string(::getpid()) + "-" + std::to_string(++made) + ".tmp";
+}
+
+// An unnamed file gets its name through its /proc link; without /proc it
+// could not get one, so files are then written aside under a name.
+bool CanNameUnnamedFiles() {
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+}  // namespace
+
+// Written into an unnamed file where the file system has them: a copy that
+// dies leaves nothing at all, and a new target costs one link, not a create
+// and a rename.
+uint16_t HostVolume::DoCreateAside(const std::string& path, std::unique_ptr<VolumeFile>& file) {
     Place place;
     if (uint16_t error = Resolve(path, place)) return error;
     if (place.IsRoot()) return DosError::AccessDenied;
-    // A name no DOS name can be, so the half-made file stays out of sight.
-    const std::string aside =
-        ".vt3-" + std::to_string(::getpid()) + "-" + std::to_string(++made) + ".tmp";
-    int fd = ::openat(place.directory, aside.c_str(),
+    std::string aside;
+    int fd = CanNameUnnamedFiles() && !namedAside_
+                 ? ::openat(place.directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666)
+                 : -1;
+    if (fd < 0) {
+        aside = AsideName();
+        fd = ::openat(place.directory, aside.c_str(),
                       O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
+    }
     if (fd < 0) return FromErrno(errno, DosError::PathNotFound);
     HostFd directory =
         place.held.Valid() ? std::move(place.held) : HostFd(::fcntl(rootFd_, F_DUPFD_CLOEXEC, 0));
@@ -294,6 +323,18 @@ uint16_t HostVolume::DoPutInPlace(VolumeFile& file, const std::string& path) {
     Place place;
     if (uint16_t error = Resolve(path, place)) return error;
     if (place.IsRoot()) return DosError::AccessDenied;
+    if (aside.AsideName().empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(file.Descriptor());
+        auto link = [&](const std::string& name) {
+            return ::linkat(AT_FDCWD, self.c_str(), place.directory, name.c_str(),
+                            AT_SYMLINK_FOLLOW) == 0;
+        };
+        if (!place.exists && link(place.hostName)) return 0;
+        // The target is there: named aside first, then renamed over it.
+        const std::string name = AsideName();
+        if (!link(name)) return FromErrno(errno, DosError::PathNotFound);
+        aside.Named(place.directory, name);
+    }
     if (::renameat(aside.AsideDirectory(), aside.AsideName().c_str(), place.directory,
                    place.hostName.c_str()) != 0)
         return FromErrno(errno, DosError::PathNotFound);

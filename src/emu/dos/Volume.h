@@ -202,6 +202,9 @@ class HostVolume final : public Volume {
     // For tests: resolve by the walk that stands in for openat2 on kernels
     // without it.
     void WalkWithoutOpenat2() { walkOnly_ = true; }
+    // For tests: write copies aside under a hidden name, as on file systems
+    // without unnamed files.
+    void WriteAsideUnderNames() { namedAside_ = true; }
 
   protected:
     uint16_t DoFind(const std::string& path, VolumeEntry& entry) override;
@@ -227,6 +230,7 @@ class HostVolume final : public Volume {
     std::filesystem::path root_;
     int rootFd_ = -1;
     bool walkOnly_ = false;
+    bool namedAside_ = false;
     std::unique_ptr<HostNames> names_;
 };
 
