@@ -1,28 +1,32 @@
 #!/usr/bin/env bash
 # How fast vt3 installs from host drives: generated distribution disks of
-# 10, 100, 1,000 and 3,000 small files, 10 game files beside 1,000 others,
-# and one large file, each installed headless by vt3, copied by cp, and,
-# when DOSBox is installed, installed by VT3.COM under DOSBox. Prints the
-# median of a few runs of each and the ratios. Not a test: the figures
-# depend on the machine and how busy it is.
+# 10, 100, 1,000, 3,000 and 30,000 small files, 10 game files beside 1,000
+# others, and one large file, each installed headless by vt3, copied by cp,
+# and, when DOSBox is installed, installed by VT3.COM under DOSBox (disks of
+# up to 3,000 small files). Prints the median of a few runs of each, the
+# ratios, and how the time grows with ten times the files. Not a test: the
+# figures depend on the machine and how busy it is.
 #
-#   tools/bench/host_drives.sh [-r RUNS] [-m LARGE_MB] [-b BUILD_DIR] [-k]
+#   tools/bench/host_drives.sh [-r RUNS] [-s "COUNTS"] [-m LARGE_MB] [-b BUILD_DIR] [-k]
 #
-# -r runs of each (default 3), -m the large file's size in MB (default 400),
+# -r runs of each (default 3), -s the disks' file counts (default
+# "10 100 1000 3000 30000"), -m the large file's size in MB (default 400),
 # -b the build directory (default build), -k keep the work directory.
 set -euo pipefail
 
 runs=3
+counts="10 100 1000 3000 30000"
 large_mb=400
 build=build
 keep=0
-while getopts "r:m:b:k" opt; do
+while getopts "r:s:m:b:k" opt; do
     case $opt in
         r) runs=$OPTARG ;;
+        s) counts=$OPTARG ;;
         m) large_mb=$OPTARG ;;
         b) build=$OPTARG ;;
         k) keep=1 ;;
-        *) sed -n '2,14p' "$0"; exit 2 ;;
+        *) sed -n '2,16p' "$0"; exit 2 ;;
     esac
 done
 
@@ -113,7 +117,7 @@ EOF
 
 printf '%-22s %9s %9s %8s %9s %10s\n' case vt3_s cp_s vt3/cp dosbox_s vt3/dosbox
 bench() {
-    local name=$1 disk=$2 target=$work/target
+    local name=$1 disk=$2 dosbox=$3 target=$work/target
     local vt3_cmd="'$vt3' --drive A='$disk' --floppy A=ready --drive C='$target' --start 'A:\\' --headless --keys 'xYYC<Enter>'"
     local fresh="rm -rf '$target'; mkdir -p '$target'"
     local t_vt3 t_cp t_box="-" r_box="-"
@@ -122,7 +126,7 @@ bench() {
     # cp copies what the eight COPYs copy: the game's files, into the new directory.
     t_cp=$(median_time "$fresh; mkdir -p '$target/VT3'" \
         "cp '$disk'/*.EXE '$disk'/*.COM '$disk'/*.EGA '$disk'/*.GPH '$disk'/*.DAT '$disk'/*.SND '$disk'/*.DOC '$disk'/*.SCR '$target/VT3/'")
-    if [ $have_dosbox -eq 1 ] && { [ "$name" != large ] || [ "$large_mb" -le 64 ]; }; then
+    if [ $have_dosbox -eq 1 ] && [ "$dosbox" = yes ]; then
         cp "$com" "$disk/"
         dosbox_conf "$disk" "$target" "$work/dosbox.conf"
         t_box=$(median_time "$fresh" \
@@ -133,15 +137,19 @@ bench() {
     fi
     printf '%-22s %9.3f %9.3f %8s %9s %10s\n' "$name" "$t_vt3" "$t_cp" "$(ratio "$t_vt3" "$t_cp")" \
         "$t_box" "$r_box"
+    last_vt3=$t_vt3
 }
 
-for n in 10 100 1000 3000; do
+declare -A vt3_time
+
+for n in $counts; do
     make_disk "$work/disk$n" "$n" 2048
-    bench "$n files" "$work/disk$n"
+    bench "$n files" "$work/disk$n" "$( [ "$n" -le 3000 ] && echo yes || echo no)"
+    vt3_time[$n]=$last_vt3
     rm -rf "$work/disk$n"
 done
 make_disk "$work/others" 10 2048 1000
-bench "10 files + 1000 others" "$work/others"
+bench "10 files + 1000 others" "$work/others" yes
 rm -rf "$work/others"
 make_disk "$work/large" 0 0
 python3 -c "
@@ -149,5 +157,10 @@ import os
 block = os.urandom(1 << 20)
 with open('$work/large/VXGFX.EGA', 'wb') as f:
     for _ in range($large_mb): f.write(block)"
-bench "large" "$work/large"
-echo "(large: one ${large_mb} MB file; medians of $runs runs; DOSBox only for disks it copies in reasonable time)"
+bench "large" "$work/large" "$( [ "$large_mb" -le 64 ] && echo yes || echo no)"
+for n in $counts; do
+    if [ -n "${vt3_time[$((n * 10))]:-}" ]; then
+        echo "vt3, ten times the files: $n -> $((n * 10)) takes $(ratio "${vt3_time[$((n * 10))]}" "${vt3_time[$n]}") x the time"
+    fi
+done
+echo "(files of 2,048 bytes; large: one ${large_mb} MB file; medians of $runs runs)"
