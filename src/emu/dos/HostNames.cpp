@@ -112,6 +112,10 @@ const HostNames::Names* HostNames::Of(int directory) {
 }
 
 std::string HostNames::Find(int directory, const std::string& dosName) {
+    // The all-capital host name sorts before every other spelling of it, so
+    // where it exists it is the one used, and no listing is needed.
+    struct stat st;
+    if (::fstatat(directory, dosName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return dosName;
     const Names* names = Of(directory);
     if (!names) return {};
     auto at = names->find(dosName);
