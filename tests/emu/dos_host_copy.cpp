@@ -114,25 +114,41 @@ TEST_F(HostCopy, ACopyKilledHalfWayLeavesTheOldFileUnderTheName) {
 }
 
 // A disk that fills up ends the copy with DOS's message and no trace: the
-// old file keeps its name and bytes, and no half file stays behind.
+// old file keeps its name and bytes, and no half file stays behind. The disk
+// fills at the volume's own limit, or the host refuses to store more (here a
+// file size limit of 1 MB).
 TEST_F(HostCopy, AFullDiskLeavesTheOldFileAndNoPartOfTheNew) {
-    for (bool named : {false, true}) {
-        SCOPED_TRACE(named ? "written aside under a name" : "written into an unnamed file");
-        auto c = HostVolume::Create(pc);
-        if (named) c->WriteAsideUnderNames();
-        c->SetCapacity(1u << 20);
-        EmulatedPc machine(Config(HostVolume::Create(disk), c));
-        Shell(machine, "COPY A:*.*");
-        std::string screen = ScreenText(machine);
-        EXPECT_NE(
-            screen.find("A:VXGFX.EGA\nInsufficient disk space\nA:VXMAP.DAT\nInsufficient disk "
-                        "space\n        0 file(s) copied"),
-            std::string::npos)
-            << screen;
-        EXPECT_EQ(Contents(pc / "VT3" / "VXGFX.EGA"), "old bytes");
-        EXPECT_EQ(HostNames(), std::vector<std::string>{"VXGFX.EGA"});
-        // The bytes written aside were given back.
-        EXPECT_EQ(c->FreeBytes(), 1u << 20);
+    for (bool hostLimit : {false, true}) {
+        for (bool named : {false, true}) {
+            SCOPED_TRACE(std::string(hostLimit ? "the host's limit" : "the volume's limit") +
+                         (named ? ", written aside under a name" : ""));
+            auto c = HostVolume::Create(pc);
+            if (named) c->WriteAsideUnderNames();
+            rlimit before{};
+            ::getrlimit(RLIMIT_FSIZE, &before);
+            if (hostLimit) {
+                ::signal(SIGXFSZ, SIG_IGN);
+                rlimit limit{1u << 20, before.rlim_max};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            } else {
+                c->SetCapacity(1u << 20);
+            }
+            EmulatedPc machine(Config(HostVolume::Create(disk), c));
+            Shell(machine, "COPY A:*.*");
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            ::signal(SIGXFSZ, SIG_DFL);
+            std::string screen = ScreenText(machine);
+            EXPECT_NE(screen.find("A:VXGFX.EGA\nInsufficient disk space\nA:VXMAP.DAT\n"
+                                  "Insufficient disk space\n        0 file(s) copied"),
+                      std::string::npos)
+                << screen;
+            EXPECT_EQ(Contents(pc / "VT3" / "VXGFX.EGA"), "old bytes");
+            EXPECT_EQ(HostNames(), std::vector<std::string>{"VXGFX.EGA"});
+            // The bytes written aside were given back.
+            if (!hostLimit) {
+                EXPECT_EQ(c->FreeBytes(), 1u << 20);
+            }
+        }
     }
 }
 
