@@ -228,8 +228,14 @@ TEST_F(FatImageFixture, DamagedImagesGiveDosErrorsAndNeverHang) {
         }
         EXPECT_TRUE(error == DosError::GeneralFailure || error == DosError::SectorNotFound)
             << damage.what << ": " << error;
+        // COPY leaves no part of the damaged file behind.
         Shell(*pc, "COPY A:*.* C:\\");
         Shell(*pc, "COPY A:\\SUB\\*.* C:\\");
+        const std::string name = LastComponent(std::string(damage.file).substr(2));
+        EXPECT_FALSE(pc->dos().VolumeOf('C')->Exists("\\" + name)) << damage.what;
+        if (std::string(damage.file).find("SUB") == std::string::npos)
+            EXPECT_NE(ScreenText(*pc).find("Read error"), std::string::npos) << damage.what << "\n"
+                                                                             << ScreenText(*pc);
 
         // The installer from the damaged disk: whatever it meets, it ends.
         PcConfig config;
