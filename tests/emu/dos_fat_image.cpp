@@ -327,3 +327,43 @@ TEST_F(FatImageFixture, FilesThatAreNoFatImageAreRefusedWithTheReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// COPY onto a :rw image writes aside: a copy that does not fit leaves the
+// old file and the free space as they were, one that fits replaces the file
+// in one step, and the image checks clean either way.
+TEST_F(FatImageFixture, CopyOntoAWritableImageKeepsTheOldFileUntilTheNewOneIsComplete) {
+    if (!images::Have("fsck.fat")) GTEST_SKIP() << "dosfstools (fsck.fat) is not installed";
+    const fs::path path = Make("copy.img", 360, {{"GAME.DAT", Pattern(3000, 1)}});
+    auto image = Open(path, true);
+    PcConfig config;
+    auto c = MemoryVolume::Create();
+    c->PutFile("\\GAME.DAT", Pattern(400000, 2));  // more than the diskette holds
+    c->PutFile("\\NEW.DAT", Pattern(5000, 3));
+    config.drives = {{'A', image}, {'C', c}};
+    config.start = "C:\\";
+    config.hooks = &hooks;
+    EmulatedPc pc(config);
+    const uint16_t freeBefore = pc.DosGetFreeSpace(1).bx;
+
+    Shell(pc, "COPY C:\\GAME.DAT A:\\");
+    EXPECT_NE(ScreenText(pc).find("Insufficient disk space"), std::string::npos) << ScreenText(pc);
+    EXPECT_EQ(image->GetFile("\\GAME.DAT"), Pattern(3000, 1));
+    EXPECT_EQ(pc.DosGetFreeSpace(1).bx, freeBefore);
+
+    c->PutFile("\\GAME.DAT", Pattern(7000, 4));
+    Shell(pc, "COPY C:\\GAME.DAT A:\\");
+    Shell(pc, "COPY C:\\NEW.DAT A:\\");
+    EXPECT_EQ(image->GetFile("\\GAME.DAT"), Pattern(7000, 4));
+    EXPECT_EQ(pc.DosGetFreeSpace(1).bx, freeBefore - 7 + 3 - 5);
+
+    image.reset();
+    config.drives.clear();
+    EXPECT_EQ(images::GetFile(path, 360, "GAME.DAT", scratch.path), Pattern(7000, 4));
+    EXPECT_EQ(images::GetFile(path, 360, "NEW.DAT", scratch.path), Pattern(5000, 3));
+    std::string report;
+    EXPECT_EQ(images::CheckVolume(path, 360, scratch.path, report), 0) << report;
+}
+
+}  // namespace

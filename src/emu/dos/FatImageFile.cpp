@@ -18,7 +18,35 @@ FatImageFile::FatImageFile(std::shared_ptr<FatImage> image, uint64_t slotOffset,
     std::memcpy(name_, entry.raw, sizeof name_);
 }
 
+FatImageFile::FatImageFile(std::shared_ptr<FatImage> image)
+    : image_(std::move(image)), slotOffset_(0), aside_(true) {
+    std::memset(name_, 0, sizeof name_);
+}
+
+FatImageFile::~FatImageFile() {
+    if (aside_ && held_.FirstCluster()) {
+        image_->Table().FreeChain(held_.FirstCluster());
+        image_->FlushTable();
+    }
+}
+
+void FatImageFile::PlacedAt(uint64_t slotOffset, const FatDirectoryEntry& entry) {
+    aside_ = false;
+    slotOffset_ = slotOffset;
+    std::memcpy(name_, entry.raw, sizeof name_);
+}
+
+uint16_t FatImageFile::Save(const FatDirectoryEntry& entry) {
+    if (!aside_) return image_->WriteEntry(slotOffset_, entry);
+    held_ = entry;
+    return 0;
+}
+
 bool FatImageFile::Entry(FatDirectoryEntry& entry) {
+    if (aside_) {
+        entry = held_;
+        return true;
+    }
     return image_->ReadEntry(slotOffset_, entry) == 0 &&
            std::memcmp(entry.raw, name_, sizeof name_) == 0;
 }
@@ -144,7 +172,7 @@ size_t FatImageFile::WriteAt(uint64_t position, const uint8_t* buffer, size_t co
     entry.SetStamp(time, date);
     entry.raw[11] |= FatAttribute::Archive;
     uint16_t saved = image_->FlushTable();
-    if (!saved) saved = image_->WriteEntry(slotOffset_, entry);
+    if (!saved) saved = Save(entry);
     if (!error) error = saved;
     // A full disk stores fewer bytes, with no error of its own.
     return stored;
@@ -173,5 +201,5 @@ uint16_t FatImageFile::Resize(uint64_t size) {
         entry.SetFileSize(static_cast<uint32_t>(reached));
     }
     if (uint16_t e = image_->FlushTable()) return e;
-    return image_->WriteEntry(slotOffset_, entry);
+    return Save(entry);
 }

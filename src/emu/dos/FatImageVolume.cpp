@@ -153,3 +153,47 @@ std::optional<std::pair<uint64_t, uint64_t>> FatImageVolume::FileIdentity(const 
     // Kept apart from host files' (device, inode) pairs by the top bit.
     return std::pair<uint64_t, uint64_t>{image_->Identity() | 1ull << 63, where.slotOffset};
 }
+
+uint16_t FatImageVolume::DoCreateAside(const std::string& path, std::unique_ptr<VolumeFile>& file) {
+    if (!image_->Writable()) return DosError::WriteProtected;
+    uint32_t parent;
+    if (uint16_t e = image_->DirectoryCluster(ParentPath(path), parent)) return e;
+    file = std::make_unique<FatImageFile>(image_);
+    return 0;
+}
+
+// The target's entry takes the new chain in one write; its old chain goes after.
+uint16_t FatImageVolume::DoPutInPlace(VolumeFile& file, const std::string& path) {
+    auto& aside = static_cast<FatImageFile&>(file);
+    if (!image_->Writable()) return DosError::WriteProtected;
+    FatImage::Located where;
+    uint16_t error = image_->Locate(path, where);
+    FatDirectoryEntry entry;
+    uint32_t old = 0;
+    if (error == 0) {
+        if (where.root || where.entry.IsDirectory()) return DosError::AccessDenied;
+        entry = where.entry;
+        old = entry.FirstCluster();
+        uint16_t time, date;
+        DosStampNow(time, date);
+        entry.SetStamp(time, date);
+        entry.raw[11] |= FatAttribute::Archive;
+    } else if (error == DosError::FileNotFound) {
+        entry = NewEntry(LastComponent(path), FatAttribute::Archive, 0);
+    } else {
+        return error;
+    }
+    entry.SetFirstCluster(aside.Held().FirstCluster());
+    entry.SetFileSize(aside.Held().FileSize());
+    if (error == 0) {
+        error = image_->WriteEntry(where.slotOffset, entry);
+    } else {
+        uint32_t parent;
+        error = image_->DirectoryCluster(ParentPath(path), parent);
+        if (!error) error = image_->AddEntry(parent, entry, where.slotOffset);
+    }
+    if (error) return error;
+    aside.PlacedAt(where.slotOffset, entry);
+    if (old) image_->Table().FreeChain(old);
+    return image_->FlushTable();
+}

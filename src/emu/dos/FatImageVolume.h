@@ -33,6 +33,8 @@ class FatImageVolume final : public Volume {
                     std::unique_ptr<VolumeFile>& file) override;
     bool StoredReadOnly(const std::string& path) override;
     std::optional<std::pair<uint64_t, uint64_t>> FileIdentity(const std::string& path) override;
+    uint16_t DoCreateAside(const std::string& path, std::unique_ptr<VolumeFile>& file) override;
+    uint16_t DoPutInPlace(VolumeFile& file, const std::string& path) override;
 
   private:
     std::shared_ptr<FatImage> image_;
