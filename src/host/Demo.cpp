@@ -6,22 +6,17 @@
 #include <stdexcept>
 #include <string>
 
-#ifndef VT3_DEMO_DISK
-#define VT3_DEMO_DISK ""
-#endif
-
 namespace fs = std::filesystem;
 
 fs::path FindDemoDisk() {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const fs::path beside = self.parent_path() / "demo";
-        if (fs::exists(beside / "VX3.SCR")) return beside;
-    }
-    const fs::path built = VT3_DEMO_DISK;
-    if (!built.empty() && fs::exists(built / "VX3.SCR")) return built;
-    throw std::runtime_error("the demonstration disk is not built (run make demo)");
+    if (ec) throw std::runtime_error("cannot find the demonstration disk: " + ec.message());
+    const fs::path dir = self.parent_path();
+    for (const fs::path& disk : {dir / "demo", dir / ".." / "share" / "vt3" / "demo"})
+        if (fs::exists(disk / "VX3.SCR", ec)) return fs::canonical(disk);
+    throw std::runtime_error("the demonstration disk is neither in " + (dir / "demo").string() +
+                             " nor in " + (dir.parent_path() / "share" / "vt3" / "demo").string());
 }
 
 DemoWorkspace MakeDemoWorkspace(const fs::path& disk) {

@@ -86,6 +86,7 @@ void HostSession::RunEnded() {
     CatchUpTime(true);
     Show();
     Snapshot("end");
+    if (snapshots_) snapshots_->WritePage();
 }
 
 bool HostSession::RunDosProgram(const DosProgramRequest& request) {
