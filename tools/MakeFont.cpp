@@ -31,7 +31,8 @@ std::vector<uint8_t> ReadGzip(const std::string& path) {
     gzFile in = gzopen(path.c_str(), "rb");
     if (!in) return data;
     uint8_t buffer[16384];
-    for (int n; (n = gzread(in, buffer, sizeof buffer)) > 0;) data.insert(data.end(), buffer, buffer + n);
+    for (int n; (n = gzread(in, buffer, sizeof buffer)) > 0;)
+        data.insert(data.end(), buffer, buffer + n);
     gzclose(in);
     return data;
 }
@@ -78,10 +79,14 @@ bool ReadPsf1(const std::string& path, ConsoleFont& font, std::string& why) {
 // Characters the console fonts draw under a near name.
 char32_t Alias(char32_t c) {
     switch (c) {
-    case 0x25BA: return 0x25B6;  // black right-pointing pointer: triangle
-    case 0x25C4: return 0x25C0;  // black left-pointing pointer: triangle
-    case 0x00A0: return 0x0020;
-    default: return c;
+        case 0x25BA:
+            return 0x25B6;  // black right-pointing pointer: triangle
+        case 0x25C4:
+            return 0x25C0;  // black left-pointing pointer: triangle
+        case 0x00A0:
+            return 0x0020;
+        default:
+            return c;
     }
 }
 

@@ -6,6 +6,10 @@
 #include <stdexcept>
 #include <string>
 
+#ifndef VT3_INSTALLED_DEMO
+#define VT3_INSTALLED_DEMO "../share/vt3/demo"
+#endif
+
 namespace fs = std::filesystem;
 
 fs::path FindDemoDisk() {
@@ -13,10 +17,11 @@ fs::path FindDemoDisk() {
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
     if (ec) throw std::runtime_error("cannot find the demonstration disk: " + ec.message());
     const fs::path dir = self.parent_path();
-    for (const fs::path& disk : {dir / "demo", dir / ".." / "share" / "vt3" / "demo"})
+    const fs::path built = dir / "demo", installed = (dir / VT3_INSTALLED_DEMO).lexically_normal();
+    for (const fs::path& disk : {built, installed})
         if (fs::exists(disk / "VX3.SCR", ec)) return fs::canonical(disk);
-    throw std::runtime_error("the demonstration disk is neither in " + (dir / "demo").string() +
-                             " nor in " + (dir.parent_path() / "share" / "vt3" / "demo").string());
+    throw std::runtime_error("the demonstration disk is neither in " + built.string() + " nor in " +
+                             installed.string());
 }
 
 DemoWorkspace MakeDemoWorkspace(const fs::path& disk) {

@@ -178,6 +178,8 @@ emulated PC in this terminal. Host directories are the PC's drives.
                          with status 3 when they run out
   --screens DIR          write a snapshot of the screen to DIR at each key
                          taken, each command handed over, and at the end
+                         (NNN.txt, NNN.bin, NNN.png, index.txt, and the
+                         storyboard page index.html)
   --dos-runner CMD       run DOS programs (.COM, .EXE) with CMD, e.g. dosbox
   --demo                 run from a fresh copy of the demonstration disk as
                          drive A, with an empty drive C

@@ -39,12 +39,18 @@ std::string KeyName(const std::string& hex) {
     if (bytes.size() != 1) return "";
     const unsigned b = bytes[0];
     switch (b) {
-    case 0x0D: return "Enter";
-    case 0x1B: return "Esc";
-    case 0x08: return "Backspace";
-    case 0x09: return "Tab";
-    case 0x20: return "the space bar";
-    default: break;
+        case 0x0D:
+            return "Enter";
+        case 0x1B:
+            return "Esc";
+        case 0x08:
+            return "Backspace";
+        case 0x09:
+            return "Tab";
+        case 0x20:
+            return "the space bar";
+        default:
+            break;
     }
     if (b >= 1 && b <= 26) return "Ctrl+" + std::string(1, char('A' + b - 1));
     if (b > 0x20 && b < 0x7F) return "\u201C" + std::string(1, char(b)) + "\u201D";
@@ -144,7 +150,8 @@ std::string StoryboardHtml(const std::vector<SnapshotEvent>& events,
         "pre.screen { display: inline-block; margin: 0; padding: 4px; line-height: 1.15;\n"
         "  font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", monospace; font-size: 15px;\n"
         "  color: #AAAAAA; background: #000000; }\n";
-    for (int i = 0; i < 16; ++i) out += ".f" + std::to_string(i) + " { color: " + CssColour(i) + "; }\n";
+    for (int i = 0; i < 16; ++i)
+        out += ".f" + std::to_string(i) + " { color: " + CssColour(i) + "; }\n";
     for (int i = 0; i < 8; ++i)
         out += ".b" + std::to_string(i) + " { background: " + CssColour(i) + "; }\n";
     out +=

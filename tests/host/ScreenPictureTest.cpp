@@ -120,10 +120,10 @@ TEST(ScreenPicture, SnapshotsWriteThePictureAndAPageOfEveryEvent) {
         EXPECT_EQ(Read(dir.path / (std::string(name) + ".bin")).size(), size_t(ScreenBytes));
     }
     const std::string page = Read(dir.path / "index.html");
-    for (const char* part : {"<span class=\"f14 b1\">Is this correct? (Y/N) &lt;&amp;&gt;</span>",
-                             "key \u201CY\u201D (59) taken",
-                             "command handed over: COPY A:*.EXE C:\\VT3", "the end of the run",
-                             "id=\"s003\"", ".f6 { color: #AA5500; }"})
+    for (const char* part :
+         {"<span class=\"f14 b1\">Is this correct? (Y/N) &lt;&amp;&gt;</span>",
+          "key \u201CY\u201D (59) taken", "command handed over: COPY A:*.EXE C:\\VT3",
+          "the end of the run", "id=\"s003\"", ".f6 { color: #AA5500; }"})
         EXPECT_NE(page.find(part), std::string::npos) << part;
     EXPECT_EQ(page.find("http"), std::string::npos) << "the page needs no network";
 }
