@@ -25,32 +25,28 @@ Rgb TextColour(int index) {
 }
 
 Rgb ScreenImage::At(int x, int y) const {
-    const size_t at = (size_t(y) * width + x) * 3;
-    return Rgb{rgb[at], rgb[at + 1], rgb[at + 2]};
+    return Palette[pixels[size_t(y) * width + x] & 15];
 }
 
 ScreenImage RenderScreen(const uint8_t* cells) {
     ScreenImage image;
     image.width = ScreenColumns * CellWidth;
     image.height = ScreenRows * CellHeight;
-    image.rgb.resize(size_t(image.width) * image.height * 3);
+    image.pixels.resize(size_t(image.width) * image.height);
     for (int row = 0; row < ScreenRows; ++row) {
         for (int column = 0; column < ScreenColumns; ++column) {
             const uint8_t code = cells[(row * ScreenColumns + column) * 2];
             const uint8_t attribute = cells[(row * ScreenColumns + column) * 2 + 1];
-            const Rgb fg = Palette[attribute & 0x0F], bg = Palette[(attribute >> 4) & 0x07];
+            const uint8_t fg = attribute & 0x0F, bg = (attribute >> 4) & 0x07;
             for (int y = 0; y < CellHeight; ++y) {
                 const uint8_t bits = PcFontRows[code][y];
                 uint8_t* p =
-                    &image.rgb[((size_t(row) * CellHeight + y) * image.width + column * CellWidth) *
-                               3];
-                for (int x = 0; x < CellWidth; ++x, p += 3) {
+                    &image
+                         .pixels[(size_t(row) * CellHeight + y) * image.width + column * CellWidth];
+                for (int x = 0; x < CellWidth; ++x) {
                     const bool on = x < 8 ? (bits & (0x80 >> x)) != 0
                                           : NinthColumnRepeats(code) && (bits & 1) != 0;
-                    const Rgb& c = on ? fg : bg;
-                    p[0] = c.r;
-                    p[1] = c.g;
-                    p[2] = c.b;
+                    p[x] = on ? fg : bg;
                 }
             }
         }

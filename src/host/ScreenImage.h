@@ -14,9 +14,10 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
+// The picture in the colours of the text palette.
 struct ScreenImage {
     int width = 0, height = 0;
-    std::vector<uint8_t> rgb;  // rows top to bottom, 3 bytes a pixel
+    std::vector<uint8_t> pixels;  // rows top to bottom, a palette index a pixel
     Rgb At(int x, int y) const;
 };
 
