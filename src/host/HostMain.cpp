@@ -85,6 +85,7 @@ int RunHost(const std::vector<std::string>& args) {
     }
 
     RunOutcome outcome;
+    std::vector<std::string> notes;
     try {
         std::setlocale(LC_ALL, "");
         std::unique_ptr<Terminal> terminal;
@@ -95,11 +96,13 @@ int RunHost(const std::vector<std::string>& args) {
         session.Attach(pc);
         for (const KeyStroke& key : options.keys) pc.keyboard().Push(key);
         outcome = pc.Run(ProgramMain);
+        notes = session.ScreenshotNotes();
     } catch (const std::exception& e) {
         TerminalRestore::Restore();
         std::fprintf(stderr, "vt3: %s\n", e.what());
         return 1;
     }
+    for (const std::string& note : notes) std::printf("%s\n", note.c_str());
     if (demo) std::printf("The demonstration's drive C is %s\n", demo->driveC.c_str());
     if (outcome.how == RunOutcome::How::KeysExhausted) {
         std::fprintf(stderr, "vt3: the keys ran out while the program waited for one\n");

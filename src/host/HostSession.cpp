@@ -6,6 +6,7 @@
 #include "emu/EmulatedPc.h"
 #include "emu/RunOutcome.h"
 #include "host/DosRunner.h"
+#include "host/Screenshot.h"
 
 namespace {
 
@@ -41,6 +42,18 @@ void HostSession::Show() {
 
 void HostSession::Snapshot(const std::string& what) {
     if (snapshots_ && pc_) snapshots_->Take(ReadScreen(*pc_), what);
+}
+
+void HostSession::TakeScreenshot() {
+    if (!pc_) return;
+    try {
+        const std::filesystem::path dir =
+            snapshots_ ? snapshots_->Directory() : std::filesystem::current_path();
+        const std::filesystem::path base = ::TakeScreenshot(ReadScreen(*pc_), dir);
+        screenshotNotes_.push_back("Screenshot: " + base.string() + ".png (and .txt, .bin)");
+    } catch (const std::exception& e) {
+        screenshotNotes_.push_back(std::string("Screenshot not taken: ") + e.what());
+    }
 }
 
 void HostSession::CatchUpTime(bool drawFirst) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "emu/Hooks.h"
 #include "host/Snapshots.h"
@@ -30,6 +32,12 @@ class HostSession final : public PcHooks {
     void RunEnded() override;
     bool RunDosProgram(const DosProgramRequest& request) override;
 
+    // The screenshot key: the screen as it is now into the --screens
+    // directory, or the current one. A failure is noted, the run goes on.
+    void TakeScreenshot();
+    // A line for each screenshot, written or not, for the end of the run.
+    const std::vector<std::string>& ScreenshotNotes() const { return screenshotNotes_; }
+
   private:
     void Show();
     void Snapshot(const std::string& what);
@@ -38,6 +46,7 @@ class HostSession final : public PcHooks {
     EmulatedPc* pc_ = nullptr;
     Terminal* terminal_;
     std::unique_ptr<SnapshotWriter> snapshots_;
+    std::vector<std::string> screenshotNotes_;
     std::optional<std::string> dosRunner_;
     // Virtual time not yet slept, in counting steps.
     uint64_t owedSteps_ = 0;

@@ -6,6 +6,9 @@
 #include <sstream>
 #include <string>
 
+#include "emu/EmulatedPc.h"
+#include "emu/dos/Volume.h"
+#include "host/HostSession.h"
 #include "host/PcFont.h"
 #include "host/PngFile.h"
 #include "host/ScreenImage.h"
@@ -141,6 +144,40 @@ TEST(ScreenPicture, ScreenshotsTakeTheNextFreeName) {
     EXPECT_EQ(Read(dir.path / "vt3-screen-002.txt").substr(0, 2), "A ");
     EXPECT_TRUE(ReadPng(dir.path / "vt3-screen-002.png"));
     EXPECT_EQ(TakeScreenshot(view, dir.path), dir.path / "vt3-screen-003");
+}
+
+TEST(ScreenPicture, TheScreenshotKeyWritesIntoTheScreensDirectoryOrTheCurrentOne) {
+    TempDir dir;
+    fs::create_directory(dir.path / "hd");
+    fs::create_directory(dir.path / "here");
+    const fs::path shots = dir.path / "shots";
+    HostSession withScreens(nullptr, shots.string(), std::nullopt);
+    HostSession without(nullptr, std::nullopt, std::nullopt);
+    PcConfig config;
+    config.drives['C'] = HostVolume::Create(dir.path / "hd");
+    EmulatedPc pc(std::move(config));
+    pc.memory().SetByte(0xB800, 0, 'Q');
+    withScreens.Attach(pc);
+    without.Attach(pc);
+
+    withScreens.TakeScreenshot();
+    EXPECT_EQ(Read(shots / "vt3-screen-001.bin").substr(0, 1), "Q");
+    ASSERT_EQ(withScreens.ScreenshotNotes().size(), 1u);
+    EXPECT_EQ(withScreens.ScreenshotNotes()[0],
+              "Screenshot: " + (shots / "vt3-screen-001").string() + ".png (and .txt, .bin)");
+
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path / "here");
+    without.TakeScreenshot();
+    fs::current_path(before);
+    EXPECT_TRUE(ReadPng(dir.path / "here" / "vt3-screen-001.png"));
+
+    // A screenshot that cannot be written is noted; the run goes on.
+    fs::remove_all(shots);
+    withScreens.TakeScreenshot();
+    ASSERT_EQ(withScreens.ScreenshotNotes().size(), 2u);
+    EXPECT_EQ(withScreens.ScreenshotNotes()[1].rfind("Screenshot not taken: cannot write ", 0), 0u)
+        << withScreens.ScreenshotNotes()[1];
 }
 
 TEST(ScreenPicture, EventsAreDescribedForPeople) {
