@@ -50,7 +50,8 @@ void HostSession::TakeScreenshot() {
         const std::filesystem::path dir =
             snapshots_ ? snapshots_->Directory() : std::filesystem::current_path();
         const std::filesystem::path base = ::TakeScreenshot(ReadScreen(*pc_), dir);
-        screenshotNotes_.push_back("Screenshot: " + base.string() + ".png (and .txt, .bin)");
+        screenshotNotes_.push_back("Screenshot: " + std::filesystem::absolute(base).string() +
+                                   ".png (and .txt, .bin)");
     } catch (const std::exception& e) {
         screenshotNotes_.push_back(std::string("Screenshot not taken: ") + e.what());
     }

@@ -133,6 +133,12 @@ std::string DescribeEvent(const std::string& what) {
     }
     if (what.compare(0, 8, "command ") == 0) return "command handed over: " + what.substr(8);
     if (what == "end") return "the end of the run";
+    unsigned hz = 0, units = 0;
+    char rest = 0;
+    if (std::sscanf(what.c_str(), "tone %u %u%c", &hz, &units, &rest) == 2)
+        return "tone of " + std::to_string(hz) + " Hz for " + std::to_string(units) +
+               " delay units";
+    if (what == "bell") return "the bell rang";
     return what;
 }
 

@@ -191,7 +191,10 @@ TEST(ScreenPicture, EventsAreDescribedForPeople) {
         {"key 003B", "key an extended key, scan code 3Bh (003B) taken"},
         {"command VXRUN", "command handed over: VXRUN"},
         {"end", "the end of the run"},
-        {"tone 500 200", "tone 500 200"},
+        {"tone 500 200", "tone of 500 Hz for 200 delay units"},
+        {"bell", "the bell rang"},
+        {"tone 500", "tone 500"},
+        {"something new", "something new"},
     };
     for (const auto& c : cases) EXPECT_EQ(DescribeEvent(c.what), c.shown) << c.what;
 }
