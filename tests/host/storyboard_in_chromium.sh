@@ -21,7 +21,7 @@ TMPDIR=$work "$VT3" --demo --headless --keys 'xYYC<Enter>' --screens "$work/shot
 [ -s "$work/shots/index.html" ] || { echo "FAIL: no index.html"; exit 1; }
 
 chrome() {
-    timeout 120 "$browser" --headless --no-sandbox --disable-gpu --hide-scrollbars \
+    timeout 120 "$browser" --headless --no-sandbox --disable-gpu --disable-dev-shm-usage --hide-scrollbars \
         --user-data-dir="$work/profile" "$@" 2> "$work/chromium.log"
 }
 
