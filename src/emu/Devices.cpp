@@ -100,7 +100,10 @@ void Devices::StartTone() {
 }
 
 void Devices::EndTone() {
-    if (Sounding()) tones_.back().end = clock_;
+    if (!Sounding()) return;
+    ToneRecord& tone = tones_.back();
+    tone.end = clock_;
+    hooks_.ToneEnded(tone.frequency, clock_ - tone.start);
 }
 
 void Devices::CountDown(uint16_t steps) {

@@ -69,6 +69,7 @@ class EmulatedPc final : public Machine {
     DosResult DosMakeDirectory(const char* name) override;
     DosResult DosChangeDirectory(const char* name) override;
     DosResult DosCreate(const char* name, uint16_t attributes) override;
+    DosResult DosCreateNew(const char* name, uint16_t attributes) override;
     DosResult DosOpen(const char* name, uint8_t mode) override;
     DosResult DosClose(uint16_t handle) override;
     DosResult DosRead(uint16_t handle, void* buffer, uint16_t count) override;

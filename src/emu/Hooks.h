@@ -35,6 +35,11 @@ class PcHooks {
     virtual void TimePassed(uint64_t steps) { (void)steps; }
     // The speaker started a tone.
     virtual void ToneStarted(uint32_t frequency) { (void)frequency; }
+    // The speaker's tone stopped after `steps` counting steps of the clock.
+    virtual void ToneEnded(uint32_t frequency, uint64_t steps) {
+        (void)frequency;
+        (void)steps;
+    }
     // The console output rang the bell (byte 7 through the teletype output).
     virtual void BellRang() {}
     // The run ended or stopped (after the last screen was drawn).

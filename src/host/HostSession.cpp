@@ -1,6 +1,7 @@
 #include "host/HostSession.h"
 
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "emu/EmulatedPc.h"
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr uint64_t StepsPerMs = 300;
+constexpr uint64_t StepsPerUnit = 300;  // one delay unit's counting loop
 // Sleeps are gathered into slices of this length, so a long pause costs few
 // wake-ups and the screen is shown once per slice.
 constexpr uint64_t SliceSteps = 10 * StepsPerMs;
@@ -86,14 +88,24 @@ void HostSession::TimePassed(uint64_t steps) {
 }
 
 void HostSession::ToneStarted(uint32_t) {
+    RingTerminal();
+}
+
+// Listed once the tone has stopped, when its length is known.
+void HostSession::ToneEnded(uint32_t frequency, uint64_t steps) {
+    Snapshot("tone " + std::to_string(frequency) + " " + std::to_string(steps / StepsPerUnit));
+}
+
+void HostSession::BellRang() {
+    RingTerminal();
+    Snapshot("bell");
+}
+
+void HostSession::RingTerminal() {
     if (!terminal_) return;
     // The screen first, so that the bell comes with what caused it.
     Show();
     terminal_->Bell();
-}
-
-void HostSession::BellRang() {
-    ToneStarted(0);
 }
 
 void HostSession::RunEnded() {

@@ -28,6 +28,7 @@ class HostSession final : public PcHooks {
     void CommandHanded(const std::string& line) override;
     void TimePassed(uint64_t steps) override;
     void ToneStarted(uint32_t frequency) override;
+    void ToneEnded(uint32_t frequency, uint64_t steps) override;
     void BellRang() override;
     void RunEnded() override;
     bool RunDosProgram(const DosProgramRequest& request) override;
@@ -42,6 +43,7 @@ class HostSession final : public PcHooks {
     void Show();
     void Snapshot(const std::string& what);
     void CatchUpTime(bool drawFirst);
+    void RingTerminal();
 
     EmulatedPc* pc_ = nullptr;
     Terminal* terminal_;

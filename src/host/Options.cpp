@@ -177,9 +177,9 @@ emulated PC in this terminal. Host directories are the PC's drives.
   --headless             no terminal: only the keys of --keys; the run stops
                          with status 3 when they run out
   --screens DIR          write a snapshot of the screen to DIR at each key
-                         taken, each command handed over, and at the end
-                         (NNN.txt, NNN.bin, NNN.png, index.txt, and the
-                         storyboard page index.html)
+                         taken, each command handed over, each tone and
+                         bell, and at the end (NNN.txt, NNN.bin, NNN.png,
+                         index.txt, and the storyboard page index.html)
   --dos-runner CMD       run DOS programs (.COM, .EXE) with CMD, e.g. dosbox
   --demo                 run from a fresh copy of the demonstration disk as
                          drive A, with an empty drive C

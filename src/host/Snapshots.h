@@ -19,7 +19,8 @@ class SnapshotWriter {
     // Writes the page if the last events are not on it yet; errors are lost here.
     ~SnapshotWriter();
 
-    // `what` is the rest of the index line: "key 0D", "command COPY A:*.EXE", "end".
+    // `what` is the rest of the index line: "key 0D", "command COPY A:*.EXE",
+    // "tone 500 200", "bell", "end".
     void Take(const ScreenView& view, const std::string& what);
     // (Re)writes index.html with every event so far.
     void WritePage();

@@ -5,6 +5,7 @@
 #include "installer/Installer.h"
 #include "installer/KeyAnswer.h"
 #include "launcher/FileLayer.h"
+#include "pc/Machine.h"
 #include "system/DosServices.h"
 #include "system/Sound.h"
 
@@ -13,6 +14,43 @@ namespace {
 constexpr int16_t TotalSelector = 100;
 constexpr DiskSize MinFreeBytes = 360000;
 constexpr DiskSize FloppyLimit = 3000000;
+constexpr uint16_t LastProbeSuffix = 9999;  // TEST9999 still fits a DOS name
+constexpr uint16_t DosFileExists = 0x50;
+
+void AppendDigits(Text& text, uint16_t value) {
+    char digits[5];
+    uint8_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value = static_cast<uint16_t>(value / 10);
+    } while (value);
+    while (count) text.Append(digits[--count]);
+}
+
+// Proves that a file can be made on the drive: create it empty, close,
+// delete. The probe file takes a name that no file has, so that no file of
+// the user's is emptied: TEST, or TEST1 to TEST9999 while that is taken. A
+// drive where every one is taken counts as one that cannot take a new file.
+bool ProbeFile() {
+    Text name;
+    for (uint16_t attempt = 0;; ++attempt) {
+        name.Assign(State.TargetDrive.Chars());
+        name.Append("TEST");
+        if (attempt) AppendDigits(name, attempt);
+        if (OpenNewForOutput(name, 1)) break;
+        if (attempt == LastProbeSuffix) {
+            RecordDosError(DosFileExists, 1);
+            break;
+        }
+    }
+    if (!Check()) return false;
+    if (!CloseAllFiles()) {
+        // The probe is ours: it goes even when its close failed.
+        (void)Pc().DosDelete(name.Chars());
+        return false;
+    }
+    return DeleteFile(name);
+}
 
 void SizeReport(DiskSize total, DiskSize free) {
     if (total < -1) {
@@ -55,13 +93,7 @@ bool DriveTest(bool firstVisit, bool& floppy) {
     if (firstVisit) State.TargetDrive.Append(':');
     Arm(RecoveryPoint::DiskProblem);
 
-    // Prove that a file can be made on the drive: create it empty, close, delete.
-    Text probeFileName(State.TargetDrive);
-    probeFileName.Append("TEST");
-    OpenForOutput(probeFileName, 1);
-    if (!Check()) return false;
-    if (!CloseAllFiles()) return false;
-    if (!DeleteFile(probeFileName)) return false;
+    if (!ProbeFile()) return false;
 
     DiskSize free, total;
     for (;;) {

@@ -12,6 +12,8 @@ constexpr uint8_t CarriageReturn = 0x0D;
 constexpr uint8_t LineFeed = 0x0A;
 constexpr uint8_t EndMark = 0x1A;
 constexpr uint16_t BlockSize = 128;
+constexpr uint16_t NameTaken = 0x50;  // the DOS error of a create-new
+constexpr uint16_t InvalidFunction = 0x01;
 
 bool ValidNumber(uint8_t n) {
     if (n >= 1 && n <= 4) return true;
@@ -185,6 +187,23 @@ void OpenForOutput(const Text& name, uint8_t n) {
     Opened(n, FileMode::Output, Pc().DosCreate(name.Chars(), 0x20));
 }
 
+bool OpenNewForOutput(const Text& name, uint8_t n) {
+    if (!ClosedSlot(n)) return true;
+    DosResult result = Pc().DosCreateNew(name.Chars(), 0x20);
+    if (result.carry && result.ax == InvalidFunction) {
+        // DOS 2 has no create-new: a name that opens is taken.
+        const DosResult existing = Pc().DosOpen(name.Chars(), 0);
+        if (!existing.carry) {
+            (void)Pc().DosClose(existing.ax);
+            return false;
+        }
+        result = Pc().DosCreate(name.Chars(), 0x20);
+    }
+    if (result.carry && result.ax == NameTaken) return false;
+    Opened(n, FileMode::Output, result);
+    return true;
+}
+
 void OpenReadWrite(const Text& name, uint8_t n) {
     if (!ClosedSlot(n)) return;
     DosResult result = Pc().DosOpen(name.Chars(), static_cast<uint8_t>(SharingMode() | 0x02));
@@ -258,9 +277,12 @@ void ReadIntegerField(uint8_t n, int16_t& value) {
 void ReadRawBytes(uint8_t n, void* destination, uint8_t count) {
     FileSlot* slot = ReadableSlot(n);
     if (!slot) return;
-    uint8_t* to = static_cast<uint8_t*>(destination);
+    uint8_t value[4];
+    if (count > sizeof value) count = sizeof value;
     for (uint8_t i = 0; i < count; ++i)
-        if (!TakeByte(*slot, n, to[i])) return;
+        if (!TakeByte(*slot, n, value[i])) return;
+    uint8_t* to = static_cast<uint8_t*>(destination);
+    for (uint8_t i = 0; i < count; ++i) to[i] = value[i];
 }
 
 void WriteFileText(uint8_t n, const Text& text) {

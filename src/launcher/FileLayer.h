@@ -31,8 +31,14 @@ extern FileLayerState Files;
 void OpenForInput(const Text& name, uint8_t n);
 void OpenForOutput(const Text& name, uint8_t n);
 void OpenReadWrite(const Text& name, uint8_t n);
+// As OpenForOutput, but with DOS's create-new, so that an existing file is
+// never emptied: false when the name is taken, with nothing recorded.
+[[nodiscard]] bool OpenNewForOutput(const Text& name, uint8_t n);
 void ReadTextField(uint8_t n, Text& field);
 void ReadIntegerField(uint8_t n, int16_t& value);
+// One value of 1 to 4 bytes exactly as stored. It counts only when all its
+// bytes came: one cut short by the end of the file leaves `destination` as
+// it was.
 void ReadRawBytes(uint8_t n, void* destination, uint8_t count);
 void WriteFileText(uint8_t n, const Text& text);
 void WriteFileInteger(uint8_t n, int16_t value);

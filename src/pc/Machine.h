@@ -83,6 +83,8 @@ class Machine {
     virtual DosResult DosWrite(uint16_t handle, const void* buffer, uint16_t count) = 0;  // 40h
     virtual DosResult DosDelete(const char* name) = 0;                                    // 41h
     virtual SeekResult DosSeek(uint16_t handle, uint8_t origin, uint32_t offset) = 0;     // 42h
+    // 5Bh: as 3Ch, but a name that is taken is left alone (carry, AX 50h).
+    virtual DosResult DosCreateNew(const char* name, uint16_t attributes) = 0;
     // 47h: the path without drive and leading backslash, 0-terminated, into
     // `path` (64 bytes).
     virtual DosResult DosGetCurrentDirectory(uint8_t drive, char* path) = 0;

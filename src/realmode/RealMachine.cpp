@@ -179,6 +179,10 @@ SeekResult RealMachine::DosSeek(uint16_t handle, uint8_t origin, uint32_t offset
     return {r.ax, r.dx, r.Carry()};
 }
 
+DosResult RealMachine::DosCreateNew(const char* name, uint16_t attributes) {
+    return Result(Dos(0x5B00, 0, attributes, Offset(name)));
+}
+
 DosResult RealMachine::DosGetCurrentDirectory(uint8_t drive, char* path) {
     return Result(Dos(0x4700, 0, 0, drive, Offset(path)));
 }

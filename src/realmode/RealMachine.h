@@ -22,6 +22,7 @@ class RealMachine final : public Machine {
     DosResult DosWrite(uint16_t handle, const void* buffer, uint16_t count) override;
     DosResult DosDelete(const char* name) override;
     SeekResult DosSeek(uint16_t handle, uint8_t origin, uint32_t offset) override;
+    DosResult DosCreateNew(const char* name, uint16_t attributes) override;
     DosResult DosGetCurrentDirectory(uint8_t drive, char* path) override;
     DosResult DosResizeMemory(uint16_t segment, uint16_t paragraphs) override;
     DosResult DosExecute(const char* path, const uint8_t* commandTail) override;

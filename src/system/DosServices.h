@@ -42,7 +42,7 @@ void CommandShell(const Text& command);
 // (at most 123 bytes of it), then CR; for the empty command only the CR.
 void BuildCommandTail(const Text& command, uint8_t (&tail)[128]);
 // The path after the first "COMSPEC=" found in the environment block at
-// `segment`; false when the block's first 32 KB hold none.
+// `segment`; false when the block's entries hold none.
 bool FindComspec(uint16_t segment, Text& path);
 
 // Each runs even while an error is pending, clears it on success, records

@@ -77,13 +77,15 @@ def _dos_path(path):
     return path
 
 
-def run(work, tools, com, drives, start, keys, machine="svga_s3", timeout=60, colour=False):
+def run(work, tools, com, drives, start, keys, machine="svga_s3", timeout=60, colour=False,
+        environment=None):
     """Runs `com` (VT3.COM) from `start` (such as A:\\) and returns the
     directory of its screens. `drives` maps a letter to a dict with `dir`
     (a directory), or `image` (a floppy image), and optionally `size`
     ("bps,spc,total,free" for the free-space answer) and `floppy` (True: a
     directory mounted as a diskette drive). With `colour` the screens are
-    read from B800h even in a monochrome BIOS mode."""
+    read from B800h even in a monochrome BIOS mode. `environment` maps
+    variables to the values the program's environment gets ("" removes one)."""
     out = os.path.join(work, "dosbox-screens")
     os.makedirs(out, exist_ok=True)
     with open(os.path.join(out, "KEYS.BIN"), "wb") as f:
@@ -106,6 +108,8 @@ def run(work, tools, com, drives, start, keys, machine="svga_s3", timeout=60, co
     drive, _, directory = start.partition(":")
     lines.append(drive + ":")
     lines.append("cd " + (directory or "\\"))
+    for name, value in sorted((environment or {}).items()):
+        lines.append("set %s=%s" % (name, value))
     lines.append(com)
     lines.append("t:\\snap.com y:\\end.bin")
     lines.append("exit")

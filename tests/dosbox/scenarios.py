@@ -69,6 +69,28 @@ SCENARIOS = {
         start="A:\\", keys="<Enter>YYC<Enter>",
         expect={"C/VT3/VX3.DAT": record("EGA", 0), "C/VT3.BAT": batch("VT3"),
                 "C/VT3/VXRUN.COM": "@snap", "C/VT3/VX3.SCR": title()}),
+    # A user's TEST and TEST1 in the root: the probe takes another name and
+    # leaves both as they were.
+    "probe-keeps-test": dict(
+        drives={"A": dict(files=game_disk(), floppy=True),
+                "C": dict(files={"TEST": b"the user's own\r\n", "TEST1": b""}, size=HARD_DISK)},
+        start="A:\\", keys="<Enter>YYC<Enter>",
+        expect={"C/TEST": b"the user's own\r\n", "C/TEST1": b"", "C/VT3.BAT": batch("VT3"),
+                "C/VT3/VX3.DAT": record("EGA", 0)}),
+    # The directory named autoexec: the user's AUTOEXEC.BAT is kept.
+    "batch-keeps-autoexec": dict(
+        drives={"A": dict(files=game_disk(), floppy=True),
+                "C": dict(files={"AUTOEXEC.BAT": b"@ECHO OFF\r\nPATH C:\\DOS\r\n"},
+                          size=HARD_DISK)},
+        start="A:\\", keys="<Enter>YYCautoexec<Enter>",
+        expect={"C/AUTOEXEC.BAT": b"@ECHO OFF\r\nPATH C:\\DOS\r\n",
+                "C/AUTOEXEC/VX3.DAT": record("EGA", 0)}),
+    # A VT3.BAT as an earlier installation wrote it is written afresh.
+    "batch-refreshed": dict(
+        drives={"A": dict(files=game_disk(), floppy=True),
+                "C": dict(files={"VT3.BAT": batch("vt3")}, size=HARD_DISK)},
+        start="A:\\", keys="<Enter>YYC<Enter>",
+        expect={"C/VT3.BAT": batch("VT3"), "C/VT3/VX3.DAT": record("EGA", 0)}),
     # A typed directory name, in lower case.
     "install-typed": dict(
         drives={"A": dict(files=game_disk(), floppy=True), "C": dict(files={}, size=HARD_DISK)},
@@ -110,10 +132,27 @@ SCENARIOS = {
     "title-bad-marker": dict(
         drives={"C": dict(files=installed(marker=0xFE), size=HARD_DISK)},
         start="C:\\VT3", keys="c<Enter>", expect={"C/VT3/VX3.DAT": record("EGA", 0)}),
+    # No COMSPEC in the environment: the search ends with the block, both
+    # machines start nothing, and the launcher goes on without the game.
+    "comspec-missing": dict(drives={"C": dict(files=installed(), size=HARD_DISK)},
+                            start="C:\\VT3", keys="<Enter>", environment={"COMSPEC": ""},
+                            expect={"C/VT3/VX3.DAT": record("EGA", 0)}, commands=[]),
     # Stop at the standard report: the program ends with the report shown.
     "report-stop": dict(drives={"C": dict(files=installed(with_title=False), size=HARD_DISK)},
                         start="C:\\VT3", keys="s", expect={"C/VT3/VX3.DAT": record("EGA", 0)}),
 }
+
+# A title file cut short within its header: two reports, each continued. A
+# header value counts only when all its bytes came, so nothing is copied
+# over the reports, not even for the length cut after its first byte.
+for length in range(1, 7):
+    files = installed(with_title=False)
+    files["VT3/VX3.SCR"] = title()[:length]
+    SCENARIOS["title-short-%d" % length] = dict(
+        drives={"C": dict(files=files, size=HARD_DISK)}, start="C:\\VT3", keys="cC<Enter>",
+        expect={"C/VT3/VX3.SCR": title()[:length], "C/VT3/VX3.DAT": record("EGA", 0)},
+        shows={2: {0: "End of File Error in File #001", 1: "(C)ontinue or (S)top?",
+                   2: "End of File Error", 3: "(C)ontinue or (S)top?"}})
 
 # The adapter line of the installer on each machine DOSBox emulates.
 for machine in ("svga_s3", "ega", "cga", "hercules", "tandy"):
@@ -215,6 +254,8 @@ def compare_screens(dos, native):
 def native_run(host, root, scenario, screens_dir):
     args = [host, "--headless", "--screens", screens_dir, "--start", scenario["start"],
             "--adapter", "dosbox-" + scenario.get("machine", "svga_s3"), "--keys", scenario["keys"]]
+    for name, value in sorted(scenario.get("environment", {}).items()):
+        args += ["--env", "%s=%s" % (name, value)]
     for letter, drive in sorted(scenario["drives"].items()):
         args += ["--drive", "%s=%s" % (letter, os.path.join(root, letter))]
         if drive.get("image"):
@@ -229,6 +270,8 @@ def native_run(host, root, scenario, screens_dir):
         for line in f.read().splitlines():
             number, _, rest = line.partition(" ")
             kind, _, text = rest.partition(" ")
+            if kind in ("tone", "bell"):
+                continue  # KEYS.COM under DOSBox sees no sounds
             with open(os.path.join(screens_dir, number + ".bin"), "rb") as s:
                 shots.append((kind, text if kind == "command" else "", s.read()))
     return result.returncode, result.stdout.decode(errors="replace"), shots
@@ -272,7 +315,8 @@ def main():
         mounts[letter.lower()] = m
     out, seconds = dosbox_run.run(work, tools, "vt3", mounts, scenario["start"], scenario["keys"],
                                   machine=scenario.get("machine", "svga_s3"),
-                                  colour=scenario.get("colour", False))
+                                  colour=scenario.get("colour", False),
+                                  environment=scenario.get("environment"))
     dos_shots = dosbox_run.screens(out)
     print("DOSBox run: %.1f s, %d snapshots" % (seconds, len(dos_shots)))
     if not dos_shots or dos_shots[-1][0] != "end":
@@ -292,6 +336,17 @@ def main():
             failures.append("the measuring VT3.COM reported no stack depth")
     # The wait snapshot is only there to show where a run hangs.
     dos_shots = [shot for shot in dos_shots if shot[0] != "wait"]
+    for shot, rows in sorted(scenario.get("shows", {}).items()):
+        lines = screen_text(dos_shots[shot][2]).splitlines() if shot < len(dos_shots) else []
+        for row, text in sorted(rows.items()):
+            if row >= len(lines) or lines[row] != text:
+                failures.append("DOSBox: snapshot %d row %d is %r, expected %r" % (
+                    shot, row, lines[row] if row < len(lines) else None, text))
+    if "commands" in scenario:
+        started = [text for kind, text, _ in dos_shots if kind == "command"]
+        if started != scenario["commands"]:
+            failures.append("DOSBox: the commands started were %r, expected %r"
+                            % (started, scenario["commands"]))
     for letter, image in images.items():
         fat12.extract(image, os.path.join(dos_root, letter))
     dos_files = tree(dos_root)

@@ -28,6 +28,8 @@ TEST_F(DosFunctions, ErrorCodesAsDosGivesThem) {
         {"create over a directory", pc.DosCreate("GAMES", 0x20), 5},
         {"create in a missing directory", pc.DosCreate("\\NODIR\\X", 0), 3},
         {"a name DOS refuses", pc.DosCreate("A+B.DAT", 0), 3},
+        {"create-new over a file", pc.DosCreateNew("LOCKED.DAT", 0x20), 0x50},
+        {"create-new over a directory", pc.DosCreateNew("GAMES", 0x20), 0x50},
         {"an invalid drive", pc.DosOpen("Q:\\VX3.DAT", 0), 0x0F},
         {"make a directory that exists", pc.DosMakeDirectory("GAMES"), 5},
         {"make a directory over a file", pc.DosMakeDirectory("LOCKED.DAT"), 5},
@@ -45,6 +47,10 @@ TEST_F(DosFunctions, ErrorCodesAsDosGivesThem) {
         EXPECT_EQ(k.result.ax, k.error) << k.what;
     }
     EXPECT_EQ(c->GetFile("\\LOCKED.DAT"), Bytes("x"));
+    const DosResult fresh = pc.DosCreateNew("FRESH.DAT", 0x20);
+    ASSERT_FALSE(fresh.carry);
+    pc.DosClose(fresh.ax);
+    EXPECT_EQ(c->GetFile("\\FRESH.DAT"), Bytes(""));
     EXPECT_FALSE(pc.DosOpen("\\GAMES\\VX3.DAT", 0x40).carry);  // read, deny none
 
     int opened = 0;
@@ -176,6 +182,16 @@ TEST_F(DosFunctions, ProgramSegmentAndEnvironmentLiveInMemory) {
     EXPECT_EQ(Environment(pc).substr(0, 33),
               std::string("PATH=Z:\\\0COMSPEC=Z:\\COMMAND.COM\0\0", 33));
     EXPECT_EQ(pc.DosVersion(), 0x0005);
+    // Each block has its header in the paragraph before it: kind, owner,
+    // size; the environment's ends where the program's header stands.
+    const uint16_t env = pc.PeekWord(psp, 0x2C);
+    EXPECT_EQ(pc.PeekByte(env - 1, 0), 'M');
+    EXPECT_EQ(pc.PeekWord(env - 1, 1), psp);
+    EXPECT_EQ(env + pc.PeekWord(env - 1, 3), psp - 1);
+    EXPECT_EQ(pc.PeekByte(psp - 1, 0), 'Z');
+    EXPECT_EQ(pc.PeekWord(psp - 1, 3), 0x9FFF - psp);
+    EXPECT_FALSE(pc.DosResizeMemory(psp, 0x0BBB).carry);
+    EXPECT_EQ(pc.PeekWord(psp - 1, 3), 0x0BBB);
 
     PcConfig config = Config();
     config.environment = {{"COMSPEC", "C:\\DOS\\COMMAND.COM"}, {"BLASTER", "A220"}};

@@ -101,6 +101,49 @@ TEST_F(HeadlessRun, TheDemonstrationDiskInstallsAndLaunches) {
     EXPECT_EQ(Read(root / "C" / "VT3.BAT").substr(0, 27), "ECHO OFF\r\nCD\\VT3\r\nVT3\r\nCD\\\x1A");
 }
 
+// The index without its snapshot numbers, from the line that starts with `from`.
+std::vector<std::string> IndexFrom(const fs::path& screens, const std::string& from) {
+    std::vector<std::string> what;
+    for (const std::string& line : Lines(Read(screens / "index.txt")))
+        if (!what.empty() || line.substr(4) == from) what.push_back(line.substr(4));
+    return what;
+}
+
+// The error beep of a rejected drive and the bell of a ninth character in
+// the directory name stand in the index in order with the keys.
+TEST_F(HeadlessRun, TheIndexListsTonesAndBellsInOrderWithTheKeys) {
+    setenv("TMPDIR", root.c_str(), 1);
+    const fs::path screens = root / "screens";
+    const int status = Run(
+        {"--demo", "--headless", "--keys", "xYYGCABCDEFGHI<Enter>", "--screens", screens.string()});
+    unsetenv("TMPDIR");
+    ASSERT_EQ(status, 0) << errors;
+    std::vector<std::string> index = IndexFrom(screens, "key 47");
+    index.resize(16);
+    const std::vector<std::string> expected = {
+        "key 47", "tone 500 200", "tone 300 200", "key 43",     "key 41", "key 42",
+        "key 43", "key 44",       "key 45",       "key 46",     "key 47", "key 48",
+        "key 49", "bell",         "key 0D",       "command C:",
+    };
+    EXPECT_EQ(index, expected);
+}
+
+// A command handed to a DOS program that COMSPEC names is listed as well.
+TEST_F(HeadlessRun, TheIndexListsCommandsHandedToADosInterpreter) {
+    fs::create_directories(root / "C" / "VT3");
+    fs::copy(FindDemoDisk() / "VX3.SCR", root / "C" / "VT3" / "VX3.SCR");
+    std::ofstream(root / "C" / "VT3" / "VX3.DAT", std::ios::binary) << "EGA\r\n 0 \r\n";
+    std::ofstream(root / "C" / "SHELL.COM", std::ios::binary) << "\xCD\x20";
+    const fs::path screens = root / "screens";
+    ASSERT_EQ(
+        Run({"--drive", "C=" + (root / "C").string(), "--start", "C:\\VT3", "--env",
+             "COMSPEC=C:\\SHELL.COM", "--headless", "--keys", "x", "--screens", screens.string()}),
+        0)
+        << errors;
+    EXPECT_EQ(IndexFrom(screens, "key 78"),
+              (std::vector<std::string>{"key 78", "command VXRUN", "end"}));
+}
+
 TEST_F(HeadlessRun, KeysRunningOutStopsWithThreeAndAFinalSnapshot) {
     setenv("TMPDIR", root.c_str(), 1);
     const fs::path screens = root / "screens";

@@ -1,8 +1,9 @@
 #!/bin/sh
 # The storyboard page of a whole demonstration installation, opened in a real
 # browser (headless Chromium): its rendered document holds the installer's
-# questions and the copy commands, the address picks the current screen, and
-# a screenshot of the page is a picture of some size.
+# questions, a rejected drive's tones and the copy commands, the address
+# picks the current screen, and a screenshot of the page is a picture of
+# some size.
 # Usage: storyboard_in_chromium.sh VT3
 set -u
 VT3=$1
@@ -16,7 +17,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-TMPDIR=$work "$VT3" --demo --headless --keys 'xYYC<Enter>' --screens "$work/shots" > /dev/null ||
+TMPDIR=$work "$VT3" --demo --headless --keys 'xYYGC<Enter>' --screens "$work/shots" > /dev/null ||
     fail "the demonstration run failed"
 [ -s "$work/shots/index.html" ] || { echo "FAIL: no index.html"; exit 1; }
 
@@ -39,6 +40,7 @@ for want in \
     "A:VXSND.EXE" \
     "1 file(s) copied" \
     "Installation complete." \
+    "tone of 500 Hz for 200 delay units" \
     "the end of the run"; do
     grep -qF -- "$want" "$work/text" || fail "the rendered page lacks \"$want\""
 done

@@ -2,6 +2,8 @@
 // report, on whole runs of the installer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "scenario/Installing.h"
 
 namespace {
@@ -131,13 +133,49 @@ TEST(DriveTest, ReportsTheSizeAndChoosesTheRoadByTheTotal) {
     }
 }
 
-TEST(DriveTest, TheProbeFileIsNotLeftBehind) {
+std::vector<std::string> RootNames(Scenario& run) {
+    std::vector<std::string> names;
+    for (const VolumeEntry& e : run.c->Entries("\\")) names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The probe takes a name no file or directory has: the user's are kept byte
+// for byte, and the probe file is not left behind.
+TEST(DriveTest, TheProbeKeepsTheUsersFilesAndLeavesNoFileBehind) {
+    const std::string users = "someone's file\r\n";
     Installing run;
-    run.c->PutFile("\\TEST", std::string("someone's file"));
+    run.c->PutFile("\\TEST", users);
+    run.c->PutFile("\\TEST1", std::string());
+    run.c->PutDirectory("\\TEST2");
+    std::vector<std::string> atDriveKey;
+    run.onKey = [&](size_t key) {
+        if (key == DriveKey) atDriveKey = RootNames(run);
+    };
     run.Keys("c\r");
     run.Run();
-    EXPECT_FALSE(run.Exists(run.c, "\\TEST"));
+    EXPECT_EQ(run.File(run.c, "\\TEST"), Bytes(users));
+    EXPECT_EQ(run.File(run.c, "\\TEST1"), std::vector<uint8_t>{});
+    std::vector<std::string> after = atDriveKey;
+    after.insert(after.end(), {"VT3", "VT3.BAT"});
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(RootNames(run), after);
     EXPECT_EQ(run.commands, InstallCommands("C:", true));
+    EXPECT_TRUE(run.tones.empty());
+}
+
+// A DOS without create-new (DOS 2) answers it as an unknown function: the
+// probe then takes the first name that does not open.
+TEST(DriveTest, WithoutCreateNewTheProbeStillKeepsTheUsersFile) {
+    Installing run;
+    run.c->PutFile("\\TEST", std::string("someone's file"));
+    run.c->FailOperation(0x5B, "", 1);
+    run.Keys("c\r");
+    run.Run();
+    EXPECT_EQ(run.commands, InstallCommands("C:", true));
+    EXPECT_EQ(run.File(run.c, "\\TEST"), Bytes("someone's file"));
+    EXPECT_EQ(RootNames(run), (std::vector<std::string>{"TEST", "VT3", "VT3.BAT"}));
+    EXPECT_TRUE(run.tones.empty());
 }
 
 std::string NotEnoughSpace(const std::string& report) {

@@ -23,7 +23,7 @@ std::string DirectoryProblem(const std::string& name) {
 
 TEST(DiskProblem, AProbeFileThatCannotBeMadeShowsTheScreenAndEscEnds) {
     const std::vector<std::function<void(Scenario&)>> setups = {
-        [](Scenario& r) { r.c->FailOperation(0x3C, "TEST", 5); },
+        [](Scenario& r) { r.c->FailOperation(0x5B, "TEST", 5); },
         [](Scenario& r) { r.c->SetReadOnlyVolume(true); },
         [](Scenario& r) { r.c->FailOperation(0x3E, "TEST", 6); },
         [](Scenario& r) { r.c->FailOperation(0x41, "TEST", 5); },
@@ -46,13 +46,37 @@ TEST(DiskProblem, AProbeFileThatCannotBeMadeShowsTheScreenAndEscEnds) {
     }
 }
 
-TEST(DiskProblem, AProbeFileThatCannotBeDeletedWasMadeEmpty) {
+// A drive that cannot take a new file still shows the screen, and a user's
+// file of the probe's name is neither emptied nor removed on the way.
+TEST(DiskProblem, AFullOrReadOnlyDriveShowsTheScreenAndKeepsTheUsersTestFile) {
+    const std::vector<std::function<void(Scenario&)>> setups = {
+        // DOS's answer when the directory has no room for another entry.
+        [](Scenario& r) { r.c->FailOperation(0x5B, "", 5); },
+        [](Scenario& r) { r.c->SetReadOnlyVolume(true); },
+        // The name tried after the user's is refused too.
+        [](Scenario& r) { r.c->FailOperation(0x5B, "TEST1", 5); },
+    };
+    const std::string users = "someone's file";
+    for (size_t i = 0; i < setups.size(); ++i) {
+        Installing run;
+        run.c->PutFile("\\TEST", users);
+        setups[i](run);
+        run.Keys("c\x1b");
+        run.Run();
+        EXPECT_TRUE(EndsWith(Shown(run.screensAtKey.back()), DiskProblem)) << i;
+        EXPECT_EQ(run.File(run.c, "\\TEST"), Bytes(users)) << i;
+        EXPECT_EQ(run.c->Entries("\\").size(), 1u) << i;
+    }
+}
+
+// The probe file is the program's own: it goes even when its close failed.
+TEST(DiskProblem, AProbeFileWhoseCloseFailedIsRemovedAllTheSame) {
     Installing run;
-    run.c->PutFile("\\TEST", std::string("someone's file"));
-    run.c->FailOperation(0x41, "TEST", 5);
+    run.c->FailOperation(0x3E, "TEST", 6);
     run.Keys("c\x1b");
     run.Run();
-    EXPECT_EQ(run.File(run.c, "\\TEST"), std::vector<uint8_t>{});
+    EXPECT_TRUE(EndsWith(Shown(run.screensAtKey.back()), DiskProblem));
+    EXPECT_TRUE(run.c->Entries("\\").empty());
 }
 
 TEST(DiskProblem, EveryKeyButEscRetriesTheSameDriveForAsLongAsTheFailureLasts) {

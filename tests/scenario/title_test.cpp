@@ -276,3 +276,27 @@ TEST(TitlePicture, ADamagedLoadCopiesZeroBytesWhereNothingCame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A header cut short within a value: the value counts only when all its
+// bytes came, so nothing of the cut length is copied over the reports.
+TEST(TitlePicture, AHeaderCutShortCopiesNothingOverTheReports) {
+    const std::vector<uint8_t> header = {0xFD, 0x00, 0xB8, 0x00, 0x00, 0xA0, 0x0F};
+    for (size_t length = 1; length <= 6; ++length) {
+        const std::vector<uint8_t> file(header.begin(), header.begin() + long(length));
+        Scenario run;
+        run.a->PutFile("\\VX3.SCR", file);
+        run.Keys("ccxn");
+        run.Run();
+        ASSERT_GE(run.screensAtKey.size(), 3u) << length;
+        const Screen& s = run.screensAtKey[2];
+        EXPECT_EQ(s.Row(0).substr(0, 30), "End of File Error in File #001") << length;
+        EXPECT_EQ(s.Row(2).substr(0, 17), "End of File Error") << length;
+        ExpectBlankOutside(s, 0, 3, "cut to " + std::to_string(length));
+        ExpectPrompt(s, "cut short");
+        EXPECT_EQ(run.File(run.a, "\\VX3.SCR"), file) << length;
+    }
+}
+
+}  // namespace

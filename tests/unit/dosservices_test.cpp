@@ -162,24 +162,43 @@ TEST_F(DosServicesUnitTest, CommandTailCarriesLengthSlashCAndCarriageReturn) {
     EXPECT_EQ(tail[127], 0x0D);
 }
 
-TEST_F(DosServicesUnitTest, ComspecSearchResumesAfterTheDifferingByte) {
-    static const std::pair<std::string, const char*> cases[] = {
+// The search stays inside the environment: its entries end at the empty
+// one, and its memory block header (kind M or Z, size in paragraphs) bounds
+// a block without that end. What lies beyond is never taken for an entry.
+TEST_F(DosServicesUnitTest, ComspecSearchResumesAfterTheDifferingByteAndStaysInTheBlock) {
+    struct Case {
+        std::string block;
+        const char* expected;
+        uint16_t paragraphs = 0;  // 0: no memory block header in front
+    };
+    static const Case cases[] = {
         {std::string("COMSPEC=A:\\X.COM\0\0", 19), "A:\\X.COM"},
         {std::string("PATH=C:\\\0XCOMSPEC=B.COM\0\0", 25), "B.COM"},  // inside an entry
         // The first attempt fails at the second C and resumes past it, so
         // the entry inside COMCOMSPEC is missed.
         {std::string("COMCOMSPEC=C.COM\0COMSPEC=D.COM\0\0", 33), "D.COM"},
         {std::string("PATH=C:\\\0\0", 10), nullptr},
+        // After the end: the count word and the program's path, then code.
+        {std::string("PATH=C:\\\0\0\1\0C:\\VT3.COM\0COMSPEC=\0", 34), nullptr},
+        {std::string("\0COMSPEC=E.COM\0\0", 17), nullptr},  // no entries at all
+        // A block of one paragraph whose entries run on past it.
+        {std::string("PATH=C:\\ABCDEFGHICOMSPEC=F.COM\0\0", 33), nullptr, 1},
+        {std::string("COMSPEC=G.COM\0\0", 15), "G.COM", 1},
     };
     static Text path;
     static bool found;
-    for (auto& [block, expected] : cases) {
-        for (uint32_t i = 0; i < 0x8000; ++i) pc().memory()[0x70000 + i] = 0;
-        for (size_t i = 0; i < block.size(); ++i) pc().memory()[0x70000 + i] = uint8_t(block[i]);
+    for (const Case& k : cases) {
+        for (uint32_t i = 0x6FFF0; i < 0x78000; ++i) pc().memory()[i] = 0;
+        for (size_t i = 0; i < k.block.size(); ++i)
+            pc().memory()[0x70000 + i] = uint8_t(k.block[i]);
+        if (k.paragraphs) {
+            pc().memory().SetByte(0x6FFF, 0, 'M');
+            pc().memory().SetWord(0x6FFF, 3, k.paragraphs);
+        }
         Run([] { found = FindComspec(0x7000, path); });
-        EXPECT_EQ(found, expected != nullptr) << block;
-        if (expected) {
-            EXPECT_EQ(std::string(path.Chars()), expected);
+        EXPECT_EQ(found, k.expected != nullptr) << k.block;
+        if (k.expected) {
+            EXPECT_EQ(std::string(path.Chars()), k.expected);
         }
     }
 }

@@ -123,8 +123,9 @@ TEST_F(FileLayerTest, TextAndIntegerFields) {
     EXPECT_EQ(fields[3].length, 255);
 }
 
+// A value cut short by the end of the file leaves its destination as it was.
 TEST_F(FileLayerTest, RawBytesAsStoredThenEndOfFile) {
-    Put("H.BIN", std::string("\xFD\x34\x12", 3));
+    Put("H.BIN", std::string("\xFD\x34\x12\x78", 4));
     Run([] {
         OpenForInput("H.BIN", 1);
         ReadRawBytes(1, raw, 3);
@@ -132,8 +133,10 @@ TEST_F(FileLayerTest, RawBytesAsStoredThenEndOfFile) {
     EXPECT_FALSE(ErrorPending());
     EXPECT_EQ(raw[0], 0xFD);
     EXPECT_EQ(raw[1] | raw[2] << 8, 0x1234);
-    Run([] { ReadRawBytes(1, raw, 1); });
+    Run([] { ReadRawBytes(1, raw, 2); });
     EXPECT_EQ(Trap.errorNumber, EndOfFile);
+    EXPECT_EQ(raw[0], 0xFD);
+    EXPECT_EQ(raw[1], 0x34);
 }
 
 TEST_F(FileLayerTest, NothingIsOpenedReadOrWrittenWhileAnErrorPends) {

@@ -76,10 +76,19 @@ void DosKernel::BuildProgramMemory() {
         m.SetWord(0, 2, dosSegment);
     }
 
+    // The memory block headers in front of the environment and the program,
+    // as DOS keeps them: kind, owner, size in paragraphs.
+    const uint16_t environmentParagraphs = uint16_t(ProgramSegment - EnvironmentSegment - 1);
+    m.SetByte(EnvironmentSegment - 1, 0, 'M');
+    m.SetWord(EnvironmentSegment - 1, 1, ProgramSegment);
+    m.SetWord(EnvironmentSegment - 1, 3, environmentParagraphs);
+    m.SetByte(ProgramSegment - 1, 0, 'Z');
+    m.SetWord(ProgramSegment - 1, 1, ProgramSegment);
+
     // The environment block: NAME=VALUE strings, an empty one, then the
     // count word and the program's own path.
     uint16_t at = 0;
-    const uint16_t room = uint16_t((ProgramSegment - EnvironmentSegment) * 16);
+    const uint16_t room = uint16_t(environmentParagraphs * 16);
     auto put = [&](const std::string& s) {
         for (char c : s)
             if (at + 1 < room) m.SetByte(EnvironmentSegment, at++, uint8_t(c));
@@ -123,6 +132,7 @@ void DosKernel::BuildProgramMemory() {
     m.SetByte(psp, 0x80, 0);
     m.SetByte(psp, 0x81, 0x0D);
     programParagraphs = uint16_t(top - psp);
+    m.SetWord(ProgramSegment - 1, 3, programParagraphs);
 }
 
 // ---- Drives and paths. ----
@@ -264,6 +274,17 @@ DosResult DosKernel::Create(std::string_view name, uint16_t attributes) {
     return Ok(uint16_t(handle));
 }
 
+// Any entry of that name, file or directory, makes the name taken; the
+// create itself is function 3Ch's, failures injected for it included.
+DosResult DosKernel::CreateNew(std::string_view name, uint16_t attributes) {
+    DosPath p = Normalise(name);
+    if (p.error) return Fail(p.error);
+    if (auto e = Injected(0x5B, p)) return Fail(*e);
+    VolumeEntry entry;
+    if (VolumeOf(p.drive)->Find(p.path, entry) == 0) return Fail(DosError::FileExists);
+    return Create(name, attributes);
+}
+
 DosResult DosKernel::Open(std::string_view name, uint8_t mode) {
     uint8_t access = mode & 0x07, sharing = (mode >> 4) & 0x07;
     if (access > 2 || sharing > 4 || (mode & 0x08)) return Fail(DosError::InvalidAccessCode);
@@ -342,6 +363,7 @@ DosResult DosKernel::ResizeMemory(uint16_t segment, uint16_t paragraphs) {
     uint16_t top = pc_.PeekWord(ProgramSegment, 0x02);
     if (paragraphs > top - ProgramSegment) return Fail(DosError::InsufficientMemory);
     programParagraphs = paragraphs;
+    pc_.memory().SetWord(ProgramSegment - 1, 3, paragraphs);
     return Ok(segment);
 }
 
@@ -358,14 +380,21 @@ DosResult DosKernel::Execute(std::string_view path, const uint8_t* commandTail) 
     size_t cr = tail.find('\r');
     if (cr != std::string::npos) tail.resize(cr);
 
+    // A command line handed over with /C is listed whoever carries it out:
+    // the built-in interpreter, or a DOS program that COMSPEC names.
+    size_t start = tail.find_first_not_of(' ');
+    std::string rest = start == std::string::npos ? std::string() : tail.substr(start);
+    const bool handed = rest.size() >= 2 && rest[0] == '/' && (rest[1] == 'C' || rest[1] == 'c');
+    std::string line;
+    if (handed) {
+        line = rest.substr(2);
+        size_t first = line.find_first_not_of(' ');
+        line = first == std::string::npos ? std::string() : line.substr(first);
+    }
+
     CommandInterpreter shell(*this);
     if (p.drive == ShellDrive && p.path == ShellPath && IsShellVolume(VolumeOf(p.drive))) {
-        size_t start = tail.find_first_not_of(' ');
-        std::string rest = start == std::string::npos ? std::string() : tail.substr(start);
-        if (rest.size() >= 2 && rest[0] == '/' && (rest[1] == 'C' || rest[1] == 'c')) {
-            std::string line = rest.substr(2);
-            size_t first = line.find_first_not_of(' ');
-            line = first == std::string::npos ? std::string() : line.substr(first);
+        if (handed) {
             pc_.hooks().CommandHanded(line);
             shell.RunLine(line);
         } else {
@@ -376,6 +405,7 @@ DosResult DosKernel::Execute(std::string_view path, const uint8_t* commandTail) 
     std::string name = LastComponent(p.path);
     std::string ext = name.size() > 4 ? name.substr(name.size() - 4) : std::string();
     if (ext != ".COM" && ext != ".EXE") return Fail(0x0B);  // invalid format
+    if (handed) pc_.hooks().CommandHanded(line);
     std::string arguments = tail;
     size_t first = arguments.find_first_not_of(' ');
     arguments = first == std::string::npos ? std::string() : arguments.substr(first);

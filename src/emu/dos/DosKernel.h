@@ -53,6 +53,7 @@ class DosKernel {
     DosResult MakeDirectory(std::string_view name);
     DosResult ChangeDirectory(std::string_view name);
     DosResult Create(std::string_view name, uint16_t attributes);
+    DosResult CreateNew(std::string_view name, uint16_t attributes);
     DosResult Open(std::string_view name, uint8_t mode);
     DosResult Close(uint16_t handle);
     DosResult Read(uint16_t handle, void* buffer, uint16_t count);

@@ -21,6 +21,7 @@ constexpr uint16_t InsufficientMemory = 0x08;
 constexpr uint16_t InvalidAccessCode = 0x0C;
 constexpr uint16_t InvalidDrive = 0x0F;
 constexpr uint16_t GeneralFailure = 0x1F;
+constexpr uint16_t FileExists = 0x50;
 }  // namespace DosError
 
 // A path made absolute on its drive: "\" for the root, "\GAMES\VX3.DAT"

@@ -56,6 +56,10 @@ DosResult EmulatedPc::DosCreate(const char* name, uint16_t attributes) {
     return dos_.Create(name, attributes);
 }
 
+DosResult EmulatedPc::DosCreateNew(const char* name, uint16_t attributes) {
+    return dos_.CreateNew(name, attributes);
+}
+
 DosResult EmulatedPc::DosOpen(const char* name, uint8_t mode) {
     return dos_.Open(name, mode);
 }
