@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
                 words >> letter >> hex;
                 if (letter.size() != 1 || hex.size() != 2)
                     return Fail(source, number, "expected: key X HH");
-                keys[letter[0]] = uint8_t(std::stoul(hex, nullptr, 16));
+                keys[letter[0]] = static_cast<uint8_t>(std::stoul(hex, nullptr, 16));
                 if (!firstKey) firstKey = letter[0];
             } else if (word == "picture") {
                 block = Picture;
@@ -90,12 +90,18 @@ int main(int argc, char** argv) {
     if (picture.size() != ScreenRows) return Fail(source, 0, "the picture needs 25 rows");
     if (!firstKey) return Fail(source, 0, "no colour keys");
 
-    std::vector<uint8_t> file = {
-        0xFD, 0x00, 0xB8, 0x00, 0x00, uint8_t(ScreenBytes & 0xFF), uint8_t(ScreenBytes >> 8)};
+    std::vector<uint8_t> file = {0xFD,
+                                 0x00,
+                                 0xB8,
+                                 0x00,
+                                 0x00,
+                                 static_cast<uint8_t>(ScreenBytes & 0xFF),
+                                 static_cast<uint8_t>(ScreenBytes >> 8)};
     for (int row = 0; row < ScreenRows; ++row)
         for (int column = 0; column < ScreenColumns; ++column) {
             char key = firstKey;
-            if (row < int(colourRows.size()) && column < int(colourRows[row].size()))
+            if (row < static_cast<int>(colourRows.size()) &&
+                column < static_cast<int>(colourRows[row].size()))
                 key = colourRows[row][column];
             file.push_back(picture[row][column]);
             file.push_back(keys[key]);

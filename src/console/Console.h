@@ -10,7 +10,9 @@
 struct ConsoleState {
     uint8_t activeMode = 0;  // the BIOS video mode found at start-up
     uint8_t TextAttribute = 0x07;
-    uint8_t foreground = 7, background = 0;  // the values last requested
+    // The values last requested: part of the console's state, though no step
+    // reads them back.
+    uint8_t foreground = 7, background = 0;
     uint8_t windowTop = 0, windowLeft = 0, windowBottom = 24, windowRight = 79;
     uint8_t columnCount = 0;
     uint8_t cursorStart = 0, cursorEnd = 0;  // the shape read back after a mode request

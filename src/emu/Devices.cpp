@@ -23,7 +23,7 @@ uint8_t Devices::PortIn(uint16_t port) {
             if (!colourStatus_) return 0xFF;
             // Display enable and vertical retrace come and go as it is polled.
             uint32_t n = colourReads_++;
-            return uint8_t((n & 1) | ((n >> 3) & 1) << 3);
+            return static_cast<uint8_t>((n & 1) | ((n >> 3) & 1) << 3);
         }
         case 0x3BA: {
             uint32_t n = monoReads_++;
@@ -31,15 +31,16 @@ uint8_t Devices::PortIn(uint16_t port) {
                 case MonoStatus::Absent:
                     return 0xFF;
                 case MonoStatus::Constant:
-                    return uint8_t(0xF0 | (n & 1) | ((n >> 3) & 1) << 3);
+                    return static_cast<uint8_t>(0xF0 | (n & 1) | ((n >> 3) & 1) << 3);
                 case MonoStatus::Toggling:
-                    return uint8_t(0x70 | (n & 1) | ((n / SyncPeriodReads) & 1) << 7);
+                    return static_cast<uint8_t>(0x70 | (n & 1) | ((n / SyncPeriodReads) & 1) << 7);
             }
             return 0xFF;
         }
         case 0x42: {
             readHighNext_ = !readHighNext_;
-            return readHighNext_ ? uint8_t(divisor_) : uint8_t(divisor_ >> 8);
+            return readHighNext_ ? static_cast<uint8_t>(divisor_)
+                                 : static_cast<uint8_t>(divisor_ >> 8);
         }
         case 0x61:
             return port61_;
@@ -62,13 +63,13 @@ void Devices::PortOut(uint16_t port, uint8_t value) {
             if (access == 0x10) {
                 divisor_ = value;
             } else if (access == 0x20) {
-                divisor_ = uint16_t(value << 8);
+                divisor_ = static_cast<uint16_t>(value << 8);
             } else if (!highByteNext_) {
                 latchedLow_ = value;
                 highByteNext_ = true;
                 return;
             } else {
-                divisor_ = uint16_t(value << 8 | latchedLow_);
+                divisor_ = static_cast<uint16_t>(value << 8 | latchedLow_);
                 highByteNext_ = false;
             }
             if (Sounding()) {

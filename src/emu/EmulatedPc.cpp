@@ -13,7 +13,7 @@ EmulatedPc::EmulatedPc(PcConfig config)
     video_.OnBell([this] { hooks_->BellRang(); });
 }
 
-RunOutcome EmulatedPc::Run(void (*program)()) {
+RunOutcome EmulatedPc::Run(const std::function<void()>& program) {
     UseMachine(*this);
     try {
         program();

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,7 +48,7 @@ class EmulatedPc final : public Machine {
     // Runs `program` on this machine until it ends through DOS or a scripted
     // run runs out of keys. The machine keeps its state afterwards (screen,
     // drives), so a test can look at it and run again.
-    RunOutcome Run(void (*program)());
+    RunOutcome Run(const std::function<void()>& program);
 
     Memory& memory() { return memory_; }
     Keyboard& keyboard() { return keyboard_; }

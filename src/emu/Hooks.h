@@ -49,4 +49,7 @@ class PcHooks {
         (void)request;
         return false;
     }
+    // The line the interpreter shows when RunDosProgram returned false: the
+    // front end knows how its user would enable a runner.
+    virtual std::string NoDosRunnerText() const { return "Cannot run DOS programs here"; }
 };

@@ -43,13 +43,13 @@ constexpr uint8_t LetterScan(char letter) {
 
 // F1..F12; F11 and F12 came later than the rest and sit apart in the codes.
 constexpr KeyStroke F(int n) {
-    return KeyStroke{0, uint8_t(n <= 10 ? 0x3A + n : 0x85 + (n - 11))};
+    return KeyStroke{0, static_cast<uint8_t>(n <= 10 ? 0x3A + n : 0x85 + (n - 11))};
 }
 
 // Ctrl+A..Ctrl+Z: codes 1..26 on the letter's key. Ctrl+C is an ordinary byte 3.
 constexpr KeyStroke Ctrl(char letter) {
-    uint8_t upper = uint8_t(letter >= 'a' && letter <= 'z' ? letter - 32 : letter);
-    return KeyStroke{uint8_t(upper - 'A' + 1), LetterScan(letter)};
+    uint8_t upper = static_cast<uint8_t>(letter >= 'a' && letter <= 'z' ? letter - 32 : letter);
+    return KeyStroke{static_cast<uint8_t>(upper - 'A' + 1), LetterScan(letter)};
 }
 
 // Alt+A..Alt+Z: extended keys whose scan code is the letter's.
@@ -61,14 +61,14 @@ constexpr KeyStroke Alt(char letter) {
 // to the keys that produce them; bytes of 128 and above (typed with Alt and
 // the keypad) carry scan code 0.
 constexpr KeyStroke CharKey(char c) {
-    uint8_t b = uint8_t(c);
+    uint8_t b = static_cast<uint8_t>(c);
     if (b == 0x0D) return Enter;
     if (b == 0x1B) return Esc;
     if (b == 0x08) return Backspace;
     if (b == 0x09) return Tab;
-    if (b >= 1 && b <= 26) return KeyStroke{b, LetterScan(char('A' + b - 1))};
+    if (b >= 1 && b <= 26) return KeyStroke{b, LetterScan(static_cast<char>('A' + b - 1))};
     if (LetterScan(c)) return KeyStroke{b, LetterScan(c)};
-    if (b >= '1' && b <= '9') return KeyStroke{b, uint8_t(0x02 + (b - '1'))};
+    if (b >= '1' && b <= '9') return KeyStroke{b, static_cast<uint8_t>(0x02 + (b - '1'))};
     switch (c) {
         case '0':
         case ')':

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "pc/Machine.h"
+
 class Memory {
   public:
     static constexpr uint32_t Size = 0x100000;
@@ -23,11 +25,23 @@ class Memory {
         bytes_[Map(Linear(segment, offset))] = v;
     }
     uint16_t Word(uint16_t segment, uint16_t offset) const {
-        return uint16_t(Byte(segment, offset) | (Byte(segment, uint16_t(offset + 1)) << 8));
+        return static_cast<uint16_t>(Byte(segment, offset) |
+                                     (Byte(segment, static_cast<uint16_t>(offset + 1)) << 8));
     }
     void SetWord(uint16_t segment, uint16_t offset, uint16_t v) {
-        SetByte(segment, offset, uint8_t(v));
-        SetByte(segment, uint16_t(offset + 1), uint8_t(v >> 8));
+        SetByte(segment, offset, static_cast<uint8_t>(v));
+        SetByte(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(v >> 8));
+    }
+
+    // The interrupt vector table at 0000:0000, four bytes a vector.
+    FarPointer Vector(uint8_t number) const {
+        const uint16_t at = static_cast<uint16_t>(number * 4);
+        return FarPointer{Word(0, at), Word(0, static_cast<uint16_t>(at + 2))};
+    }
+    void SetVector(uint8_t number, FarPointer handler) {
+        const uint16_t at = static_cast<uint16_t>(number * 4);
+        SetWord(0, at, handler.offset);
+        SetWord(0, static_cast<uint16_t>(at + 2), handler.segment);
     }
 
     // An MDA decodes only 12 address lines: its 4 KB show throughout

@@ -29,11 +29,11 @@ uint16_t VideoBios::TextSegment() const {
 }
 
 uint8_t VideoBios::Columns() const {
-    return uint8_t(memory_.Word(Bda, ColumnsWord));
+    return static_cast<uint8_t>(memory_.Word(Bda, ColumnsWord));
 }
 
 uint16_t VideoBios::PageBase(uint8_t page) const {
-    return uint16_t((page & 7) * memory_.Word(Bda, PageSizeWord));
+    return static_cast<uint16_t>((page & 7) * memory_.Word(Bda, PageSizeWord));
 }
 
 void VideoBios::SetMode(uint8_t request) {
@@ -44,12 +44,13 @@ void VideoBios::SetMode(uint8_t request) {
     memory_.SetWord(Bda, ColumnsWord, columns);
     memory_.SetWord(Bda, PageSizeWord, columns == 40 ? 0x0800 : 0x1000);
     memory_.SetWord(Bda, PageStartWord, 0);
-    for (uint16_t i = 0; i < 16; ++i) memory_.SetByte(Bda, uint16_t(CursorPositions + i), 0);
+    for (uint16_t i = 0; i < 16; ++i)
+        memory_.SetByte(Bda, static_cast<uint16_t>(CursorPositions + i), 0);
     memory_.SetByte(Bda, CursorStart, mono ? 0x0B : 0x06);
     memory_.SetByte(Bda, CursorEnd, mono ? 0x0C : 0x07);
     memory_.SetByte(Bda, ActivePage, 0);
     memory_.SetWord(Bda, CrtcPort, mono ? 0x3B4 : 0x3D4);
-    memory_.SetByte(Bda, RowsByte, uint8_t(Rows() - 1));
+    memory_.SetByte(Bda, RowsByte, static_cast<uint8_t>(Rows() - 1));
     memory_.SetWord(Bda, CharHeight, mono ? 14 : 16);
     if (request & 0x80) return;
     uint16_t segment = TextSegment();
@@ -63,14 +64,14 @@ void VideoBios::SetCursorShape(uint8_t startLine, uint8_t endLine) {
 }
 
 void VideoBios::SetCursorPosition(uint8_t page, uint8_t row, uint8_t column) {
-    uint16_t at = uint16_t(CursorPositions + (page & 7) * 2);
+    uint16_t at = static_cast<uint16_t>(CursorPositions + (page & 7) * 2);
     memory_.SetByte(Bda, at, column);
-    memory_.SetByte(Bda, uint16_t(at + 1), row);
+    memory_.SetByte(Bda, static_cast<uint16_t>(at + 1), row);
 }
 
 CursorInfo VideoBios::GetCursor(uint8_t page) const {
-    uint16_t at = uint16_t(CursorPositions + (page & 7) * 2);
-    return CursorInfo{memory_.Byte(Bda, uint16_t(at + 1)), memory_.Byte(Bda, at),
+    uint16_t at = static_cast<uint16_t>(CursorPositions + (page & 7) * 2);
+    return CursorInfo{memory_.Byte(Bda, static_cast<uint16_t>(at + 1)), memory_.Byte(Bda, at),
                       memory_.Byte(Bda, CursorStart), memory_.Byte(Bda, CursorEnd)};
 }
 
@@ -82,19 +83,21 @@ bool VideoBios::CursorHidden() const {
 void VideoBios::ScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t left,
                          uint8_t bottom, uint8_t right) {
     uint8_t columns = Columns();
-    if (bottom >= Rows()) bottom = uint8_t(Rows() - 1);
-    if (right >= columns) right = uint8_t(columns - 1);
+    if (bottom >= Rows()) bottom = static_cast<uint8_t>(Rows() - 1);
+    if (right >= columns) right = static_cast<uint8_t>(columns - 1);
     if (top > bottom || left > right) return;
     int height = bottom - top + 1;
-    if (lines == 0 || lines > height) lines = uint8_t(height);
+    if (lines == 0 || lines > height) lines = static_cast<uint8_t>(height);
     uint16_t segment = TextSegment();
     uint16_t base = PageBase(memory_.Byte(Bda, ActivePage));
-    auto cell = [&](int row, int column) { return uint16_t(base + (row * columns + column) * 2); };
+    auto cell = [&](int row, int column) {
+        return static_cast<uint16_t>(base + (row * columns + column) * 2);
+    };
     for (int row = top; row <= bottom; ++row) {
         int from = row + lines;
         for (int column = left; column <= right; ++column) {
             uint16_t value = from <= bottom ? memory_.Word(segment, cell(from, column))
-                                            : uint16_t(attribute << 8 | 0x20);
+                                            : static_cast<uint16_t>(attribute << 8 | 0x20);
             memory_.SetWord(segment, cell(row, column), value);
         }
     }
@@ -103,9 +106,10 @@ void VideoBios::ScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t 
 void VideoBios::WriteCharAttribute(uint8_t page, uint8_t ch, uint8_t attribute, uint16_t count) {
     CursorInfo cursor = GetCursor(page);
     uint16_t segment = TextSegment();
-    uint16_t offset = uint16_t(PageBase(page) + (cursor.row * Columns() + cursor.column) * 2);
-    for (uint16_t i = 0; i < count; ++i, offset = uint16_t(offset + 2))
-        memory_.SetWord(segment, offset, uint16_t(attribute << 8 | ch));
+    uint16_t offset =
+        static_cast<uint16_t>(PageBase(page) + (cursor.row * Columns() + cursor.column) * 2);
+    for (uint16_t i = 0; i < count; ++i, offset = static_cast<uint16_t>(offset + 2))
+        memory_.SetWord(segment, offset, static_cast<uint16_t>(attribute << 8 | ch));
 }
 
 VideoModeInfo VideoBios::GetMode() const {
@@ -115,7 +119,7 @@ VideoModeInfo VideoBios::GetMode() const {
 EgaInformation VideoBios::EgaInfo(uint16_t bx) const {
     const MachineProfile& profile = ProfileOf(adapter_.primary);
     if (!profile.egaService) return EgaInformation{bx, 0};
-    return EgaInformation{uint16_t(profile.egaBh << 8 | profile.egaBl), profile.egaCx};
+    return EgaInformation{static_cast<uint16_t>(profile.egaBh << 8 | profile.egaBl), profile.egaCx};
 }
 
 void VideoBios::Teletype(uint8_t ch) {
@@ -124,7 +128,7 @@ void VideoBios::Teletype(uint8_t ch) {
     uint8_t row = cursor.row, column = cursor.column, columns = Columns();
     uint16_t segment = TextSegment();
     auto offsetOf = [&](uint8_t r, uint8_t c) {
-        return uint16_t(PageBase(page) + (r * columns + c) * 2);
+        return static_cast<uint16_t>(PageBase(page) + (r * columns + c) * 2);
     };
     auto lineFeed = [&] {
         if (row + 1 < Rows()) {
@@ -133,7 +137,8 @@ void VideoBios::Teletype(uint8_t ch) {
         }
         // New lines come in light grey on black in text modes, whatever the
         // screen showed, as in DOSBox.
-        ScrollUp(1, 0x07, 0, 0, uint8_t(Rows() - 1), uint8_t(columns - 1));
+        ScrollUp(1, 0x07, 0, 0, static_cast<uint8_t>(Rows() - 1),
+                 static_cast<uint8_t>(columns - 1));
     };
     switch (ch) {
         case 7:

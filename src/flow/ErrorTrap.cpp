@@ -1,12 +1,8 @@
 #include "flow/ErrorTrap.h"
 
-#include "system/DosServices.h"
+#include "system/ErrorReport.h"
 
 ErrorTrapState Trap;
-
-namespace {
-RecoveryPoint taken = RecoveryPoint::None;
-}
 
 void Arm(RecoveryPoint point) {
     Trap.armed = point;
@@ -31,11 +27,11 @@ bool Check() {
         case RecoveryPoint::Continue:
             return true;
         default:
-            taken = Trap.armed;
+            Trap.taken = Trap.armed;
             return false;
     }
 }
 
 RecoveryPoint TakenPoint() {
-    return taken;
+    return Trap.taken;
 }

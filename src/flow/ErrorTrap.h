@@ -3,6 +3,11 @@
 // point. Transfers are explicit: Check returns false when the running step
 // must be abandoned, and the step returns false to its caller, up to the main
 // sequence, which asks TakenPoint() where to go next.
+//
+// The trap is shared state used from below: the file layer (launcher/) and
+// the directory services and error report (system/) record into it, and the
+// main sequence here reads it. So system -> launcher -> flow -> system
+// include each other in a circle, on purpose.
 #pragma once
 
 #include <stdint.h>
@@ -17,9 +22,10 @@ enum class RecoveryPoint : uint8_t {
 
 struct ErrorTrapState {
     RecoveryPoint armed = RecoveryPoint::None;
-    uint8_t errorNumber = 0;  // 0: no error pending
-    uint8_t fileNumber = 0;   // 1 to 4 for a file operation, else 0
-    bool ending = false;      // set by EndProgram: every Check passes
+    uint8_t errorNumber = 0;                    // 0: no error pending
+    uint8_t fileNumber = 0;                     // 1 to 4 for a file operation, else 0
+    bool ending = false;                        // set by EndProgram: every Check passes
+    RecoveryPoint taken = RecoveryPoint::None;  // where the last failing Check went
 };
 
 extern ErrorTrapState Trap;

@@ -3,6 +3,7 @@
 #include "console/AdapterDetection.h"
 #include "console/Console.h"
 #include "flow/ErrorTrap.h"
+#include "flow/ProgramReset.h"
 #include "flow/State.h"
 #include "installer/Installer.h"
 #include "launcher/FileLayer.h"
@@ -10,23 +11,13 @@
 #include "launcher/LauncherRoad.h"
 #include "launcher/TitleImage.h"
 #include "pc/Machine.h"
-#include "system/DosServices.h"
+#include "system/EndProgram.h"
 
 namespace {
 
 // The program's memory block, from its PSP: program, constants and data,
 // the load area of the title picture and the stack.
 constexpr uint32_t ProgramBlockBytes = 47872;
-
-// Every variable starts at 0 or empty, also when one process runs the
-// program many times on the emulated PC.
-void ResetProgramState() {
-    State = SharedState{};
-    Con = ConsoleState{};
-    Files = FileLayerState{};
-    Trap = ErrorTrapState{};
-    ClearLoadArea();
-}
 
 void StartUp() {
     ResetProgramState();
@@ -105,7 +96,7 @@ void ProgramMain() {
                     road = Recovery();
                     break;
                 }
-                (void)CopyFiles();  // under the continue point nothing is abandoned
+                CopyFiles();
                 road = Road::Launcher;
                 break;
             case Road::DiskProblem:

@@ -35,7 +35,7 @@ std::vector<std::string> DosRunnerArguments(const DosProgramRequest& request) {
                 "or a line break: " +
                 directory);
         std::string mount = "mount ";
-        mount += char(letter);
+        mount += static_cast<char>(letter);
         mount += " \"" + directory + "\"";
         if (letter == 'A' || letter == 'B') mount += " -t floppy";
         commands.push_back(mount);

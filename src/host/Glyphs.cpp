@@ -70,37 +70,37 @@ std::string GlyphUtf8(uint8_t code) {
 char GlyphAscii(uint8_t code) {
     if (code < 0x20) return AsciiLow[code];
     if (code == 0x7F) return '^';
-    if (code < 0x7F) return char(code);
+    if (code < 0x7F) return static_cast<char>(code);
     return AsciiHigh[code - 0x80];
 }
 
 std::optional<uint8_t> PcCodeOf(char32_t codePoint) {
     if (codePoint == 0x20) return 0x20;
     for (int code = 0; code < 256; ++code)
-        if (CodePoints[code] == codePoint) return uint8_t(code);
+        if (CodePoints[code] == codePoint) return static_cast<uint8_t>(code);
     return std::nullopt;
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
-        out += char(c);
+        out += static_cast<char>(c);
     } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
 
 char32_t NextUtf8(const std::string& text, size_t& at) {
-    const auto byte = [&](size_t i) { return uint8_t(text[i]); };
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
     const uint8_t first = byte(at);
     const int extra = first < 0x80             ? 0
                       : (first & 0xE0) == 0xC0 ? 1

@@ -3,9 +3,11 @@
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "emu/EmulatedPc.h"
+#include "emu/TracingMachine.h"
 #include "flow/MainSequence.h"
 #include "host/Demo.h"
 #include "host/DosRunner.h"
@@ -41,7 +43,8 @@ PcConfig MachineFor(const HostOptions& options) {
                 std::string(1, letter) + "=" + mounted + "\")");
     }
     config.start = options.start.value_or("C:\\");
-    const char startDrive = char(std::toupper(static_cast<unsigned char>(config.start[0])));
+    const char startDrive =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(config.start[0])));
     if (!config.drives.count(startDrive))
         throw OptionError("--start: drive " + std::string(1, startDrive) + " is not mapped (\"" +
                           config.start + "\")");
@@ -51,12 +54,40 @@ PcConfig MachineFor(const HostOptions& options) {
     return config;
 }
 
+// The program on the emulated PC, in the terminal or headless; with a
+// `trace`, through a machine that writes each call there. `notes` gets what
+// is said after the run (the screenshots taken).
+RunOutcome RunOnThePc(const HostOptions& options, PcConfig config, std::ostream* trace,
+                      std::vector<std::string>& notes) {
+    std::setlocale(LC_ALL, "");
+    std::unique_ptr<Terminal> terminal;
+    if (!options.headless) terminal = std::make_unique<Terminal>();
+    HostSession session(terminal.get(), options.screensDir, options.dosRunner);
+    config.hooks = &session;
+    EmulatedPc pc(std::move(config));
+    session.Attach(pc);
+    for (const KeyStroke& key : options.keys) pc.keyboard().Push(key);
+    RunOutcome outcome;
+    if (!trace) {
+        outcome = pc.Run(ProgramMain);
+    } else {
+        TracingMachine tracer(pc, *trace);
+        outcome = pc.Run([&] {
+            UseMachine(tracer);
+            ProgramMain();
+        });
+    }
+    notes = session.ScreenshotNotes();
+    return outcome;
+}
+
 }  // namespace
 
 int RunHost(const std::vector<std::string>& args) {
     HostOptions options;
     PcConfig config;
     std::optional<DemoWorkspace> demo;
+    std::ofstream trace;
     try {
         options = ParseOptions(args);
         if (options.help) {
@@ -76,6 +107,10 @@ int RunHost(const std::vector<std::string>& args) {
         }
         if (options.drives.empty()) options.drives['C'] = fs::current_path().string();
         config = MachineFor(options);
+        if (options.trace) {
+            trace.open(*options.trace, std::ios::binary);
+            if (!trace) throw std::runtime_error("--trace: cannot write " + *options.trace);
+        }
     } catch (const OptionError& e) {
         std::fprintf(stderr, "vt3: %s\n", e.what());
         return 2;
@@ -87,16 +122,7 @@ int RunHost(const std::vector<std::string>& args) {
     RunOutcome outcome;
     std::vector<std::string> notes;
     try {
-        std::setlocale(LC_ALL, "");
-        std::unique_ptr<Terminal> terminal;
-        if (!options.headless) terminal = std::make_unique<Terminal>();
-        HostSession session(terminal.get(), options.screensDir, options.dosRunner);
-        config.hooks = &session;
-        EmulatedPc pc(std::move(config));
-        session.Attach(pc);
-        for (const KeyStroke& key : options.keys) pc.keyboard().Push(key);
-        outcome = pc.Run(ProgramMain);
-        notes = session.ScreenshotNotes();
+        outcome = RunOnThePc(options, std::move(config), options.trace ? &trace : nullptr, notes);
     } catch (const std::exception& e) {
         TerminalRestore::Restore();
         std::fprintf(stderr, "vt3: %s\n", e.what());
@@ -104,6 +130,7 @@ int RunHost(const std::vector<std::string>& args) {
     }
     for (const std::string& note : notes) std::printf("%s\n", note.c_str());
     if (demo) std::printf("The demonstration's drive C is %s\n", demo->driveC.c_str());
+    if (outcome.how == RunOutcome::How::HostQuit) return 4;
     if (outcome.how == RunOutcome::How::KeysExhausted) {
         std::fprintf(stderr, "vt3: the keys ran out while the program waited for one\n");
         return 3;

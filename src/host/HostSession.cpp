@@ -16,9 +16,6 @@ constexpr uint64_t StepsPerUnit = 300;  // one delay unit's counting loop
 // Sleeps are gathered into slices of this length, so a long pause costs few
 // wake-ups and the screen is shown once per slice.
 constexpr uint64_t SliceSteps = 10 * StepsPerMs;
-// A poll of the keyboard waits this long for the terminal, so that a program
-// polling in a loop stays idle instead of spinning.
-constexpr int PollWaitMs = 30;
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
     std::string out;
@@ -38,8 +35,8 @@ HostSession::HostSession(Terminal* terminal, std::optional<std::string> screensD
     if (screensDir) snapshots_ = std::make_unique<SnapshotWriter>(*screensDir);
 }
 
-void HostSession::Show() {
-    if (terminal_ && pc_) terminal_->Draw(ReadScreen(*pc_));
+bool HostSession::Show() {
+    return terminal_ && pc_ && terminal_->Draw(ReadScreen(*pc_));
 }
 
 void HostSession::Snapshot(const std::string& what) {
@@ -69,20 +66,45 @@ void HostSession::CatchUpTime(bool drawFirst) {
 void HostSession::KeyWanted(Keyboard& keyboard, bool wait) {
     if (!terminal_) throw RunStop{RunOutcome{RunOutcome::How::KeysExhausted, 0}};
     CatchUpTime(false);
-    Show();
-    for (const KeyStroke& key : terminal_->ReadKeys(wait ? -1 : PollWaitMs)) keyboard.Push(key);
+    const bool drawn = Show();
+    // The program's questions poll the keyboard in a loop that does nothing
+    // else: from the second empty poll in a row on, vt3 sleeps until a key
+    // comes instead of spinning.
+    const bool idle = idlePolls_ > 0 && !drawn;
+    const TerminalInput input = terminal_->ReadKeys(wait || idle ? -1 : 0);
+    for (const KeyStroke& key : input.keys) keyboard.Push(key);
+    idlePolls_ = input.Empty() ? idlePolls_ + 1 : 0;
+    for (const HostCommand command : input.commands) Obey(command);
+}
+
+void HostSession::Obey(HostCommand command) {
+    switch (command) {
+        case HostCommand::Quit:
+            throw RunStop{RunOutcome{RunOutcome::How::HostQuit, 0}};
+        case HostCommand::Suspend:
+            terminal_->Suspend();
+            break;
+        case HostCommand::Screenshot:
+            TakeScreenshot();
+            break;
+        case HostCommand::TypePrefix:
+            break;  // a key, handed over with the others
+    }
 }
 
 void HostSession::KeyTaken(const std::vector<uint8_t>& bytes) {
+    idlePolls_ = 0;
     Snapshot("key " + Hex(bytes));
 }
 
 void HostSession::CommandHanded(const std::string& line) {
+    idlePolls_ = 0;
     Snapshot("command " + line);
 }
 
 void HostSession::TimePassed(uint64_t steps) {
     if (!terminal_) return;
+    idlePolls_ = 0;
     owedSteps_ += steps;
     if (owedSteps_ >= SliceSteps) CatchUpTime(true);
 }
@@ -126,4 +148,8 @@ bool HostSession::RunDosProgram(const DosProgramRequest& request) {
     if (!ran)
         std::fprintf(stderr, "vt3: the DOS runner could not be started: %s\n", dosRunner_->c_str());
     return ran;
+}
+
+std::string HostSession::NoDosRunnerText() const {
+    return "Cannot run DOS programs here: vt3's --dos-runner option enables them";
 }

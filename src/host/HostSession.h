@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "emu/Hooks.h"
+#include "host/HostKey.h"
 #include "host/Snapshots.h"
 #include "host/Terminal.h"
 
@@ -32,6 +33,7 @@ class HostSession final : public PcHooks {
     void BellRang() override;
     void RunEnded() override;
     bool RunDosProgram(const DosProgramRequest& request) override;
+    std::string NoDosRunnerText() const override;
 
     // The screenshot key: the screen as it is now into the --screens
     // directory, or the current one. A failure is noted, the run goes on.
@@ -40,7 +42,8 @@ class HostSession final : public PcHooks {
     const std::vector<std::string>& ScreenshotNotes() const { return screenshotNotes_; }
 
   private:
-    void Show();
+    bool Show();
+    void Obey(HostCommand command);
     void Snapshot(const std::string& what);
     void CatchUpTime(bool drawFirst);
     void RingTerminal();
@@ -52,4 +55,7 @@ class HostSession final : public PcHooks {
     std::optional<std::string> dosRunner_;
     // Virtual time not yet slept, in counting steps.
     uint64_t owedSteps_ = 0;
+    // Polls of the keyboard that found no key, with nothing else happening
+    // since the first: the program waits in a loop.
+    int idlePolls_ = 0;
 };

@@ -79,7 +79,7 @@ std::optional<KeyStroke> LetterKey(char final) {
 
 // "ESC O x" in the keypad's application mode.
 std::optional<KeyStroke> KeypadKey(char final) {
-    if (final >= 'p' && final <= 'y') return Keys::CharKey(char('0' + (final - 'p')));
+    if (final >= 'p' && final <= 'y') return Keys::CharKey(static_cast<char>('0' + (final - 'p')));
     switch (final) {
         case 'M':
             return Keys::Enter;
@@ -113,7 +113,7 @@ std::optional<KeyStroke> ByteKey(uint8_t b) {
         case 0x00:
             return std::nullopt;
         default:
-            return Keys::CharKey(char(b));
+            return Keys::CharKey(static_cast<char>(b));
     }
 }
 
@@ -140,7 +140,9 @@ Sequence ReadSequence(std::string_view s) {
         return {Sequence::Done, 4, key};
     }
     size_t end = 2;
-    while (end < s.size() && uint8_t(s[end]) >= 0x20 && uint8_t(s[end]) <= 0x3F) ++end;
+    while (end < s.size() && static_cast<uint8_t>(s[end]) >= 0x20 &&
+           static_cast<uint8_t>(s[end]) <= 0x3F)
+        ++end;
     if (end == s.size()) return {Sequence::Incomplete};
     const char final = s[end];
     // Only the first parameter names the key; the modifiers after ';' are
@@ -151,7 +153,7 @@ Sequence ReadSequence(std::string_view s) {
     Sequence seq{Sequence::Done, end + 1, std::nullopt};
     if (final == '~')
         seq.key = TildeKey(first);
-    else if (uint8_t(final) >= 0x40 && uint8_t(final) <= 0x7E)
+    else if (static_cast<uint8_t>(final) >= 0x40 && static_cast<uint8_t>(final) <= 0x7E)
         seq.key = LetterKey(final);
     return seq;
 }
@@ -163,43 +165,50 @@ size_t Utf8Length(uint8_t lead) {
     return 1;
 }
 
+// Decodes the key at the start of `rest` into `keys`; gives the bytes used,
+// 0 when the key is still arriving.
+size_t DecodeOne(std::string_view rest, bool settled, std::vector<KeyStroke>& keys) {
+    const uint8_t b = uint8_t(rest[0]);
+    if (b == EscByte) {
+        const Sequence seq = ReadSequence(rest);
+        if (seq.state == Sequence::Done) {
+            if (seq.key) keys.push_back(*seq.key);
+            return seq.length;
+        }
+        if (seq.state == Sequence::Incomplete && !settled) return 0;
+        if (rest.size() >= 2 && Keys::LetterScan(rest[1])) {
+            keys.push_back(Keys::Alt(rest[1]));
+            return 2;
+        }
+        keys.push_back(Keys::Esc);
+        return 1;
+    }
+    if (b >= 0x80) {
+        const size_t length = Utf8Length(b);
+        if (rest.size() < length && !settled) return 0;
+        size_t next = 0;
+        const std::string one(rest.substr(0, length));
+        const char32_t c = NextUtf8(one, next);
+        if (const auto code = PcCodeOf(c); code && c != 0xFFFD) keys.push_back({*code, 0});
+        return next;
+    }
+    if (const auto key = ByteKey(b)) keys.push_back(*key);
+    return 1;
+}
+
 }  // namespace
 
 KeyDecoding DecodeKeys(std::string_view bytes, bool settled) {
     KeyDecoding out;
-    size_t& at = out.used;
-    while (at < bytes.size()) {
-        const std::string_view rest = bytes.substr(at);
-        const uint8_t b = uint8_t(rest[0]);
-        if (b == EscByte) {
-            const Sequence seq = ReadSequence(rest);
-            if (seq.state == Sequence::Done) {
-                if (seq.key) out.keys.push_back(*seq.key);
-                at += seq.length;
-                continue;
-            }
-            if (seq.state == Sequence::Incomplete && !settled) break;
-            if (rest.size() >= 2 && Keys::LetterScan(rest[1])) {
-                out.keys.push_back(Keys::Alt(rest[1]));
-                at += 2;
-                continue;
-            }
-            out.keys.push_back(Keys::Esc);
-            at += 1;
-            continue;
-        }
-        if (b >= 0x80) {
-            const size_t length = Utf8Length(b);
-            if (rest.size() < length && !settled) break;
-            size_t next = 0;
-            const std::string one(rest.substr(0, length));
-            const char32_t c = NextUtf8(one, next);
-            if (const auto code = PcCodeOf(c); code && c != 0xFFFD) out.keys.push_back({*code, 0});
-            at += next;
-            continue;
-        }
-        if (const auto key = ByteKey(b)) out.keys.push_back(*key);
-        at += 1;
+    while (out.used < bytes.size()) {
+        const size_t used = DecodeOne(bytes.substr(out.used), settled, out.keys);
+        if (used == 0) break;
+        out.used += used;
     }
     return out;
+}
+
+size_t FirstKeyLength(std::string_view bytes, bool settled) {
+    std::vector<KeyStroke> keys;
+    return bytes.empty() ? 0 : DecodeOne(bytes, settled, keys);
 }

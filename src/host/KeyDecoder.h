@@ -19,3 +19,6 @@ struct KeyDecoding {
 // at the end is the Esc key itself, and a sequence cut short is taken as the
 // keys it spells.
 KeyDecoding DecodeKeys(std::string_view bytes, bool settled);
+
+// The bytes of the first key in `bytes`; 0 while it is still arriving.
+size_t FirstKeyLength(std::string_view bytes, bool settled);

@@ -10,7 +10,7 @@ namespace {
 
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -70,9 +70,9 @@ std::optional<std::vector<KeyStroke>> ParseKeyNotation(const std::string& text,
             at = close + 1;
             continue;
         }
-        const uint8_t b = uint8_t(text[at]);
+        const uint8_t b = static_cast<uint8_t>(text[at]);
         if (b >= 0x20 && b < 0x7F) {
-            keys.push_back(Keys::CharKey(char(b)));
+            keys.push_back(Keys::CharKey(static_cast<char>(b)));
             ++at;
             continue;
         }

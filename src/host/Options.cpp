@@ -1,9 +1,12 @@
 #include "host/Options.h"
 
+#include <getopt.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 
+#include "host/HostKey.h"
 #include "host/KeyNotation.h"
 
 namespace {
@@ -68,87 +71,137 @@ FreeSpace DiskAnswer(const std::string& option, const std::string& value,
     return FreeSpace{parts[0], parts[1], parts[2], parts[3]};
 }
 
+// The host options, one entry each; `apply` checks the value and records it.
+struct OptionSpec {
+    const char* name;  // without the leading "--"
+    bool takesValue;
+    void (*apply)(HostOptions& o, const std::string& option, const std::string& value);
+};
+
+const OptionSpec Specs[] = {
+    {"drive", true,
+     [](HostOptions& o, const std::string& option, const std::string& value) {
+         auto [letter, dir] = LetterAndValue(option, value, AllLetters);
+         o.drives[letter] = dir;
+     }},
+    {"floppy", true,
+     [](HostOptions& o, const std::string& option, const std::string& value) {
+         auto [letter, state] = LetterAndValue(option, value, "AB");
+         o.floppyAx[letter - 'A'] = FloppyState(option, value, state);
+     }},
+    {"start", true,
+     [](HostOptions& o, const std::string& option, const std::string& path) {
+         if (path.size() < 2 || path[1] != ':' ||
+             !std::isalpha(static_cast<unsigned char>(path[0])) ||
+             (path.size() > 2 && path[2] != '\\'))
+             Bad(option, path, "expected a drive and directory such as A:\\ or C:\\GAMES");
+         o.start = path;
+     }},
+    {"adapter", true,
+     [](HostOptions& o, const std::string& option, const std::string& value) {
+         const auto setup = ParseAdapterName(Lower(value));
+         if (!setup)
+             Bad(option, value,
+                 "unknown adapter; use vga, vga-mono, ega, ega-mono, mcga, mcga-mono, cga, mda, "
+                 "hercules or none, optionally with +mda or +hercules");
+         o.adapter = *setup;
+     }},
+    {"disk", true,
+     [](HostOptions& o, const std::string& option, const std::string& value) {
+         auto [letter, fields] = LetterAndValue(option, value, AllLetters);
+         o.disks[letter] = DiskAnswer(option, value, fields);
+     }},
+    {"memory", true,
+     [](HostOptions& o, const std::string& option, const std::string& value) {
+         const auto kb = Number(value, 10, 1024);
+         if (!kb) Bad(option, value, "expected a size in KB from 0 to 1024");
+         o.memoryKb = uint16_t(*kb);
+     }},
+    {"env", true,
+     [](HostOptions& o, const std::string& option, const std::string& v) {
+         const size_t eq = v.find('=');
+         if (eq == 0 || eq == std::string::npos) Bad(option, v, "expected NAME=VALUE");
+         o.environment.emplace_back(v.substr(0, eq), v.substr(eq + 1));
+     }},
+    {"keys", true,
+     [](HostOptions& o, const std::string& option, const std::string& value) {
+         std::string error;
+         const auto keys = ParseKeyNotation(value, error);
+         if (!keys) Bad(option, value, "key not understood: " + error);
+         o.keys.insert(o.keys.end(), keys->begin(), keys->end());
+     }},
+    {"headless", false,
+     [](HostOptions& o, const std::string&, const std::string&) { o.headless = true; }},
+    {"screens", true,
+     [](HostOptions& o, const std::string& option, const std::string& value) {
+         if (value.empty()) Bad(option, "", "needs a directory");
+         o.screensDir = value;
+     }},
+    {"dos-runner", true,
+     [](HostOptions& o, const std::string& option, const std::string& value) {
+         if (value.empty()) Bad(option, "", "needs a command");
+         o.dosRunner = value;
+     }},
+    {"trace", true,
+     [](HostOptions& o, const std::string& option, const std::string& value) {
+         if (value.empty()) Bad(option, "", "needs a file");
+         o.trace = value;
+     }},
+    {"demo", false, [](HostOptions& o, const std::string&, const std::string&) { o.demo = true; }},
+    {"help", false, [](HostOptions& o, const std::string&, const std::string&) { o.help = true; }},
+    {"version", false,
+     [](HostOptions& o, const std::string&, const std::string&) { o.version = true; }},
+};
+
+constexpr int FirstLongOption = 256;  // getopt's value of Specs[0]
+
 }  // namespace
 
 HostOptions ParseOptions(const std::vector<std::string>& args) {
+    // getopt_long wants writable C strings, with the program's name first.
+    std::vector<std::string> words = args;
+    words.insert(words.begin(), "vt3");
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<option> longOptions;
+    for (const OptionSpec& spec : Specs)
+        longOptions.push_back({spec.name, spec.takesValue ? required_argument : no_argument,
+                               nullptr, FirstLongOption + int(&spec - Specs)});
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+
     HostOptions o;
-    for (size_t i = 0; i < args.size(); ++i) {
-        std::string option = args[i];
-        std::string value;
-        bool inlineValue = false;
-        if (option.compare(0, 2, "--") == 0) {
-            if (const size_t eq = option.find('='); eq != std::string::npos) {
-                value = option.substr(eq + 1);
-                option = option.substr(0, eq);
-                inlineValue = true;
-            }
-        }
-        const auto takeValue = [&]() -> std::string {
-            if (inlineValue) return value;
-            if (i + 1 >= args.size()) Bad(option, "", "needs a value");
-            value = args[++i];
-            return value;
-        };
-        const auto noValue = [&]() {
-            if (inlineValue) Bad(option, value, "takes no value");
-        };
-        if (option == "--drive") {
-            auto [letter, dir] = LetterAndValue(option, takeValue(), AllLetters);
-            o.drives[letter] = dir;
-        } else if (option == "--floppy") {
-            auto [letter, state] = LetterAndValue(option, takeValue(), "AB");
-            o.floppyAx[letter - 'A'] = FloppyState(option, value, state);
-        } else if (option == "--start") {
-            const std::string path = takeValue();
-            if (path.size() < 2 || path[1] != ':' ||
-                !std::isalpha(static_cast<unsigned char>(path[0])) ||
-                (path.size() > 2 && path[2] != '\\'))
-                Bad(option, path, "expected a drive and directory such as A:\\ or C:\\GAMES");
-            o.start = path;
-        } else if (option == "--adapter") {
-            const auto setup = ParseAdapterName(Lower(takeValue()));
-            if (!setup)
-                Bad(option, value,
-                    "unknown adapter; use vga, vga-mono, ega, ega-mono, mcga, mcga-mono, cga, mda, "
-                    "hercules or none, optionally with +mda or +hercules");
-            o.adapter = *setup;
-        } else if (option == "--disk") {
-            auto [letter, fields] = LetterAndValue(option, takeValue(), AllLetters);
-            o.disks[letter] = DiskAnswer(option, value, fields);
-        } else if (option == "--memory") {
-            const auto kb = Number(takeValue(), 10, 1024);
-            if (!kb) Bad(option, value, "expected a size in KB from 0 to 1024");
-            o.memoryKb = uint16_t(*kb);
-        } else if (option == "--env") {
-            const std::string v = takeValue();
-            const size_t eq = v.find('=');
-            if (eq == 0 || eq == std::string::npos) Bad(option, v, "expected NAME=VALUE");
-            o.environment.emplace_back(v.substr(0, eq), v.substr(eq + 1));
-        } else if (option == "--keys") {
-            std::string error;
-            const auto keys = ParseKeyNotation(takeValue(), error);
-            if (!keys) Bad(option, value, "key not understood: " + error);
-            o.keys.insert(o.keys.end(), keys->begin(), keys->end());
-        } else if (option == "--headless") {
-            noValue();
-            o.headless = true;
-        } else if (option == "--screens") {
-            o.screensDir = takeValue();
-            if (o.screensDir->empty()) Bad(option, "", "needs a directory");
-        } else if (option == "--dos-runner") {
-            o.dosRunner = takeValue();
-            if (o.dosRunner->empty()) Bad(option, "", "needs a command");
-        } else if (option == "--demo") {
-            noValue();
-            o.demo = true;
-        } else if (option == "--help" || option == "-h") {
+    // "+": options end at the first argument that is none (the program takes
+    // no arguments); ":": a missing value is told apart; no messages of its own.
+    optind = 0;
+    opterr = 0;
+    const int argc = int(argv.size()) - 1;
+    for (;;) {
+        const int c = getopt_long(argc, argv.data(), "+:h", longOptions.data(), nullptr);
+        if (c == -1) break;
+        // The word at fault, without a value given with "=".
+        const std::string word = argv[optind - 1];
+        const std::string named = word.substr(0, word.find('='));
+        if (c == 'h') {
             o.help = true;
-        } else if (option == "--version") {
-            o.version = true;
+        } else if (c == ':') {
+            Bad(named, "", "needs a value");
+        } else if (c == '?') {
+            if (optopt >= FirstLongOption)
+                Bad("--" + std::string(Specs[optopt - FirstLongOption].name),
+                    word.size() > named.size() ? word.substr(named.size() + 1) : "",
+                    "takes no value");
+            if (optopt != 0)
+                Bad("-" + std::string(1, char(optopt)), "", "unknown option (see --help)");
+            Bad(named, "", "unknown or ambiguous option (see --help)");
         } else {
-            Bad(option, "", "unknown option (see --help)");
+            const OptionSpec& spec = Specs[c - FirstLongOption];
+            spec.apply(o, "--" + std::string(spec.name), optarg ? optarg : "");
         }
     }
+    if (optind < argc)
+        throw OptionError("unexpected argument '" + std::string(argv[optind]) +
+                          "' (vt3 takes options only; see --help)");
     return o;
 }
 
@@ -181,14 +234,26 @@ emulated PC in this terminal. Host directories are the PC's drives.
                          bell, and at the end (NNN.txt, NNN.bin, NNN.png,
                          index.txt, and the storyboard page index.html)
   --dos-runner CMD       run DOS programs (.COM, .EXE) with CMD, e.g. dosbox
+  --trace FILE           write each DOS and BIOS call the program makes, with
+                         its registers in and out, to FILE, one line each
   --demo                 run from a fresh copy of the demonstration disk as
                          drive A, with an empty drive C
-  --help, --version      this text; the version
+  -h, --help             this text
+  --version              the version
+An option's value follows it as --opt=VALUE or --opt VALUE; -- ends the
+options.
+
+Every key typed goes to the PC (Ctrl+C and Ctrl+Z included) except the host
+key, Ctrl+] and a second key:
+)" + HostKeyHelp("  ") +
+           R"(The terminal is put back as it was however vt3 ends, except after a
+SIGKILL (kill -9), which no program can catch: then type reset and Enter.
 
 Example: install from a game disk in ./disk onto ./hd, then play in DOSBox:
-  vt3 --drive A=./disk --floppy A=ready --drive C=./hd --start A:\ --dos-runner dosbox
+  vt3 --drive A=./disk --floppy A=ready --drive C=./hd --start 'A:\' --dos-runner dosbox
 
-Exit status: 0 the program ended; 1 a failure of the host; 2 a bad option;
-3 a headless run ran out of keys.
+Exit status: 0 the program ended; 1 a failure of the host (such as a
+terminal that cannot place the cursor); 2 a bad option; 3 a headless run
+ran out of keys; 4 ended with the host key.
 )";
 }

@@ -26,6 +26,7 @@ struct HostOptions {
     bool headless = false;
     std::optional<std::string> screensDir;
     std::optional<std::string> dosRunner;
+    std::optional<std::string> trace;  // file for every DOS and BIOS call
     bool demo = false;
     bool help = false;
     bool version = false;

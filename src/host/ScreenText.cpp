@@ -3,14 +3,9 @@
 #include "host/Glyphs.h"
 
 std::string ScreenToText(const uint8_t* cells) {
-    std::string out;
-    out.reserve(ScreenRows * (ScreenColumns * 3 + 1));
-    for (int row = 0; row < ScreenRows; ++row) {
-        for (int column = 0; column < ScreenColumns; ++column)
-            AppendUtf8(out, GlyphCodePoint(cells[(row * ScreenColumns + column) * 2]));
-        out += '\n';
-    }
-    return out;
+    return ScreenCellsText(cells, Blanks::Kept, [](std::string& out, uint8_t code) {
+        AppendUtf8(out, GlyphCodePoint(code));
+    });
 }
 
 std::optional<std::vector<uint8_t>> TextToCodes(const std::string& line, std::string& bad) {

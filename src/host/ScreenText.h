@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-inline constexpr int ScreenColumns = 80;
-inline constexpr int ScreenRows = 25;
-inline constexpr int ScreenBytes = ScreenColumns * ScreenRows * 2;
+#include "emu/ScreenCells.h"
 
 // 25 lines of 80 glyphs, each line ended by "\n"; `cells` holds 4000 bytes,
 // character then attribute.

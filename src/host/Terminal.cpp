@@ -9,9 +9,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
+#include "host/AcsGlyphs.h"
 #include "host/Glyphs.h"
 #include "host/KeyDecoder.h"
 #include "host/TerminalRestore.h"
@@ -32,41 +35,75 @@ std::string Capability(const char* name) {
     return s;
 }
 
+std::string TermName() {
+    const char* term = std::getenv("TERM");
+    return term ? term : "";
+}
+
+// Refuses, before anything is changed, a terminal ncurses does not know and
+// one that cannot place the cursor (TERM=dumb), where nothing can be drawn.
+void CheckTerminalType() {
+    int error = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &error) != OK)
+        throw std::runtime_error("this terminal is not known (TERM=" + TermName() + ")");
+    const bool addressable = !Capability("cup").empty();
+    del_curterm(cur_term);
+    if (!addressable)
+        throw std::runtime_error("this terminal cannot place the cursor (TERM=" + TermName() +
+                                 "); vt3 needs one that can, such as xterm, screen or linux");
+}
+
+bool IsBlank(uint8_t ch) {
+    return ch == 0x00 || ch == 0x20 || ch == 0xFF;
+}
+
+// Only a stack overflow of the real kind shows that the handlers have a
+// stack of their own; the terminal tests ask for one.
+volatile bool overflowEnough = false;
+[[gnu::noinline]] int Overflow(int depth) {
+    if (overflowEnough) return 0;
+    volatile char frame[1024];
+    frame[0] = char(depth);
+    return Overflow(depth + 1) + frame[0];
+}
+
 }  // namespace
 
 Terminal::Terminal() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         throw std::runtime_error("no terminal to draw the screen in (use --headless with --keys)");
+    CheckTerminalType();
     TerminalRestore::Begin(STDIN_FILENO, STDOUT_FILENO);
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     if (newterm(nullptr, stdout, stdin) == nullptr) {
         TerminalRestore::End();
-        throw std::runtime_error("this terminal is not known (TERM=" +
-                                 std::string(getenv("TERM") ? getenv("TERM") : "") + ")");
+        throw std::runtime_error("this terminal is not known (TERM=" + TermName() + ")");
     }
     raw();
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
-    if (has_colors()) {
-        start_color();
-        colour_ = COLOR_PAIRS > 64;
-        brightColours_ = COLORS >= 16 && COLOR_PAIRS > 128;
-        if (colour_) {
-            for (int bg = 0; bg < 8; ++bg)
-                for (int fg = 0; fg < (brightColours_ ? 16 : 8); ++fg) {
-                    bool bold;
-                    const int pair = ColourPairOf(uint8_t(bg << 4 | fg), bold);
-                    init_pair(short(pair), short(CursesColour[fg & 7] + (fg & 8 ? 8 : 0)),
-                              CursesColour[bg]);
-                }
-        }
+    if (has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= 64) {
+        // The PC's light grey on black is the terminal's own pair, and black
+        // its own background, so that clearing costs a single sequence.
+        const short black = use_default_colors() == OK ? short(-1) : short(COLOR_BLACK);
+        colour_ = true;
+        foregrounds_ = COLORS >= 16 && COLOR_PAIRS >= 128 ? 16 : 8;
+        for (int bg = 0; bg < 8; ++bg)
+            for (int fg = 0; fg < foregrounds_; ++fg) {
+                const short pair = PairOf(fg, bg);
+                if (pair != 0)
+                    init_pair(pair, short(CursesColour[fg & 7] + (fg & 8 ? 8 : 0)),
+                              bg == 0 ? black : CursesColour[bg]);
+            }
     }
     curs_set(0);
+    leaveok(stdscr, TRUE);
     clear();
     refresh();
     TerminalRestore::SetRunning(Capability("smcup") + Capability("civis"),
                                 Capability("sgr0") + Capability("cnorm") + Capability("rmcup"));
+    if (std::getenv("VT3_TEST_STACK_OVERFLOW")) Overflow(0);
 }
 
 Terminal::~Terminal() {
@@ -74,43 +111,13 @@ Terminal::~Terminal() {
     TerminalRestore::End();
 }
 
-int Terminal::ColourPairOf(uint8_t attribute, bool& bold) const {
-    const int fg = attribute & 0x0F, bg = (attribute >> 4) & 7;
-    bold = (fg & 8) && !brightColours_;
-    if (brightColours_) return 1 + bg * 16 + fg;
-    return 1 + bg * 8 + (fg & 7);
+short Terminal::PairOf(int foreground, int background) const {
+    // Pair 0 is the terminal's own colours, kept for light grey on black.
+    const int pair = background * foregrounds_ + foreground;
+    return short(pair == 7 ? 0 : pair == 0 ? 7 : pair);
 }
 
-void Terminal::DrawCell(int row, int column, uint8_t ch, uint8_t attribute) {
-    wchar_t text[2] = {utf8_ ? wchar_t(GlyphCodePoint(ch)) : wchar_t(GlyphAscii(ch)), 0};
-    attr_t attrs = A_NORMAL;
-    short pair = 0;
-    bool bold = false;
-    if (colour_)
-        pair = short(ColourPairOf(attribute, bold));
-    else {
-        // Without colours: the light-on-dark cells as normal, the rest reversed.
-        bold = attribute & 0x08;
-        if ((attribute & 0x70) > 0x00 && (attribute & 0x07) < 0x07) attrs |= A_REVERSE;
-    }
-    if (bold) attrs |= A_BOLD;
-    if (attribute & 0x80) attrs |= A_BLINK;
-    cchar_t cell;
-    setcchar(&cell, text, attrs, pair, nullptr);
-    mvadd_wch(row, column, &cell);
-}
-
-void Terminal::DrawAll() {
-    shown_.reset();
-    clearok(curscr, TRUE);
-    erase();
-    if (haveWanted_)
-        Draw(wanted_);
-    else
-        refresh();
-}
-
-void Terminal::Draw(const ScreenView& view) {
+bool Terminal::Draw(const ScreenView& view) {
     wanted_ = view;
     haveWanted_ = true;
     const bool fits = LINES >= ScreenRows && COLS >= ScreenColumns;
@@ -124,26 +131,88 @@ void Terminal::Draw(const ScreenView& view) {
         bigEnough_ = false;
         shown_ = view;  // drawn once it fits again
         shown_->cells[0] ^= 0xFF;
-        return;
+        return true;
     }
     if (!bigEnough_) {
         bigEnough_ = true;
         erase();
         shown_.reset();
     }
+    bool changed = false;
+    // A blank shows only its background, so it keeps the foreground, bold
+    // and blink of the cell before it: fewer colour changes to send.
+    int lastFg = 7;
+    attr_t lastLook = A_NORMAL;
     for (int row = 0; row < ScreenRows; ++row)
         for (int column = 0; column < ScreenColumns; ++column) {
             const int at = (row * ScreenColumns + column) * 2;
-            if (shown_ && shown_->cells[at] == view.cells[at] &&
-                shown_->cells[at + 1] == view.cells[at + 1])
-                continue;
-            DrawCell(row, column, view.cells[at], view.cells[at + 1]);
+            const uint8_t ch = view.cells[at], attribute = view.cells[at + 1];
+            if (shown_ && shown_->cells[at] == ch && shown_->cells[at + 1] == attribute) continue;
+            changed = true;
+            const bool blank = IsBlank(ch);
+            int fg = attribute & 0x0F;
+            const int bg = (attribute >> 4) & 7;
+            attr_t attrs = A_NORMAL;
+            short pair = 0;
+            if (blank) {
+                fg = lastFg;
+                attrs = lastLook;
+            } else {
+                if (attribute & 0x80) attrs |= A_BLINK;
+                if (colour_) {
+                    if ((fg & 8) && foregrounds_ < 16) attrs |= A_BOLD;
+                } else if (fg & 8) {
+                    attrs |= A_BOLD;
+                }
+                lastFg = fg;
+                lastLook = attrs;
+            }
+            if (colour_) {
+                pair = PairOf(foregrounds_ < 16 ? fg & 7 : fg, bg);
+            } else if (bg != 0 && (attribute & 0x07) < 0x07) {
+                // Without colours: the light-on-dark cells as normal, the rest reversed.
+                attrs |= A_REVERSE;
+            }
+            wchar_t text[2] = {L' ', 0};
+            if (!blank) {
+                if (utf8_) {
+                    text[0] = wchar_t(GlyphCodePoint(ch));
+                } else if (const char letter = AcsLetter(ch)) {
+                    // The terminal's own line and block glyph, or ncurses'
+                    // ASCII stand-in where it has none.
+                    const chtype acs = NCURSES_ACS(letter);
+                    text[0] = wchar_t(acs & A_CHARTEXT);
+                    attrs |= acs & A_ATTRIBUTES;
+                } else {
+                    text[0] = wchar_t(GlyphAscii(ch));
+                }
+            }
+            cchar_t cell;
+            setcchar(&cell, text, attrs, pair, nullptr);
+            mvadd_wch(row, column, &cell);
         }
+    if (!shown_ || view.cursorVisible != shown_->cursorVisible ||
+        view.cursorRow != shown_->cursorRow || view.cursorColumn != shown_->cursorColumn)
+        changed = true;
     curs_set(view.cursorVisible ? 1 : 0);
-    move(view.cursorRow < ScreenRows ? view.cursorRow : ScreenRows - 1,
-         view.cursorColumn < ScreenColumns ? view.cursorColumn : ScreenColumns - 1);
-    refresh();
+    // A hidden cursor is left wherever the drawing ended: no moves for it.
+    leaveok(stdscr, view.cursorVisible ? FALSE : TRUE);
+    if (view.cursorVisible)
+        move(view.cursorRow < ScreenRows ? view.cursorRow : ScreenRows - 1,
+             view.cursorColumn < ScreenColumns ? view.cursorColumn : ScreenColumns - 1);
+    if (changed) refresh();
     shown_ = view;
+    return changed;
+}
+
+void Terminal::DrawAll() {
+    shown_.reset();
+    clearok(curscr, TRUE);
+    erase();
+    if (haveWanted_)
+        Draw(wanted_);
+    else
+        refresh();
 }
 
 void Terminal::HandleEvents() {
@@ -160,47 +229,82 @@ void Terminal::HandleEvents() {
     }
 }
 
-std::vector<KeyStroke> Terminal::ReadKeys(int timeoutMs) {
+void Terminal::TakeKeys(bool settled, TerminalInput& input) {
+    for (;;) {
+        // The bytes before a host key are whole keys: a sequence cut short
+        // by it is taken as the keys it spells.
+        const size_t prefix = pending_.find(char(HostKeyPrefix));
+        const std::string_view before(pending_.data(),
+                                      prefix == std::string::npos ? pending_.size() : prefix);
+        const KeyDecoding decoded = DecodeKeys(before, settled || prefix != std::string::npos);
+        input.keys.insert(input.keys.end(), decoded.keys.begin(), decoded.keys.end());
+        pending_.erase(0, decoded.used);
+        if (prefix == std::string::npos) return;
+        const std::string_view second = std::string_view(pending_).substr(1);
+        const size_t length = FirstKeyLength(second, settled);
+        if (length == 0) return;  // the second key is still to come
+        const auto command = length == 1 ? HostCommandFor(uint8_t(second[0])) : std::nullopt;
+        if (!command)
+            Bell();
+        else if (*command == HostCommand::TypePrefix)
+            input.keys.push_back(KeyStroke{HostKeyPrefix, 0x1B});
+        else
+            input.commands.push_back(*command);
+        pending_.erase(0, 1 + length);
+    }
+}
+
+TerminalInput Terminal::ReadKeys(int timeoutMs) {
     using namespace std::chrono;
+    // Milliseconds left until `until`, rounded up so that poll() does not
+    // wake before it.
     const auto Remaining = [](steady_clock::time_point until) {
-        const auto left = duration_cast<milliseconds>(until - steady_clock::now()).count();
-        return int(left < 0 ? 0 : left + 1);
+        const auto left = duration_cast<microseconds>(until - steady_clock::now()).count();
+        return int(left <= 0 ? 0 : (left + 999) / 1000);
     };
     const auto deadline = steady_clock::now() + milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    const std::string prefixAlone(1, char(HostKeyPrefix));
+    TerminalInput input;
+    bool looked = false;  // the terminal asked at least once
     for (;;) {
         HandleEvents();
+        const bool settled = !pending_.empty() &&
+                             steady_clock::now() >= pendingSince_ + milliseconds(EscapeTimeoutMs);
+        TakeKeys(settled, input);
+        if (!input.Empty()) return input;
+        if (looked && timeoutMs >= 0 && steady_clock::now() >= deadline) return input;
+        looked = true;
         int wait = timeoutMs < 0 ? -1 : Remaining(deadline);
-        if (!pending_.empty()) {
+        // A key still arriving is waited for a little; the host key's second
+        // key for as long as it takes.
+        if (!pending_.empty() && pending_ != prefixAlone) {
             const int escape = Remaining(pendingSince_ + milliseconds(EscapeTimeoutMs));
             if (wait < 0 || escape < wait) wait = escape;
         }
-        struct pollfd input {
-            STDIN_FILENO, POLLIN, 0
-        };
-        const int ready = poll(&input, 1, wait);
+        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {TerminalRestore::WakeFd(), POLLIN, 0}};
+        const int ready = poll(fds, fds[1].fd < 0 ? 1 : 2, wait);
         if (ready < 0) {
             if (errno == EINTR) continue;
             throw std::runtime_error(std::string("reading the terminal: ") + std::strerror(errno));
         }
-        if (ready > 0) {
+        if (fds[1].fd >= 0 && (fds[1].revents & POLLIN)) TerminalRestore::DrainWake();
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             char bytes[256];
             const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n <= 0) throw std::runtime_error("the terminal went away");
-            if (pending_.empty()) pendingSince_ = steady_clock::now();
+            if (pending_.empty() || pending_ == prefixAlone) pendingSince_ = steady_clock::now();
             pending_.append(bytes, size_t(n));
         }
-        const bool settled = !pending_.empty() &&
-                             steady_clock::now() >= pendingSince_ + milliseconds(EscapeTimeoutMs);
-        KeyDecoding decoded = DecodeKeys(pending_, settled);
-        pending_.erase(0, decoded.used);
-        if (!decoded.keys.empty()) return decoded.keys;
-        if (timeoutMs >= 0 && steady_clock::now() >= deadline) return {};
     }
 }
 
 void Terminal::Bell() {
     beep();
+}
+
+void Terminal::Suspend() {
+    raise(SIGTSTP);
 }
 
 void Terminal::Leave() {

@@ -1,5 +1,6 @@
 // The user's terminal as the PC's screen and keyboard: video memory drawn
-// with ncurses on the alternate screen, input bytes decoded into PC keys.
+// with ncurses on the alternate screen, input bytes decoded into PC keys,
+// and the host key taken out of them.
 #pragma once
 
 #include <chrono>
@@ -9,22 +10,34 @@
 #include <vector>
 
 #include "emu/Keyboard.h"
+#include "host/HostKey.h"
 #include "host/ScreenView.h"
+
+struct TerminalInput {
+    std::vector<KeyStroke> keys;        // for the PC
+    std::vector<HostCommand> commands;  // for vt3, from the host key
+    bool Empty() const { return keys.empty() && commands.empty(); }
+};
 
 class Terminal {
   public:
     // Takes over the terminal on standard input and output; throws
-    // std::runtime_error when there is none.
+    // std::runtime_error when there is none, or one that cannot place the
+    // cursor.
     Terminal();
     ~Terminal();
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-    // Draws what changed since the last call and shows it.
-    void Draw(const ScreenView& view);
-    // Keys typed; waits up to `timeoutMs` for the first (-1: until one comes).
-    std::vector<KeyStroke> ReadKeys(int timeoutMs);
+    // Draws what changed since the last call and shows it; false when
+    // nothing had changed.
+    bool Draw(const ScreenView& view);
+    // Keys typed; waits up to `timeoutMs` for the first (-1: until one
+    // comes), sleeping in poll() all the while.
+    TerminalInput ReadKeys(int timeoutMs);
     void Bell();
+    // Stops vt3 as SIGTSTP does, the terminal given back meanwhile.
+    void Suspend();
     // Hands the terminal to another program for a while, and takes it back.
     void Leave();
     void Return();
@@ -32,12 +45,12 @@ class Terminal {
   private:
     void HandleEvents();
     void DrawAll();
-    void DrawCell(int row, int column, uint8_t ch, uint8_t attribute);
-    int ColourPairOf(uint8_t attribute, bool& bold) const;
+    void TakeKeys(bool settled, TerminalInput& input);
+    short PairOf(int foreground, int background) const;
 
     bool utf8_ = true;
     bool colour_ = false;
-    bool brightColours_ = false;
+    int foregrounds_ = 8;  // colour pairs per background: 8, or 16 with bright colours
     bool bigEnough_ = true;
     std::optional<ScreenView> shown_;  // what the terminal holds
     ScreenView wanted_;                // what it should hold

@@ -1,6 +1,7 @@
 // Puts the user's terminal back as it was on every way out: a normal end, an
-// error, a signal that ends the process, a crash. Everything reachable from a
-// signal handler here is async-signal-safe.
+// error, any signal whose default action ends the process, a crash (also by
+// stack overflow: the handlers run on a stack of their own). Everything
+// reachable from a signal handler here is async-signal-safe.
 #pragma once
 
 #include <csignal>
@@ -24,5 +25,10 @@ void End();
 // Set by the handlers; cleared by the reader.
 extern volatile std::sig_atomic_t Resized;
 extern volatile std::sig_atomic_t Resumed;
+// Readable after a handler set one of the flags above, so that a reader
+// blocked in poll() wakes; -1 before Begin.
+int WakeFd();
+// Empties the wake-up pipe.
+void DrainWake();
 
 }  // namespace TerminalRestore

@@ -5,7 +5,9 @@
 #include "launcher/FileLayer.h"
 #include "launcher/LaunchRecord.h"
 #include "pc/Machine.h"
-#include "system/DosServices.h"
+#include "system/CommandShell.h"
+#include "system/DirectoryServices.h"
+#include "system/ErrorReport.h"
 #include "system/Sound.h"
 
 namespace {
@@ -93,8 +95,9 @@ void WriteStartupBatch() {
 
 }  // namespace
 
-// Under the continue point every Check goes on, so nothing here is abandoned.
-bool CopyFiles() {
+// Under the continue point every Check goes on, so nothing here is abandoned
+// and the step always runs to its end.
+void CopyFiles() {
     Arm(RecoveryPoint::Continue);
     (void)WriteLaunchRecord();
 
@@ -126,5 +129,4 @@ bool CopyFiles() {
     if (withDirectory) (void)ChangeDirectory(State.InstallDir);
     NewLine();
     NewLine();
-    return true;
 }

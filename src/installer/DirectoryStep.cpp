@@ -2,7 +2,8 @@
 #include "flow/ErrorTrap.h"
 #include "flow/State.h"
 #include "installer/Installer.h"
-#include "system/DosServices.h"
+#include "system/CommandShell.h"
+#include "system/DirectoryServices.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include "installer/KeyAnswer.h"
 #include "launcher/FileLayer.h"
 #include "pc/Machine.h"
-#include "system/DosServices.h"
+#include "system/DirectoryServices.h"
+#include "system/ErrorReport.h"
 #include "system/Sound.h"
 
 namespace {

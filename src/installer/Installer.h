@@ -13,7 +13,7 @@ Text TargetDriveLetter();
 // false for the disk-problem retry. Sets `floppy` for the floppy road.
 [[nodiscard]] bool DriveTest(bool firstVisit, bool& floppy);
 [[nodiscard]] bool DirectoryStep(bool floppy);
-[[nodiscard]] bool CopyFiles();
+void CopyFiles();  // never abandoned: it runs under the continue point
 // The two recovery screens; each returns when the user wants to retry.
 [[nodiscard]] bool DiskProblemScreen();
 void DirectoryProblemScreen();

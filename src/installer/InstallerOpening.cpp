@@ -4,7 +4,8 @@
 #include "installer/Installer.h"
 #include "installer/KeyAnswer.h"
 #include "launcher/FileLayer.h"
-#include "system/DosServices.h"
+#include "system/DirectoryServices.h"
+#include "system/EndProgram.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "console/Console.h"
 #include "flow/State.h"
-#include "system/DosServices.h"
+#include "system/EndProgram.h"
 
 const Text& KeyAnswer() {
     Text& answer = State.Answer;

@@ -2,7 +2,7 @@
 
 #include "flow/ErrorTrap.h"
 #include "pc/Machine.h"
-#include "system/DosServices.h"
+#include "system/ErrorReport.h"
 
 FileLayerState Files;
 

@@ -4,7 +4,9 @@
 #include "flow/ErrorTrap.h"
 #include "flow/State.h"
 #include "launcher/LaunchRecord.h"
-#include "system/DosServices.h"
+#include "system/CommandShell.h"
+#include "system/DirectoryServices.h"
+#include "system/EndProgram.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "launcher/FileLayer.h"
 #include "pc/Machine.h"
 #include "pc/Placement.h"
-#include "system/DosServices.h"
+#include "system/ErrorReport.h"
 
 namespace {
 

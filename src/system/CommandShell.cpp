@@ -1,5 +1,6 @@
+#include "system/CommandShell.h"
+
 #include "pc/Machine.h"
-#include "system/DosServices.h"
 
 namespace {
 constexpr uint8_t MaxCommand = 123;  // "/C " and the command fill a DOS command tail

@@ -1,6 +1,8 @@
+#include "system/DirectoryServices.h"
+
 #include "flow/ErrorTrap.h"
 #include "pc/Machine.h"
-#include "system/DosServices.h"
+#include "system/ErrorReport.h"
 
 namespace {
 // These run even while an error is pending: success clears it.

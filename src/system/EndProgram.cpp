@@ -1,8 +1,9 @@
+#include "system/EndProgram.h"
+
 #include "console/Console.h"
 #include "flow/ErrorTrap.h"
 #include "launcher/FileLayer.h"
 #include "pc/Machine.h"
-#include "system/DosServices.h"
 
 namespace {
 FarPointer divisionVector;
@@ -10,6 +11,10 @@ FarPointer divisionVector;
 
 void RememberDivisionVector() {
     divisionVector = Pc().DosGetVector(0);
+}
+
+void ForgetDivisionVector() {
+    divisionVector = FarPointer{};
 }
 
 void EndProgram() {

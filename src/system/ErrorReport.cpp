@@ -1,6 +1,8 @@
+#include "system/ErrorReport.h"
+
 #include "console/Console.h"
 #include "flow/ErrorTrap.h"
-#include "system/DosServices.h"
+#include "system/EndProgram.h"
 
 namespace {
 const char* const errorTexts[] = {

@@ -19,8 +19,8 @@ struct SpeakerFixture : ::testing::Test {
     // What a tone routine does: program counter 2, open the gate, wait, close.
     void Tone(uint16_t divisor, int units) {
         devices.PortOut(0x43, 0xBE);
-        devices.PortOut(0x42, uint8_t(divisor));
-        devices.PortOut(0x42, uint8_t(divisor >> 8));
+        devices.PortOut(0x42, static_cast<uint8_t>(divisor));
+        devices.PortOut(0x42, static_cast<uint8_t>(divisor >> 8));
         uint8_t kept = devices.PortIn(0x61);
         devices.PortOut(0x61, kept | 3);
         for (int i = 0; i < units; ++i) devices.CountDown(300);

@@ -2,6 +2,7 @@
 
 #include "console/AdapterDetection.h"
 #include "emu/EmulatedPc.h"
+#include "flow/ProgramReset.h"
 #include "flow/State.h"
 
 namespace {
@@ -23,7 +24,7 @@ TEST(EmulatedPc, DetectionOnTheDosboxProfiles) {
          {Case{"dosbox-svga_s3", 0x0004}, Case{"dosbox-ega", 0x0004}, Case{"dosbox-cga", 0x0004},
           Case{"dosbox-hercules", 0x0024}, Case{"dosbox-tandy", 0x0004}}) {
         EmulatedPc pc(ConfigFor(c.adapter));
-        State = SharedState{};
+        ResetProgramState();
         pc.Run(DetectAdapter);
         EXPECT_EQ(State.AdapterCode, c.code) << c.adapter;
     }
@@ -46,7 +47,7 @@ TEST(EmulatedPc, MachineServicesReachTheHardware) {
     EXPECT_EQ(machine.MemorySizeKb(), 512);
     SystemConfigResult table = machine.SystemConfiguration();
     ASSERT_FALSE(table.carry);
-    EXPECT_EQ(machine.PeekByte(table.es, uint16_t(table.bx + 2)), 0xFA);
+    EXPECT_EQ(machine.PeekByte(table.es, static_cast<uint16_t>(table.bx + 2)), 0xFA);
     EXPECT_FALSE(machine.DisketteVerify(1, 0, 1, 0, 0, nullptr).carry);
     DosResult noDrive = machine.DisketteVerify(1, 0, 1, 0, 1, nullptr);
     EXPECT_TRUE(noDrive.carry);
@@ -55,7 +56,7 @@ TEST(EmulatedPc, MachineServicesReachTheHardware) {
     machine.PortOut(0x43, 0xBE);
     machine.PortOut(0x42, 0x52);
     machine.PortOut(0x42, 0x09);
-    machine.PortOut(0x61, uint8_t(machine.PortIn(0x61) | 3));
+    machine.PortOut(0x61, static_cast<uint8_t>(machine.PortIn(0x61) | 3));
     machine.CountDown(300);
     machine.PortOut(0x61, 0x30);
     EXPECT_EQ(hooks.tones, std::vector<uint32_t>{500});

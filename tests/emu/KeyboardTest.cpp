@@ -118,7 +118,7 @@ TEST(KeyCodes, UsLayoutCodes) {
                    Case{Keys::Ctrl('X'), {24, 0x2D}}, Case{Keys::Alt('q'), {0, 0x10}},
                    Case{Keys::Backspace, {8, 0x0E}}, Case{Keys::Del, {0, 0x53}}}) {
         EXPECT_EQ(c.key.ch, c.expected.ch);
-        EXPECT_EQ(c.key.scan, c.expected.scan) << int(c.key.ch);
+        EXPECT_EQ(c.key.scan, c.expected.scan) << static_cast<int>(c.key.ch);
     }
 }
 

@@ -30,8 +30,8 @@ struct ProfileCase {
 bool RomHolds(const Memory& memory, const char* text) {
     for (uint16_t offset = 0; offset <= 256; ++offset)
         if (memory.Byte(0xC000, offset) == text[0] &&
-            memory.Byte(0xC000, uint16_t(offset + 1)) == text[1] &&
-            memory.Byte(0xC000, uint16_t(offset + 2)) == text[2])
+            memory.Byte(0xC000, static_cast<uint16_t>(offset + 1)) == text[1] &&
+            memory.Byte(0xC000, static_cast<uint16_t>(offset + 2)) == text[2])
             return true;
     return false;
 }
@@ -57,8 +57,8 @@ Probes Measure(const AdapterSetup& setup) {
     SystemConfigResult config = SystemConfiguration(setup);
     p.configCarry = config.carry;
     if (!config.carry) {
-        p.model = memory.Byte(config.es, uint16_t(config.bx + 2));
-        p.submodel = memory.Byte(config.es, uint16_t(config.bx + 3));
+        p.model = memory.Byte(config.es, static_cast<uint16_t>(config.bx + 2));
+        p.submodel = memory.Byte(config.es, static_cast<uint16_t>(config.bx + 3));
     } else {
         EXPECT_TRUE(config.ah == 0x86 || config.ah == 0x80);
     }
@@ -73,8 +73,8 @@ Probes Measure(const AdapterSetup& setup) {
     p.colourAnswers = devices.PortIn(0x3DA) != 0xFF;
     p.mono = MeasureMono(devices);
     uint8_t low = memory.Byte(0xB000, 0x3FFF);
-    memory.SetByte(0xB000, 0x3FFF, uint8_t(low + 1));
-    p.monoMirrored = memory.Byte(0xB000, 0x7FFF) == uint8_t(low + 1);
+    memory.SetByte(0xB000, 0x3FFF, static_cast<uint8_t>(low + 1));
+    p.monoMirrored = memory.Byte(0xB000, 0x7FFF) == static_cast<uint8_t>(low + 1);
     return p;
 }
 

@@ -9,13 +9,13 @@ struct VideoFixture : ::testing::Test {
     VideoBios video{memory, AdapterSetup{}};
 
     uint16_t Cell(int row, int column, uint16_t segment = 0xB800) const {
-        return memory.Word(segment, uint16_t((row * 80 + column) * 2));
+        return memory.Word(segment, static_cast<uint16_t>((row * 80 + column) * 2));
     }
     void FillScreen() {
         for (int row = 0; row < 25; ++row)
             for (int column = 0; column < 80; ++column)
-                memory.SetWord(0xB800, uint16_t((row * 80 + column) * 2),
-                               uint16_t(0x1E00 | ('A' + row)));
+                memory.SetWord(0xB800, static_cast<uint16_t>((row * 80 + column) * 2),
+                               static_cast<uint16_t>(0x1E00 | ('A' + row)));
     }
 };
 
@@ -26,10 +26,10 @@ TEST_F(VideoFixture, ModeSetClearsHomesEveryCursorAndGivesTheModesShape) {
         uint8_t start, end;
     };
     for (Case c : {Case{3, 0xB800, 6, 7}, Case{7, 0xB000, 0x0B, 0x0C}}) {
-        SCOPED_TRACE(int(c.mode));
+        SCOPED_TRACE(static_cast<int>(c.mode));
         for (uint16_t i = 0; i < 4000; i += 2) memory.SetWord(c.segment, i, 0x4F41);
         for (uint8_t page = 0; page < 8; ++page)
-            video.SetCursorPosition(page, 5, uint8_t(page + 1));
+            video.SetCursorPosition(page, 5, static_cast<uint8_t>(page + 1));
         video.SetCursorShape(15, 0);
         video.SetMode(c.mode);
         EXPECT_EQ(video.TextSegment(), c.segment);
@@ -65,7 +65,8 @@ TEST_F(VideoFixture, CursorHiddenByStartAfterEndOrBit5) {
     for (Case c : {Case{15, 0, true}, Case{6, 7, false}, Case{0x0B, 0x0C, false},
                    Case{0x26, 7, true}, Case{7, 7, false}, Case{0, 15, false}}) {
         video.SetCursorShape(c.start, c.end);
-        EXPECT_EQ(video.CursorHidden(), c.hidden) << int(c.start) << "," << int(c.end);
+        EXPECT_EQ(video.CursorHidden(), c.hidden)
+            << static_cast<int>(c.start) << "," << static_cast<int>(c.end);
         CursorInfo cursor = video.GetCursor(0);
         EXPECT_EQ(cursor.startLine, c.start);
         EXPECT_EQ(cursor.endLine, c.end);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "emu/EmulatedPc.h"
+#include "emu/ScreenCells.h"
 
 struct RecordingHooks : PcHooks {
     std::vector<std::string> commands;
@@ -24,27 +25,16 @@ inline std::vector<uint8_t> Bytes(const std::string& s) {
     return {s.begin(), s.end()};
 }
 
-// The screen's rows, trailing blanks cut, empty rows at the end left out.
+// The screen's rows, trailing blanks cut.
 inline std::string ScreenText(EmulatedPc& pc) {
-    auto cells = pc.video().Screen();
-    std::vector<std::string> rows;
-    for (int r = 0; r < 25; ++r) {
-        std::string row;
-        for (int c = 0; c < 80; ++c) row += char(cells[(r * 80 + c) * 2]);
-        while (!row.empty() && (row.back() == ' ' || row.back() == 0)) row.pop_back();
-        rows.push_back(row);
-    }
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    std::string text;
-    for (const auto& row : rows) text += row + "\n";
-    return text;
+    return ScreenCellsText(pc.video().Screen().data(), Blanks::Cut);
 }
 
 // Runs `command` as the program does: COMSPEC with "/C command".
 inline DosResult Shell(EmulatedPc& pc, const std::string& command,
                        const char* comspec = "Z:\\COMMAND.COM") {
     std::string text = "/C " + command;
-    std::vector<uint8_t> tail{uint8_t(text.size())};
+    std::vector<uint8_t> tail{static_cast<uint8_t>(text.size())};
     tail.insert(tail.end(), text.begin(), text.end());
     tail.push_back(0x0D);
     return pc.DosExecute(comspec, tail.data());

@@ -144,8 +144,8 @@ TEST_F(DosFunctions, FreeSpaceAsAFatDiskReportsIt) {
     struct statvfs vfs;
     ASSERT_EQ(statvfs(std::filesystem::temp_directory_path().c_str(), &vfs), 0);
     FreeSpace d = pc.DosGetFreeSpace(4);
-    FreeSpace expected = DosKernel::FatGeometry(uint64_t(vfs.f_blocks) * vfs.f_frsize,
-                                                uint64_t(vfs.f_bavail) * vfs.f_frsize);
+    FreeSpace expected = DosKernel::FatGeometry(static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize,
+                                                static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize);
     EXPECT_EQ(d.ax, expected.ax);
     EXPECT_EQ(d.cx, 512);
     EXPECT_EQ(d.dx, expected.dx);
@@ -168,7 +168,7 @@ TEST_F(DosFunctions, FreeSpaceAsAFatDiskReportsIt) {
 std::string Environment(EmulatedPc& pc) {
     uint16_t env = pc.PeekWord(pc.ProgramSegment(), 0x2C);
     std::string bytes;
-    for (uint16_t i = 0; i < 256; ++i) bytes += char(pc.PeekByte(env, i));
+    for (uint16_t i = 0; i < 256; ++i) bytes += static_cast<char>(pc.PeekByte(env, i));
     return bytes;
 }
 
@@ -219,7 +219,7 @@ TEST_F(DosFunctions, DisplayOutputNoticesCtrlCAndCallsTheBreakHandler) {
     });
     EXPECT_TRUE(breakCalled);
     EXPECT_EQ(outcome.how, RunOutcome::How::Exited);
-    EXPECT_EQ(ScreenText(pc), "^C\n");
+    EXPECT_EQ(ScreenText(pc), "^C\n" + std::string(24, '\n'));
     EXPECT_TRUE(pc.keyboard().Empty());
 }
 

@@ -204,8 +204,8 @@ TEST_F(HostConfinement, LinksMadeDuringTheRunAndFailedCopies) {
 
     auto volume = std::static_pointer_cast<Volume>(pc.config().drives.at('C'));
     ASSERT_FALSE(pc.DosChangeDirectory("C:\\").carry);
-    for (uint8_t function : {uint8_t(0x40), uint8_t(0x3F)}) {
-        SCOPED_TRACE(int(function));
+    for (uint8_t function : {static_cast<uint8_t>(0x40), static_cast<uint8_t>(0x3F)}) {
+        SCOPED_TRACE(static_cast<int>(function));
         volume->ClearFailures();
         volume->FailOperation(function, "", 5);
         Shell(pc, "COPY README.TXT MOVED\\COPY.TXT");

@@ -187,14 +187,15 @@ TEST_F(DosInterpreter, DosProgramsGoToTheRunner) {
         EXPECT_EQ(hooks.programs[0].arguments, "-fast");
         ASSERT_EQ(hooks.programs[0].mounts.size(), 1u);
         EXPECT_EQ(hooks.programs[0].mounts[0].first, 'C');
-        EXPECT_NE(ScreenText(pc).find("--dos-runner"), std::string::npos);
+        EXPECT_NE(ScreenText(pc).find("Cannot run DOS programs here"), std::string::npos);
         Shell(pc, "A:\\VXRUN");  // on a memory drive
         EXPECT_EQ(hooks.programs.size(), 1u);
         EXPECT_NE(ScreenText(pc).find("Cannot run A:\\VXRUN.COM"), std::string::npos)
             << ScreenText(pc);
         hooks.runner = true;
         Shell(pc, "VXRUN");
-        EXPECT_EQ(ScreenText(pc).find("--dos-runner", ScreenText(pc).find("Cannot run A:")),
+        EXPECT_EQ(ScreenText(pc).find("Cannot run DOS programs here",
+                                      ScreenText(pc).find("Cannot run A:")),
                   std::string::npos);
         // A runner's shell would act on a pipe or a redirection: not handed on.
         for (const char* line : {"VXRUN | mount x /", "VXRUN > OUT", "VXRUN < IN"}) {

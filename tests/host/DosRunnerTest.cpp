@@ -1,12 +1,39 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "emu/EmulatedPc.h"
 #include "host/DosRunner.h"
+#include "host/HostSession.h"
+#include "host/ScreenText.h"
 
 namespace {
+
+// The interpreter's refusal comes from the front end, which names its own option.
+TEST(DosRunner, WithoutOneTheInterpreterNamesTheOptionThatEnablesIt) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("vt3-no-runner-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto drive = HostVolume::Create(dir);
+    drive->PutFile("\\RUN.COM", "x");
+    HostSession session(nullptr, std::nullopt, std::nullopt);
+    PcConfig config;
+    config.drives['C'] = drive;
+    config.hooks = &session;
+    EmulatedPc pc(config);
+    session.Attach(pc);
+    const uint8_t tail[] = {0, 0x0D};
+    pc.DosExecute("C:\\RUN.COM", tail);
+    EXPECT_NE(ScreenToText(pc.video().Screen().data())
+                  .find("Cannot run DOS programs here: vt3's --dos-runner option enables them"),
+              std::string::npos);
+    std::filesystem::remove_all(dir);
+}
 
 TEST(DosRunner, MountsEveryDriveThenRunsTheProgramWhereItWasAskedFor) {
     DosProgramRequest request;

@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -77,7 +78,7 @@ TEST_F(HeadlessRun, TheDemonstrationDiskInstallsAndLaunches) {
     // The title: the picture from VX3.SCR, the prompt over its bottom row.
     const std::string title = Read(FindDemoDisk() / "VX3.SCR");
     const std::string first = Read(screens / "001.bin");
-    ASSERT_EQ(first.size(), size_t(ScreenBytes));
+    ASSERT_EQ(first.size(), static_cast<size_t>(ScreenBytes));
     const std::string prompt = "Press any key to continue";
     for (int i = 0; i < ScreenBytes; ++i) {
         const int row = i / 160, column = i % 160 / 2;
@@ -88,7 +89,7 @@ TEST_F(HeadlessRun, TheDemonstrationDiskInstallsAndLaunches) {
         }
     }
     const std::vector<std::string> firstText = Lines(Read(screens / "001.txt"));
-    ASSERT_EQ(firstText.size(), size_t(ScreenRows));
+    ASSERT_EQ(firstText.size(), static_cast<size_t>(ScreenRows));
     EXPECT_EQ(firstText[0].substr(0, 9), "╔══");
     EXPECT_NE(Read(screens / "002.txt").find("Do you wish to proceed with the installation? (Y/N)"),
               std::string::npos);
@@ -144,6 +145,38 @@ TEST_F(HeadlessRun, TheIndexListsCommandsHandedToADosInterpreter) {
               (std::vector<std::string>{"key 78", "command VXRUN", "end"}));
 }
 
+// The trace is written beside the run: the calls a port must answer alike,
+// in the order the program makes them, from start-up to the end.
+TEST_F(HeadlessRun, TheTraceHoldsEachDosAndBiosCallInOrder) {
+    fs::copy(FindDemoDisk(), root / "A");
+    fs::create_directory(root / "C");
+    const fs::path trace = root / "trace.txt";
+    ASSERT_EQ(Run({"--drive", "A=" + (root / "A").string(), "--floppy", "A=ready", "--drive",
+                   "C=" + (root / "C").string(), "--start", "A:\\", "--headless", "--keys",
+                   "xYYC<Enter>", "--trace", trace.string()}),
+              0)
+        << errors;
+    const std::vector<std::string> lines = Lines(Read(trace));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "int12 -> AX=0280h");
+    EXPECT_EQ(lines.back(), "int21 AH=00h");
+    const std::vector<std::string> expected = {
+        "int21 AH=4Ah ES=0800h BX=0BB0h -> CF=0 AX=0800h",
+        "int21 AH=3Dh AL=00h DS:DX=\"VX3.SCR\" -> CF=0 AX=0005h",
+        "int21 AH=3Fh BX=0005h CX=0007h -> CF=0 AX=0007h",
+        "int21 AH=06h DL=FFh -> ZF=0 AL=78h",
+        "int21 AH=3Dh AL=40h DS:DX=\"VX3.DAT\" -> CF=1 AX=0002h",
+        "int21 AH=39h DS:DX=\"VT3\" -> CF=0 AX=0000h",
+        "int21 AX=4B00h DS:DX=\"Z:\\COMMAND.COM\" tail=\"/C COPY A:*.EXE\" -> CF=0 AX=0000h",
+        "int21 AX=4B00h DS:DX=\"Z:\\COMMAND.COM\" tail=\"/C VXRUN\" -> CF=0 AX=0000h",
+    };
+    auto at = lines.begin();
+    for (const std::string& call : expected) {
+        at = std::find(at, lines.end(), call);
+        ASSERT_NE(at, lines.end()) << "not found in order: " << call;
+    }
+}
+
 TEST_F(HeadlessRun, KeysRunningOutStopsWithThreeAndAFinalSnapshot) {
     setenv("TMPDIR", root.c_str(), 1);
     const fs::path screens = root / "screens";
@@ -168,6 +201,7 @@ TEST_F(HeadlessRun, HostInputsThatCannotServeAreRefusedBeforeTheRun) {
         const char* named;
     } cases[] = {
         {{"--screens", (root / "file").string()}, 1, "cannot write snapshots"},
+        {{"--trace", (root / "file" / "trace.txt").string()}, 1, "--trace: cannot write"},
         {{"--start", "C:\\NOPE"}, 2, "--start: no such directory"},
         {{"--start", "C:\\..\\Q"}, 2, "--start: no such directory"},
         {{"--drive", "D=" + (root / "q\"uote").string(), "--dos-runner", "true"},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,12 @@ TEST(Options, BadOptionsAndValuesExitWithTwoAndAreNamed) {
         {{"--keys", "ab<Foo>"}, "<Foo>"},
         {{"--keys", "<Enter"}, "--keys"},
         {{"--headless=yes"}, "--headless: takes no value"},
+        {{"--version=1"}, "--version: takes no value"},
+        {{"--demo", "stray"}, "unexpected argument 'stray'"},
+        {{"--", "--demo"}, "unexpected argument '--demo'"},
+        {{"-x"}, "-x: unknown option"},
+        {{"--d"}, "--d: unknown or ambiguous option"},
+        {{"--bogus=1"}, "--bogus: unknown"},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
@@ -64,6 +72,39 @@ TEST(Options, ValuesAreUnderstood) {
                                     {"changed", 0x0600},
                                     {"0x0180", 0x0180}})
         EXPECT_EQ(ParseOptions({"--floppy", std::string("A=") + state}).floppyAx[0], ax) << state;
+}
+
+TEST(Options, GnuConventions) {
+    // A value after "=" or as the next word; a unique abbreviation; "--" ends
+    // the options.
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {"--start=A:\\", "--headless"}, {"--start", "A:\\", "--head", "--"}}) {
+        const HostOptions o = ParseOptions(args);
+        EXPECT_EQ(o.start, "A:\\");
+        EXPECT_TRUE(o.headless);
+    }
+    EXPECT_EQ(ParseOptions({"--env=X=1=2"}).environment.at(0).second, "1=2");
+    EXPECT_TRUE(ParseOptions({"-h"}).help);
+}
+
+// The example of --help, pasted into a shell, hands vt3 the words it shows.
+TEST(Options, HelpExampleSurvivesTheShell) {
+    const std::string usage = UsageText();
+    const size_t at = usage.find("\n  vt3 ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = usage.substr(at + 3, usage.find('\n', at + 1) - at - 3);
+    const std::string script = "vt3() { printf '%s\\n' \"$@\"; }; " + line;
+    setenv("VT3_HELP_EXAMPLE", script.c_str(), 1);
+    FILE* shell = popen("bash -c \"$VT3_HELP_EXAMPLE\"", "r");
+    ASSERT_NE(shell, nullptr);
+    std::vector<std::string> words;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, shell)) {
+        words.emplace_back(buffer);
+        words.back().pop_back();
+    }
+    ASSERT_EQ(pclose(shell), 0) << line;
+    EXPECT_EQ(ParseOptions(words).start, "A:\\") << line;
 }
 
 TEST(KeyNotation, NamedKeysAndCharacters) {

@@ -2,22 +2,15 @@
 
 #include <stdexcept>
 
+#include "emu/ScreenCells.h"
 #include "flow/MainSequence.h"
 
 std::string Screen::Row(int row) const {
-    std::string s;
-    for (int col = 0; col < 80; ++col) s += static_cast<char>(cells[(row * 80 + col) * 2]);
-    return s;
+    return ScreenRow(cells.data(), row);
 }
 
 std::string Screen::Text() const {
-    std::string all;
-    for (int row = 0; row < 25; ++row) {
-        std::string line = Row(row);
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\0')) line.pop_back();
-        all += line + "\n";
-    }
-    return all;
+    return ScreenCellsText(cells.data(), Blanks::Cut);
 }
 
 Scenario::Scenario() : a(MemoryVolume::Create()), c(MemoryVolume::Create()) {
@@ -135,12 +128,12 @@ std::vector<uint8_t> TitleFile(uint16_t offset, const std::vector<uint8_t>& data
                                uint8_t marker) {
     const uint16_t length = static_cast<uint16_t>(data.size());
     const uint8_t header[7] = {marker,
-                               uint8_t(segment),
-                               uint8_t(segment >> 8),
-                               uint8_t(offset),
-                               uint8_t(offset >> 8),
-                               uint8_t(length),
-                               uint8_t(length >> 8)};
+                               static_cast<uint8_t>(segment),
+                               static_cast<uint8_t>(segment >> 8),
+                               static_cast<uint8_t>(offset),
+                               static_cast<uint8_t>(offset >> 8),
+                               static_cast<uint8_t>(length),
+                               static_cast<uint8_t>(length >> 8)};
     std::vector<uint8_t> file(sizeof header + data.size());
     std::copy(std::begin(header), std::end(header), file.begin());
     std::copy(data.begin(), data.end(), file.begin() + sizeof header);

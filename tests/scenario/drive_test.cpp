@@ -71,7 +71,7 @@ TEST(DriveQuestion, ADisketteThatIsNotReadyShowsItsScreenAndEscEnds) {
          std::vector<Case>{{'A', 0x8000}, {'A', 0x8001}, {'A', 0xFF00}, {'B', 0x0400}}) {
         Installing run;
         run.Floppy(k.drive, k.ax);
-        run.Keys(std::string(1, char(k.drive + 32)) + "\x1b");
+        run.Keys(std::string(1, static_cast<char>(k.drive + 32)) + "\x1b");
         EXPECT_EQ(run.Run().how, RunOutcome::How::Exited);
         ASSERT_EQ(run.screensAtKey.size(), DriveKey + 2) << std::hex << k.ax;
         EXPECT_TRUE(EndsWith(Shown(run.screensAtKey[DriveKey + 1]), NotReadyScreen(k.drive)))

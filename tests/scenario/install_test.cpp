@@ -33,7 +33,9 @@ TEST(FirstInstall, AsksItsQuestionsInOrder) {
 
     const std::vector<std::string>& introduction = IntroductionScreen();
     for (size_t row = 0; row < introduction.size(); ++row)
-        EXPECT_EQ(Trimmed(run.screensAtKey[1].Row(int(row))), Trimmed(introduction[row])) << row;
+        EXPECT_EQ(Trimmed(run.screensAtKey[1].Row(static_cast<int>(row))),
+                  Trimmed(introduction[row]))
+            << row;
 
     // The questions after the cleared screen, as they stand when the
     // directory name is typed.
@@ -51,7 +53,7 @@ TEST(FirstInstall, AsksItsQuestionsInOrder) {
         "Which directory name do you choose? [VT3]",
     };
     for (size_t row = 0; row < dialogue.size(); ++row)
-        EXPECT_EQ(Trimmed(run.screensAtKey[4].Row(int(row))), dialogue[row]) << row;
+        EXPECT_EQ(Trimmed(run.screensAtKey[4].Row(static_cast<int>(row))), dialogue[row]) << row;
     EXPECT_EQ(run.pc->video().CursorRow(), 0);
 }
 

@@ -72,11 +72,11 @@ TEST(StandardReport, StopEndsAtOnceAndLeavesTheReportOnTheScreen) {
         RunOutcome outcome = run.Run();
         EXPECT_EQ(outcome.how, RunOutcome::How::Exited);
         EXPECT_EQ(outcome.exitCode, 0);
-        EXPECT_EQ(run.screensAtKey.size(), 5u) << int(stop.ch);
+        EXPECT_EQ(run.screensAtKey.size(), 5u) << static_cast<int>(stop.ch);
         const Screen end = run.Now();
         EXPECT_EQ(end.Text(),
                   "End of File Error in File #001\n" + Report + "\n" + std::string(23, '\n'))
-            << int(stop.ch);
+            << static_cast<int>(stop.ch);
         EXPECT_EQ(run.pc->video().CursorRow(), 2);
         EXPECT_EQ(run.pc->video().CursorColumn(), 0);
         // The picture file, still open when the run stopped, is closed unwritten.
@@ -89,7 +89,7 @@ TEST(StandardReport, ContinueGoesOnWithTheNextStepAndOtherKeysAreIgnored) {
         Scenario run;
         run.Keys("\r\x1b x").Key(go).Keys("cxn");
         EXPECT_EQ(run.Run().how, RunOutcome::How::Exited);
-        ASSERT_EQ(run.screensAtKey.size(), 8u) << int(go.scan);
+        ASSERT_EQ(run.screensAtKey.size(), 8u) << static_cast<int>(go.scan);
         // The ignored keys printed nothing; the next report, from the next
         // step of the title, follows right under the first.
         EXPECT_EQ(run.screensAtKey[3].Text(),
@@ -127,8 +127,8 @@ TEST(InstallerOpening, ShowsTheIntroductionAndAsks) {
     const std::vector<std::string>& lines = IntroductionScreen();
     const Screen s = run.Now();
     for (size_t row = 0; row < lines.size(); ++row)
-        EXPECT_EQ(s.Row(int(row)), Padded80(lines[row])) << row;
-    for (int row = int(lines.size()); row < 25; ++row)
+        EXPECT_EQ(s.Row(static_cast<int>(row)), Padded80(lines[row])) << row;
+    for (int row = static_cast<int>(lines.size()); row < 25; ++row)
         EXPECT_EQ(s.Row(row), std::string(80, ' ')) << row;
     for (int i = 0; i < 2000; ++i) ASSERT_EQ(s.cells[i * 2 + 1], 0x07) << i;
     EXPECT_EQ(run.pc->video().CursorRow(), 13);
@@ -234,8 +234,8 @@ TEST(AdapterConfirmation, NamesWhatWasFound) {
         const std::string label = AdapterName(f.setup);
         EXPECT_EQ(s.Row(0), std::string(80, ' ')) << label;
         for (size_t i = 0; i < f.lines.size(); ++i)
-            EXPECT_EQ(s.Row(int(i + 1)), Padded80(f.lines[i])) << label;
-        for (int row = int(f.lines.size()) + 1; row < 25; ++row)
+            EXPECT_EQ(s.Row(static_cast<int>(i + 1)), Padded80(f.lines[i])) << label;
+        for (int row = static_cast<int>(f.lines.size()) + 1; row < 25; ++row)
             EXPECT_EQ(s.Row(row), std::string(80, ' ')) << label << row;
     }
 }
@@ -311,7 +311,7 @@ TEST(AdapterConfirmation, AnswersLeadToTheDriveQuestion) {
         const Screen s = run.Now();
         EXPECT_EQ(s.Row(0), std::string(80, ' ')) << d.label;
         for (size_t i = 0; i < d.rows.size(); ++i)
-            EXPECT_EQ(Trimmed(s.Row(int(i + 1))), Trimmed(d.rows[i]))
+            EXPECT_EQ(Trimmed(s.Row(static_cast<int>(i + 1))), Trimmed(d.rows[i]))
                 << d.label << " row " << i + 1;
         EXPECT_EQ(run.pc->video().CursorRow(), d.rows.size());
         EXPECT_EQ(run.pc->video().CursorColumn(), DriveQuestion.size()) << d.label;

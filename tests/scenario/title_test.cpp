@@ -17,14 +17,14 @@ const std::string Proceed = "Do you wish to proceed with the installation? (Y/N)
 std::vector<uint8_t> Picture(size_t cells, uint8_t attribute = 0x1E) {
     std::vector<uint8_t> data;
     for (size_t i = 0; i < cells; ++i) {
-        data.push_back(uint8_t('A' + i % 26));
+        data.push_back(static_cast<uint8_t>('A' + i % 26));
         data.push_back(attribute);
     }
     return data;
 }
 
 uint8_t VideoByte(const Scenario& run, uint16_t segment, uint32_t offset) {
-    return run.pc->memory().Byte(segment, uint16_t(offset));
+    return run.pc->memory().Byte(segment, static_cast<uint16_t>(offset));
 }
 
 // Every cell of `s` outside rows [first, last] and the prompt is a blank in
@@ -115,7 +115,7 @@ TEST(TitlePicture, MonochromeAdaptersShowItInTheMonochromeSegment) {
         EXPECT_FALSE(inColourMemory) << label;
         std::string prompt;
         for (uint32_t col = 27; col < 52; ++col) {
-            prompt += char(VideoByte(run, 0xB000, (24 * 80 + col) * 2));
+            prompt += static_cast<char>(VideoByte(run, 0xB000, (24 * 80 + col) * 2));
             EXPECT_EQ(VideoByte(run, 0xB000, (24 * 80 + col) * 2 + 1), 0x07) << label;
         }
         EXPECT_EQ(prompt, Prompt) << label;
@@ -144,11 +144,12 @@ TEST(TitlePicture, OddSizesAndPlacesStayInsideTheTextPage) {
          }) {
         Scenario run;
         std::vector<uint8_t> data(c.dataBytes);
-        for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i % 2 ? 0x4F : 'a' + i / 2 % 26);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = static_cast<uint8_t>(i % 2 ? 0x4F : 'a' + i / 2 % 26);
         std::vector<uint8_t> file = TitleFile(c.offset, data);
         if (c.length) {
-            file[5] = uint8_t(*c.length);
-            file[6] = uint8_t(*c.length >> 8);
+            file[5] = static_cast<uint8_t>(*c.length);
+            file[6] = static_cast<uint8_t>(*c.length >> 8);
         }
         run.a->PutFile("\\VX3.SCR", file);
         run.Keys("xn");
@@ -162,7 +163,7 @@ TEST(TitlePicture, OddSizesAndPlacesStayInsideTheTextPage) {
         const size_t length = c.length.value_or(data.size());
         for (uint32_t k = 0; k + 1 < length && c.offset + k + 1 < 4000 && k < 4000; k += 2) {
             const uint32_t at = c.offset + k;
-            const int row = int(at / 160), col = int(at % 160 / 2);
+            const int row = static_cast<int>(at / 160), col = static_cast<int>(at % 160 / 2);
             if (at % 2 || (row == 24 && col >= 27 && col < 52)) continue;
             ASSERT_EQ(s.cells[at], data[k]) << c.label << " " << k;
             ASSERT_EQ(s.cells[at + 1], data[k + 1]) << c.label << " " << k;
@@ -219,11 +220,13 @@ TEST(TitlePicture, EachFailureShowsItsReportAndContinueGoesOn) {
         // At the last report all of them stand one under the other.
         const Screen& s = run.screensAtKey[d.reports.size() - 1];
         for (size_t i = 0; i < d.reports.size(); ++i) {
-            EXPECT_EQ(s.Row(int(2 * i)), d.reports[i] + std::string(80 - d.reports[i].size(), ' '))
+            EXPECT_EQ(s.Row(static_cast<int>(2 * i)),
+                      d.reports[i] + std::string(80 - d.reports[i].size(), ' '))
                 << d.label;
-            EXPECT_EQ(s.Row(int(2 * i + 1)).substr(0, 22), "(C)ontinue or (S)top? ") << d.label;
+            EXPECT_EQ(s.Row(static_cast<int>(2 * i + 1)).substr(0, 22), "(C)ontinue or (S)top? ")
+                << d.label;
         }
-        ExpectBlankOutside(s, 0, int(2 * d.reports.size() - 1), d.label);
+        ExpectBlankOutside(s, 0, static_cast<int>(2 * d.reports.size() - 1), d.label);
         // Continuing ends in the title's prompt and its key, then the installer.
         ExpectPrompt(run.screensAtKey[d.reports.size()], d.label);
         EXPECT_EQ(run.screensAtKey.back().Row(13).substr(0, Proceed.size()), Proceed) << d.label;

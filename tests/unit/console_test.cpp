@@ -10,59 +10,35 @@
 
 #include "emu/EmulatedPc.h"
 #include "flow/State.h"
+#include "support/ProgramTest.h"
+#include "support/TestNames.h"
 
 namespace {
 
-class ConsoleTest : public testing::Test {
+class ConsoleTest : public ProgramTest {
   protected:
     void Boot(AdapterSetup adapter = {}) {
-        PcConfig config;
         config.adapter = adapter;
-        pc = std::make_unique<EmulatedPc>(std::move(config));
+        ProgramTest::Boot();
     }
     void SetUp() override {
-        State = SharedState{};
+        ProgramTest::SetUp();
         State.AdapterCode = 0x0004;
         State.AdapterKind = 4;
-        Con = ConsoleState{};
         Boot();
     }
 
-    // Runs `fn` after the start-up configuration and the mode request the
-    // program begins with.
-    RunOutcome Run(void (*fn)()) { return pc->Run(fn); }
-
-    void Keys(std::initializer_list<KeyStroke> keys) {
-        for (KeyStroke k : keys) pc->keyboard().Push(k);
-    }
-    void Type(const std::string& s) {
-        for (char c : s) pc->keyboard().Push(CharKey(c));
-    }
-
-    uint16_t Segment() const { return Con.videoSegment; }
     uint8_t Char(int row, int col) {
-        return pc->memory().Byte(Segment(), uint16_t((row * 80 + col) * 2));
+        return pc().memory().Byte(Con.videoSegment, static_cast<uint16_t>((row * 80 + col) * 2));
     }
     uint8_t Attr(int row, int col) {
-        return pc->memory().Byte(Segment(), uint16_t((row * 80 + col) * 2 + 1));
-    }
-    std::string Row(int row) {
-        std::string s;
-        for (int c = 0; c < 80; ++c) s += char(Char(row, c));
-        while (!s.empty() && s.back() == ' ') s.pop_back();
-        return s;
-    }
-    std::vector<uint8_t> Screen() {
-        std::vector<uint8_t> v;
-        for (uint16_t i = 0; i < 4000; ++i) v.push_back(pc->memory().Byte(Segment(), i));
-        return v;
+        return pc().memory().Byte(Con.videoSegment,
+                                  static_cast<uint16_t>((row * 80 + col) * 2 + 1));
     }
     std::pair<int, int> CursorAt() {
-        CursorInfo c = pc->VideoGetCursor(0);
+        CursorInfo c = pc().VideoGetCursor(0);
         return {c.row, c.column};
     }
-
-    std::unique_ptr<EmulatedPc> pc;
 };
 
 void Mode3() {
@@ -110,7 +86,7 @@ void EightyAtRowTen() {
 void EightyAsText() {
     MoveCursor(10, 0);
     Text t;
-    for (int i = 0; i < 80; ++i) t.Append(char('A' + i % 26));
+    for (int i = 0; i < 80; ++i) t.Append(static_cast<char>('A' + i % 26));
     WriteText(t);
     NewLine();
     WriteText("next");
@@ -147,27 +123,29 @@ void ScrollWithColours() {
     WriteText("\n");
 }
 
+void PrintTo(const PathCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PathTest : public ConsoleTest, public testing::WithParamInterface<PathCase> {};
 
-void (*pathWrite)();
-
 TEST_P(PathTest, BothOutputPathsGiveTheSameScreen) {
-    pathWrite = GetParam().write;
-    Run([] {
+    const auto write = GetParam().write;
+    Run([&] {
         Mode3();
-        pathWrite();
+        write();
     });
-    std::vector<uint8_t> direct = Screen();
+    std::vector<uint8_t> direct = ScreenBytes();
     auto directCursor = CursorAt();
     EXPECT_TRUE(Con.directOutput);
 
     Boot();
-    Run([] {
+    Run([&] {
         Mode11();
-        pathWrite();
+        write();
     });
     EXPECT_FALSE(Con.directOutput);
-    EXPECT_EQ(Screen(), direct);
+    EXPECT_EQ(ScreenBytes(), direct);
     EXPECT_EQ(CursorAt(), directCursor);
 }
 
@@ -177,10 +155,10 @@ INSTANTIATE_TEST_SUITE_P(Console, PathTest,
                                          PathCase{"BottomRightCell", BottomRightCell},
                                          PathCase{"ControlsInText", ControlsInText},
                                          PathCase{"ScrollWithColours", ScrollWithColours}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ByCaseName());
 
 TEST_F(ConsoleTest, ColumnSeventyNineBreaksTheLine) {
-    Run([] {
+    Run([&] {
         Mode3();
         EightyAtRowTen();
     });
@@ -192,7 +170,7 @@ TEST_F(ConsoleTest, ColumnSeventyNineBreaksTheLine) {
 }
 
 TEST_F(ConsoleTest, LastCellScrollsTheScreen) {
-    Run([] {
+    Run([&] {
         Mode3();
         BottomRightCell();
     });
@@ -204,7 +182,7 @@ TEST_F(ConsoleTest, LastCellScrollsTheScreen) {
 }
 
 TEST_F(ConsoleTest, NewLineOnBottomRowFillsInTheCurrentColours) {
-    Run([] {
+    Run([&] {
         Mode3();
         ScrollWithColours();
     });
@@ -221,7 +199,7 @@ TEST_F(ConsoleTest, NewLineOnBottomRowFillsInTheCurrentColours) {
 }
 
 TEST_F(ConsoleTest, ControlCharactersFollowTheCharacterRules) {
-    Run([] {
+    Run([&] {
         Mode3();
         ControlsInText();
     });
@@ -236,7 +214,7 @@ TEST_F(ConsoleTest, ControlCharactersFollowTheCharacterRules) {
 }
 
 TEST_F(ConsoleTest, ClearWindowBlanksInTheAttribute) {
-    Run([] {
+    Run([&] {
         Mode3();
         WriteText("some text");
         SetForeground(0);
@@ -256,7 +234,7 @@ TEST_F(ConsoleTest, ClearWindowBlanksInTheAttribute) {
 }
 
 TEST_F(ConsoleTest, AdvanceToColumnPadsFromTheColumnCount) {
-    Run([] {
+    Run([&] {
         Mode3();
         WriteText("ab");
         NewLine();
@@ -280,39 +258,37 @@ TEST_F(ConsoleTest, AdvanceToColumnPadsFromTheColumnCount) {
 
 TEST_F(ConsoleTest, CursorHiddenUntilShownOrModeRequest) {
     Run(Mode3);
-    CursorInfo shown = pc->VideoGetCursor(0);
-    Run([] { SetCursorVisible(0); });
-    CursorInfo hidden = pc->VideoGetCursor(0);
+    CursorInfo shown = pc().VideoGetCursor(0);
+    Run([&] { SetCursorVisible(0); });
+    CursorInfo hidden = pc().VideoGetCursor(0);
     EXPECT_EQ(hidden.startLine, 15);
     EXPECT_EQ(hidden.endLine, 0);
-    Run([] { WriteText("text"); });
-    EXPECT_EQ(pc->VideoGetCursor(0).startLine, 15);
-    Run([] { SetCursorVisible(1); });
-    EXPECT_EQ(pc->VideoGetCursor(0).startLine, shown.startLine);
-    EXPECT_EQ(pc->VideoGetCursor(0).endLine, shown.endLine);
-    Run([] {
+    Run([&] { WriteText("text"); });
+    EXPECT_EQ(pc().VideoGetCursor(0).startLine, 15);
+    Run([&] { SetCursorVisible(1); });
+    EXPECT_EQ(pc().VideoGetCursor(0).startLine, shown.startLine);
+    EXPECT_EQ(pc().VideoGetCursor(0).endLine, shown.endLine);
+    Run([&] {
         SetCursorVisible(0);
         SetScreenMode(3);
     });
-    EXPECT_EQ(pc->VideoGetCursor(0).startLine, shown.startLine);
+    EXPECT_EQ(pc().VideoGetCursor(0).startLine, shown.startLine);
 }
 
-uint8_t waited[6];
-
 TEST_F(ConsoleTest, WaitKeyFoldsExtendedKeys) {
+    uint8_t waited[6] = {};
     Keys({Keys::F(1), Keys::Left, Keys::Right, CharKey('a'), Keys::Up, Keys::Esc});
-    Run([] {
+    Run([&] {
         for (uint8_t& w : waited) w = WaitKey();
     });
     EXPECT_EQ(std::vector<uint8_t>(waited, waited + 6),
               (std::vector<uint8_t>{187, 8, 32, 'a', 0x48 + 128, 27}));
 }
 
-Text polled[3];
-
 TEST_F(ConsoleTest, ReadKeyNoWaitGivesZeroOneOrTwoBytes) {
+    Text polled[3];
     Keys({Keys::F(1), Keys::Ctrl('c')});
-    Run([] {
+    Run([&] {
         ReadKeyNoWait(polled[0]);
         ReadKeyNoWait(polled[1]);
         ReadKeyNoWait(polled[2]);
@@ -324,14 +300,13 @@ TEST_F(ConsoleTest, ReadKeyNoWaitGivesZeroOneOrTwoBytes) {
     EXPECT_TRUE(polled[2].Empty());
 }
 
-Text entered[2];
-
 TEST_F(ConsoleTest, ReadLineHonoursTheLimitAndEditing) {
+    Text entered[2];
     Type("ABCDEFGHI");
     Keys({Keys::Backspace, Keys::Enter});
     Type("0123456789012345678");
     Keys({Keys::Enter});
-    Run([] {
+    Run([&] {
         Mode3();
         SetLineLimit(8);
         entered[0] = ReadLine("Dir: ");
@@ -345,12 +320,11 @@ TEST_F(ConsoleTest, ReadLineHonoursTheLimitAndEditing) {
     EXPECT_EQ(Con.lineLimit, 255);
 }
 
-bool lineReturned;
-
 // The bell goes out through DOS, and DOS output takes a waiting Ctrl+C as a
 // break: so a key typed past the limit shows itself by ending the run.
 TEST_F(ConsoleTest, KeyPastTheLimitRingsThroughDos) {
-    const auto entry = [] {
+    bool lineReturned = false;
+    const auto entry = [&] {
         Mode3();
         SetLineLimit(8);
         ReadLine("");
@@ -372,10 +346,11 @@ TEST_F(ConsoleTest, KeyPastTheLimitRingsThroughDos) {
 }
 
 TEST_F(ConsoleTest, ReadLineEraseEscapeAndCtrlC) {
+    Text entered[2];
     Type("abc");
     Keys({Keys::Ctrl('x'), Keys::Esc, Keys::F(1), Keys::Right, CharKey('x'), Keys::Left,
           CharKey('y'), Keys::Ctrl('c')});
-    Run([] {
+    Run([&] {
         Mode3();
         entered[0] = ReadLine("> ");
     });
@@ -397,6 +372,10 @@ struct ModeCase {
     bool directAfter11;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* out) {
+    *out << AdapterName(c.adapter);
+}
+
 class ModeTest : public ConsoleTest, public testing::WithParamInterface<ModeCase> {};
 
 TEST_P(ModeTest, AdapterCodeChoosesModeSegmentAndPath) {
@@ -404,26 +383,26 @@ TEST_P(ModeTest, AdapterCodeChoosesModeSegmentAndPath) {
     Boot(c.adapter);
     State.AdapterCode = c.code;
     State.AdapterKind = c.code & 0x0F;
-    uint8_t equipment = pc->memory().Byte(0, 0x410);
-    Run([] {
+    uint8_t equipment = pc().memory().Byte(0, 0x410);
+    Run([&] {
         ConfigureConsoleForActiveMode();
         SetForeground(0x1E);
         SetScreenMode(3);
         WriteText("abc");
     });
-    EXPECT_EQ(pc->VideoGetMode().mode, c.mode);
+    EXPECT_EQ(pc().VideoGetMode().mode, c.mode);
     EXPECT_EQ(Con.videoSegment, c.segment);
     EXPECT_EQ(Con.TextAttribute, 0x07);
     EXPECT_EQ(Row(0), "abc");
     EXPECT_TRUE(Con.directOutput);
-    uint8_t after = pc->memory().Byte(0, 0x410);
+    uint8_t after = pc().memory().Byte(0, 0x410);
     if (c.equipmentBits < 0)
         EXPECT_EQ(after, equipment);
     else {
         EXPECT_EQ((after >> 4) & 3, c.equipmentBits);
         EXPECT_EQ(after & 0xCF, equipment & 0xCF);
     }
-    Run([] { SetScreenMode(11); });
+    Run([&] { SetScreenMode(11); });
     EXPECT_EQ(Con.directOutput, c.directAfter11);
 }
 
@@ -435,10 +414,11 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{{AdapterProfile::EgaMono, SecondDisplay::None}, 0x0002, 3, 0xB000, -1, false},
         ModeCase{{AdapterProfile::Mda, SecondDisplay::None}, 0x00FF, 7, 0xB000, 3, true},
         ModeCase{{AdapterProfile::Hercules, SecondDisplay::None}, 0x0003, 7, 0xB000, -1, true},
-        ModeCase{{AdapterProfile::None, SecondDisplay::None}, 0xFFFF, 7, 0xB000, 3, true}));
+        ModeCase{{AdapterProfile::None, SecondDisplay::None}, 0xFFFF, 7, 0xB000, 3, true}),
+    [](const auto& info) { return TestName(info.param.adapter); });
 
 TEST_F(ConsoleTest, StartUpKeepsTheActiveScreen) {
-    Run([] {
+    Run([&] {
         SetScreenMode(3);
         WriteText("before");
     });

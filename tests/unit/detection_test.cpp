@@ -8,7 +8,9 @@
 
 #include "console/AdapterDetection.h"
 #include "emu/EmulatedPc.h"
+#include "flow/ProgramReset.h"
 #include "flow/State.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -18,59 +20,19 @@ struct DetectionCase {
     uint16_t code;
 };
 
-std::string Name(AdapterProfile p) {
-    switch (p) {
-        case AdapterProfile::Vga:
-            return "Vga";
-        case AdapterProfile::VgaMono:
-            return "VgaMono";
-        case AdapterProfile::Ega:
-            return "Ega";
-        case AdapterProfile::EgaMono:
-            return "EgaMono";
-        case AdapterProfile::Mcga:
-            return "Mcga";
-        case AdapterProfile::McgaMono:
-            return "McgaMono";
-        case AdapterProfile::Cga:
-            return "Cga";
-        case AdapterProfile::Mda:
-            return "Mda";
-        case AdapterProfile::Hercules:
-            return "Hercules";
-        case AdapterProfile::None:
-            return "None";
-        case AdapterProfile::DosboxSvgaS3:
-            return "DosboxSvgaS3";
-        case AdapterProfile::DosboxEga:
-            return "DosboxEga";
-        case AdapterProfile::DosboxCga:
-            return "DosboxCga";
-        case AdapterProfile::DosboxHercules:
-            return "DosboxHercules";
-        case AdapterProfile::DosboxTandy:
-            return "DosboxTandy";
-    }
-    return "?";
+std::string Name(const DetectionCase& c) {
+    return TestName(AdapterSetup{c.primary, c.second});
 }
 
-std::string Name(SecondDisplay s) {
-    switch (s) {
-        case SecondDisplay::None:
-            return "";
-        case SecondDisplay::Mda:
-            return "PlusMda";
-        case SecondDisplay::Hercules:
-            return "PlusHercules";
-    }
-    return "?";
+void PrintTo(const DetectionCase& c, std::ostream* out) {
+    *out << AdapterName(AdapterSetup{c.primary, c.second});
 }
 
 std::unique_ptr<EmulatedPc> Boot(AdapterProfile primary,
                                  SecondDisplay second = SecondDisplay::None) {
     PcConfig config;
     config.adapter = {primary, second};
-    State = SharedState{};
+    ResetProgramState();
     return std::make_unique<EmulatedPc>(std::move(config));
 }
 
@@ -105,8 +67,8 @@ std::vector<DetectionCase> AllCases() {
     std::vector<DetectionCase> cases;
     for (Kind k : kinds) {
         cases.push_back({k.profile, SecondDisplay::None, k.kind});
-        cases.push_back({k.profile, SecondDisplay::Mda, uint16_t(k.kind + 0x10)});
-        cases.push_back({k.profile, SecondDisplay::Hercules, uint16_t(k.kind + 0x20)});
+        cases.push_back({k.profile, SecondDisplay::Mda, static_cast<uint16_t>(k.kind + 0x10)});
+        cases.push_back({k.profile, SecondDisplay::Hercules, static_cast<uint16_t>(k.kind + 0x20)});
     }
     cases.push_back({AdapterProfile::Mda, SecondDisplay::None, 0x00FF});
     cases.push_back({AdapterProfile::Hercules, SecondDisplay::None, 0x0003});
@@ -122,9 +84,7 @@ std::vector<DetectionCase> AllCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Detection, DetectionTable, testing::ValuesIn(AllCases()),
-                         [](const auto& info) {
-                             return Name(info.param.primary) + Name(info.param.second);
-                         });
+                         [](const auto& info) { return Name(info.param); });
 
 // A machine with a blank video ROM: only what a test pokes there is found.
 class RomSearch : public testing::Test {
@@ -135,7 +95,8 @@ class RomSearch : public testing::Test {
     }
     void Poke(uint16_t offset, const char* text) {
         for (size_t i = 0; i < std::strlen(text); ++i)
-            pc->memory().SetByte(0xC000, uint16_t(offset + i), uint8_t(text[i]));
+            pc->memory().SetByte(0xC000, static_cast<uint16_t>(offset + i),
+                                 static_cast<uint8_t>(text[i]));
     }
     bool Holds() {
         pc->Run([] { found = VideoBiosHolds(wanted); });
@@ -182,13 +143,19 @@ struct RomCase {
     uint16_t code;
 };
 
+void PrintTo(const RomCase& c, std::ostream* out) {
+    *out << AdapterName(AdapterSetup{c.profile, c.second}) << " \"" << c.text << "\" at "
+         << c.offset;
+}
+
 class RomDetection : public testing::TestWithParam<RomCase> {};
 
 TEST_P(RomDetection, TextInTheVideoBiosSetsTheKind) {
     RomCase c = GetParam();
     auto pc = Boot(c.profile, c.second);
     for (size_t i = 0; i < std::strlen(c.text); ++i)
-        pc->memory().SetByte(0xC000, uint16_t(c.offset + i), uint8_t(c.text[i]));
+        pc->memory().SetByte(0xC000, static_cast<uint16_t>(c.offset + i),
+                             static_cast<uint8_t>(c.text[i]));
     pc->Run(DetectAdapter);
     EXPECT_EQ(State.AdapterCode, c.code);
 }
@@ -202,6 +169,11 @@ INSTANTIATE_TEST_SUITE_P(
                     RomCase{AdapterProfile::Cga, SecondDisplay::None, 10, "EEGA", 0x0000},
                     RomCase{AdapterProfile::Cga, SecondDisplay::None, 40, "VGAEGA", 0x0001},
                     RomCase{AdapterProfile::Cga, SecondDisplay::None, 200, "IBM", 0x0001},
-                    RomCase{AdapterProfile::Ega, SecondDisplay::None, 300, "VGA", 0x0001}));
+                    RomCase{AdapterProfile::Ega, SecondDisplay::None, 300, "VGA", 0x0001}),
+    [](const auto& info) {
+        const RomCase& c = info.param;
+        return TestName(AdapterSetup{c.profile, c.second}) + "_" + c.text + "At" +
+               std::to_string(c.offset);
+    });
 
 }  // namespace

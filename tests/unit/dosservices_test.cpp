@@ -1,11 +1,5 @@
 #include "dosservices_fixture.h"
 
-namespace {
-bool passed;
-Text directory;
-std::string report[2];
-}  // namespace
-
 using DosServicesUnitTest = DosServicesTest;
 
 TEST_F(DosServicesUnitTest, DosCodesMapToErrorNumbers) {
@@ -30,6 +24,7 @@ TEST_F(DosServicesUnitTest, DosCodesMapToErrorNumbers) {
 }
 
 TEST_F(DosServicesUnitTest, ReportLinesNameTheErrorAndTheFile) {
+    bool passed = false;
     struct {
         uint8_t error, file;
         const char* line;
@@ -40,15 +35,12 @@ TEST_F(DosServicesUnitTest, ReportLinesNameTheErrorAndTheFile) {
         {FatalNetwork, 4, "Fatal Network (R/W/UNLOCK) Error in File #004"},
         {BadFileNumber, 123, "Bad File Number Error in File #123"},
     };
-    static uint8_t error, file;
     for (auto& c : cases) {
         machine.reset();
         SetUp();
-        error = c.error;
-        file = c.file;
         Keys({{'C', 0x2E}});
-        Run([] {
-            Record(error, file);
+        Run([&] {
+            Record(c.error, c.file);
             passed = Check();
         });
         EXPECT_TRUE(passed);
@@ -59,6 +51,7 @@ TEST_F(DosServicesUnitTest, ReportLinesNameTheErrorAndTheFile) {
 }
 
 TEST_F(DosServicesUnitTest, ReportAnswersFoldCaseAndIgnoreOtherKeys) {
+    bool passed = false;
     const KeyStroke enter{13, 0x1C}, esc{27, 0x01}, x{'x', 0x2D};
     struct {
         const char* what;
@@ -78,7 +71,7 @@ TEST_F(DosServicesUnitTest, ReportAnswersFoldCaseAndIgnoreOtherKeys) {
         SetUp();
         Keys(c.keys);
         passed = false;
-        RunOutcome outcome = Run([] {
+        RunOutcome outcome = Run([&] {
             OpenForOutput("KEPT.TXT", 2);
             WriteFileText(2, "x");
             Record(PathError, 0);
@@ -95,8 +88,9 @@ TEST_F(DosServicesUnitTest, ReportAnswersFoldCaseAndIgnoreOtherKeys) {
 }
 
 TEST_F(DosServicesUnitTest, DirectoryOperationsRunWhileAnErrorPendsAndSettleIt) {
+    bool passed = false;
     Put("GAMES\\X", "");
-    Run([] {
+    Run([&] {
         Arm(RecoveryPoint::Continue);
         Record(DiskFull, 1);
         passed = MakeDirectory("GAMES");  // exists: its own error replaces the pending one
@@ -104,17 +98,17 @@ TEST_F(DosServicesUnitTest, DirectoryOperationsRunWhileAnErrorPendsAndSettleIt) 
     EXPECT_TRUE(passed);
     EXPECT_EQ(Trap.errorNumber, DeniedAccess);
     EXPECT_EQ(Trap.fileNumber, 0);
-    Run([] { passed = ChangeDirectory("GAMES"); });
+    Run([&] { passed = ChangeDirectory("GAMES"); });
     EXPECT_TRUE(passed);
     EXPECT_FALSE(ErrorPending());
-    Run([] {
+    Run([&] {
         Arm(RecoveryPoint::DirectoryProblem);
         passed = ChangeDirectory("\\NOWHERE");
     });
     EXPECT_FALSE(passed);
     EXPECT_EQ(Trap.errorNumber, PathError);
     EXPECT_EQ(TakenPoint(), RecoveryPoint::DirectoryProblem);
-    Run([] {
+    Run([&] {
         Arm(RecoveryPoint::Continue);
         passed = MakeDirectory("\\VT3") && DeleteFile("\\GAMES\\X") && DeleteFile("\\GAMES\\X");
     });
@@ -124,20 +118,21 @@ TEST_F(DosServicesUnitTest, DirectoryOperationsRunWhileAnErrorPendsAndSettleIt) 
 }
 
 TEST_F(DosServicesUnitTest, CurrentDirectoryNamesDriveAndPath) {
+    Text directory;
     Put("GAMES\\X", "");
-    Run([] { CurrentDirectory(0, directory); });
+    Run([&] { CurrentDirectory(0, directory); });
     EXPECT_EQ(std::string(directory.Chars()), "C:\\");
-    Run([] {
+    Run([&] {
         (void)ChangeDirectory("GAMES");
         CurrentDirectory(3, directory);
     });
     EXPECT_EQ(std::string(directory.Chars()), "C:\\GAMES");
-    Run([] { CurrentDirectory(7, directory); });  // no drive G
+    Run([&] { CurrentDirectory(7, directory); });  // no drive G
     EXPECT_EQ(directory.length, 0);
 }
 
 TEST_F(DosServicesUnitTest, BreakWritesItsLineAndEnds) {
-    RunOutcome outcome = Run([] {
+    RunOutcome outcome = Run([&] {
         ConfigureConsoleForActiveMode();
         BreakHandler();
     });
@@ -148,7 +143,7 @@ TEST_F(DosServicesUnitTest, BreakWritesItsLineAndEnds) {
 }
 
 TEST_F(DosServicesUnitTest, CommandTailCarriesLengthSlashCAndCarriageReturn) {
-    static uint8_t tail[128];
+    uint8_t tail[128] = {};
     BuildCommandTail("VXRUN", tail);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(tail), 10), "\x08/C VXRUN\r");
     BuildCommandTail("COPY A:*.EXE", tail);
@@ -185,17 +180,17 @@ TEST_F(DosServicesUnitTest, ComspecSearchResumesAfterTheDifferingByteAndStaysInT
         {std::string("PATH=C:\\ABCDEFGHICOMSPEC=F.COM\0\0", 33), nullptr, 1},
         {std::string("COMSPEC=G.COM\0\0", 15), "G.COM", 1},
     };
-    static Text path;
-    static bool found;
+    Text path;
+    bool found = false;
     for (const Case& k : cases) {
         for (uint32_t i = 0x6FFF0; i < 0x78000; ++i) pc().memory()[i] = 0;
         for (size_t i = 0; i < k.block.size(); ++i)
-            pc().memory()[0x70000 + i] = uint8_t(k.block[i]);
+            pc().memory()[0x70000 + i] = static_cast<uint8_t>(k.block[i]);
         if (k.paragraphs) {
             pc().memory().SetByte(0x6FFF, 0, 'M');
             pc().memory().SetWord(0x6FFF, 3, k.paragraphs);
         }
-        Run([] { found = FindComspec(0x7000, path); });
+        Run([&] { found = FindComspec(0x7000, path); });
         EXPECT_EQ(found, k.expected != nullptr) << k.block;
         if (k.expected) {
             EXPECT_EQ(std::string(path.Chars()), k.expected);
@@ -214,17 +209,17 @@ TEST_F(DosServicesUnitTest, CommandShellRunsTheInterpreterOrReturnsWithoutOne) {
     CommandLog log;
     config.hooks = &log;
     Record(DiskFull, 1);
-    Run([] { CommandShell("CD\\"); });
+    Run([&] { CommandShell("CD\\"); });
     EXPECT_EQ(log.lines, std::vector<std::string>{"CD\\"});
     EXPECT_EQ(Trap.errorNumber, DiskFull);  // left as it was
     // Without the entry the search gives up, and the program goes on.
     uint16_t environment = pc().PeekWord(pc().ProgramSegment(), 0x2C);
-    uint32_t base = uint32_t(environment) << 4;
+    uint32_t base = static_cast<uint32_t>(environment) << 4;
     for (uint32_t i = 0; i + 8 <= 0x8000; ++i)
         if (std::equal(std::begin("COMSPEC="), std::end("COMSPEC=") - 1, &pc().memory()[base + i]))
             pc().memory()[base + i] = 'X';
-    static bool returned;
-    RunOutcome outcome = Run([] {
+    bool returned = false;
+    RunOutcome outcome = Run([&] {
         CommandShell("VXRUN");
         returned = true;
     });
@@ -234,9 +229,10 @@ TEST_F(DosServicesUnitTest, CommandShellRunsTheInterpreterOrReturnsWithoutOne) {
 }
 
 TEST_F(DosServicesUnitTest, EndProgramPassesOverErrorsFinishesFilesAndRestoresTheVector) {
+    std::string report[2];
     const FarPointer original = pc().DosGetVector(0);
     drive->FailOperation(0x3E, "", 0x06);  // the close fails: no report, no recovery
-    RunOutcome outcome = Run([] {
+    RunOutcome outcome = Run([&] {
         RememberDivisionVector();
         Pc().DosSetVector(0, FarPointer{0x1234, 0x5678});
         OpenForOutput("LAST.TXT", 1);

@@ -1,8 +1,7 @@
 #include "dosservices_fixture.h"
+#include "flow/ProgramReset.h"
 
-namespace {
-bool passed;
-}
+namespace {}
 
 using ErrorTrapTest = DosServicesTest;
 
@@ -21,8 +20,8 @@ TEST_F(ErrorTrapTest, CheckGoesOnOrHandsOverToTheArmedPoint) {
         SetUp();
         Arm(c.armed);
         if (c.pending) Record(PathError, 0);
-        EXPECT_EQ(Check(), c.goesOn) << int(c.armed);
-        EXPECT_EQ(ErrorPending(), c.stillPending) << int(c.armed);
+        EXPECT_EQ(Check(), c.goesOn) << static_cast<int>(c.armed);
+        EXPECT_EQ(ErrorPending(), c.stillPending) << static_cast<int>(c.armed);
         if (!c.goesOn) {
             EXPECT_EQ(TakenPoint(), c.armed);
         }
@@ -43,8 +42,9 @@ TEST_F(ErrorTrapTest, LaterFailureReplacesEarlierAndEndingPassesEveryCheck) {
 }
 
 TEST_F(ErrorTrapTest, NoPointArmedShowsTheReportAndContinues) {
+    bool passed = false;
     Keys({{'c', 0x2E}});
-    Run([] {
+    Run([&] {
         OpenForInput("NONE.DAT", 1);
         passed = Check();
     });
@@ -54,7 +54,8 @@ TEST_F(ErrorTrapTest, NoPointArmedShowsTheReportAndContinues) {
 }
 
 TEST_F(ErrorTrapTest, CloseAllChecksOnlyAfterAFailingClose) {
-    Run([] {
+    bool passed = false;
+    Run([&] {
         OpenForOutput("A.TXT", 1);
         OpenForOutput("B.TXT", 2);
         WriteFileText(2, "b");
@@ -65,4 +66,15 @@ TEST_F(ErrorTrapTest, CloseAllChecksOnlyAfterAFailingClose) {
     EXPECT_TRUE(passed);
     EXPECT_EQ(Get("B.TXT"), Padded("b", 128));
     EXPECT_EQ(Trap.errorNumber, DiskError);
+}
+
+// One process runs the program many times (the tests, the emulated PC): where
+// the last failing Check went must not reach the next run.
+TEST_F(ErrorTrapTest, TheResetForgetsThePendingErrorAndThePointTaken) {
+    Arm(RecoveryPoint::DiskProblem);
+    Record(PathError, 0);
+    EXPECT_FALSE(Check());
+    ResetProgramState();
+    EXPECT_FALSE(ErrorPending());
+    EXPECT_EQ(TakenPoint(), RecoveryPoint::None);
 }

@@ -1,14 +1,11 @@
+#include <functional>
+
 #include "dosservices_fixture.h"
 
 namespace {
-std::string written;
-Text field;
-int16_t number;
-uint8_t raw[4];
 
-void WriteAndClose() {
-    static Text text;
-    text.Clear();
+void WriteAndClose(const std::string& written) {
+    Text text;
     for (char c : written) text.Append(c);
     OpenForOutput("OUT.TXT", 1);
     if (!written.empty()) WriteFileText(1, text);
@@ -32,15 +29,14 @@ TEST_F(FileLayerTest, OutputIsWholeBlocksPaddedWithEndMarks) {
         {"", ""},
     };
     for (auto& c : cases) {
-        written = c.text;
-        Run(WriteAndClose);
+        Run([&] { WriteAndClose(c.text); });
         EXPECT_FALSE(ErrorPending()) << c.text.size();
         EXPECT_EQ(Get("OUT.TXT"), c.file) << c.text.size();
     }
 }
 
 TEST_F(FileLayerTest, WritesIntegersAndLineEnds) {
-    Run([] {
+    Run([&] {
         OpenForOutput("N.TXT", 1);
         for (int16_t v : {0, 1, -5, 32767, -32768}) WriteFileInteger(1, v);
         WriteFileLineEnd(1);
@@ -50,39 +46,41 @@ TEST_F(FileLayerTest, WritesIntegersAndLineEnds) {
 }
 
 TEST_F(FileLayerTest, MisuseGivesItsErrorNumber) {
+    Text field;
+    int16_t number = 0;
     Put("IN.TXT", "abc\r\n");
     struct {
         const char* what;
-        void (*operation)();
+        std::function<void()> operation;
         uint8_t error, file;
     } cases[] = {
-        {"number 0", [] { OpenForInput("IN.TXT", 0); }, BadFileNumber, 0},
-        {"number 5", [] { ReadTextField(5, field); }, BadFileNumber, 5},
+        {"number 0", [&] { OpenForInput("IN.TXT", 0); }, BadFileNumber, 0},
+        {"number 5", [&] { ReadTextField(5, field); }, BadFileNumber, 5},
         {"open twice",
-         [] {
+         [&] {
              OpenForInput("IN.TXT", 2);
              OpenForInput("IN.TXT", 2);
          },
          FileAlreadyOpen, 2},
-        {"read not open", [] { ReadTextField(1, field); }, FileNotOpen, 1},
-        {"write not open", [] { WriteFileLineEnd(3); }, FileNotOpen, 3},
-        {"close not open", [] { CloseFile(4); }, FileNotOpen, 4},
+        {"read not open", [&] { ReadTextField(1, field); }, FileNotOpen, 1},
+        {"write not open", [&] { WriteFileLineEnd(3); }, FileNotOpen, 3},
+        {"close not open", [&] { CloseFile(4); }, FileNotOpen, 4},
         {"read output",
-         [] {
+         [&] {
              OpenForOutput("OUT.TXT", 1);
              ReadIntegerField(1, number);
          },
          WriteOnly, 1},
         {"write input",
-         [] {
+         [&] {
              OpenForInput("IN.TXT", 1);
              WriteFileText(1, "x");
          },
          ReadOnly, 1},
-        {"missing file", [] { OpenForInput("NONE.TXT", 1); }, FileNotFound, 1},
-        {"missing directory", [] { OpenForOutput("NODIR\\X.TXT", 1); }, PathError, 1},
+        {"missing file", [&] { OpenForInput("NONE.TXT", 1); }, FileNotFound, 1},
+        {"missing directory", [&] { OpenForOutput("NODIR\\X.TXT", 1); }, PathError, 1},
         {"read past the end",
-         [] {
+         [&] {
              OpenForInput("IN.TXT", 1);
              ReadTextField(1, field);
              ReadTextField(1, field);
@@ -101,9 +99,9 @@ TEST_F(FileLayerTest, MisuseGivesItsErrorNumber) {
 TEST_F(FileLayerTest, TextAndIntegerFields) {
     Put("F.TXT", std::string("\"a,b\r\nc\"d,") + "  lead  trail  \r\n" + "\nx\r\n" +
                      " -12x,+7\r\n abc\r\n" + std::string(300, 'z') + "\r\n");
-    static Text fields[4];
-    static int16_t numbers[3];
-    Run([] {
+    Text fields[4];
+    int16_t numbers[3] = {};
+    Run([&] {
         OpenForInput("F.TXT", 1);
         ReadTextField(1, fields[0]);  // quoted, then unquoted up to the comma
         ReadTextField(1, fields[1]);  // leading blanks skipped, trailing kept
@@ -125,23 +123,25 @@ TEST_F(FileLayerTest, TextAndIntegerFields) {
 
 // A value cut short by the end of the file leaves its destination as it was.
 TEST_F(FileLayerTest, RawBytesAsStoredThenEndOfFile) {
+    uint8_t raw[4] = {};
     Put("H.BIN", std::string("\xFD\x34\x12\x78", 4));
-    Run([] {
+    Run([&] {
         OpenForInput("H.BIN", 1);
         ReadRawBytes(1, raw, 3);
     });
     EXPECT_FALSE(ErrorPending());
     EXPECT_EQ(raw[0], 0xFD);
     EXPECT_EQ(raw[1] | raw[2] << 8, 0x1234);
-    Run([] { ReadRawBytes(1, raw, 2); });
+    Run([&] { ReadRawBytes(1, raw, 2); });
     EXPECT_EQ(Trap.errorNumber, EndOfFile);
     EXPECT_EQ(raw[0], 0xFD);
     EXPECT_EQ(raw[1], 0x34);
 }
 
 TEST_F(FileLayerTest, NothingIsOpenedReadOrWrittenWhileAnErrorPends) {
+    Text field;
     Put("IN.TXT", "abc\r\n");
-    Run([] {
+    Run([&] {
         OpenForOutput("OUT.TXT", 2);
         OpenForInput("IN.TXT", 3);
         Record(DiskError, 0);
@@ -161,8 +161,9 @@ TEST_F(FileLayerTest, NothingIsOpenedReadOrWrittenWhileAnErrorPends) {
 }
 
 TEST_F(FileLayerTest, ReadWriteOpensAnExistingFileOrCreatesOne) {
+    Text field;
     Put("RW.TXT", "one\r\n");
-    Run([] {
+    Run([&] {
         OpenReadWrite("RW.TXT", 1);
         ReadTextField(1, field);
         OpenReadWrite("NEW.TXT", 2);
@@ -174,7 +175,7 @@ TEST_F(FileLayerTest, ReadWriteOpensAnExistingFileOrCreatesOne) {
     EXPECT_EQ(Get("NEW.TXT"), "");
     // Bytes written to such a file are kept, and so are those after them.
     Put("RW.TXT", "abcdef");
-    Run([] {
+    Run([&] {
         OpenReadWrite("RW.TXT", 3);
         WriteFileText(3, "XY");
         CloseFile(3);
@@ -185,39 +186,34 @@ TEST_F(FileLayerTest, ReadWriteOpensAnExistingFileOrCreatesOne) {
 
 TEST_F(FileLayerTest, DiskFullAndFailingDosCalls) {
     drive->SetCapacity(100);
-    written = std::string(10, 'x');
-    Run(WriteAndClose);
+    Run([&] { WriteAndClose(std::string(10, 'x')); });
     EXPECT_EQ(Trap.errorNumber, DiskFull);
     EXPECT_EQ(Trap.fileNumber, 1);
 }
 
 TEST_F(FileLayerTest, FailingDosReadWriteAndCloseCalls) {
+    Text field;
     Put("IN.TXT", "abc\r\n");
     struct {
         const char* what;
         uint8_t function;
-        void (*operation)();
+        std::function<void()> operation;
         uint8_t error;
     } cases[] = {
         {"read", 0x3F,
-         [] {
+         [&] {
              OpenForInput("IN.TXT", 1);
              ReadTextField(1, field);
          },
          FatalNetwork},
-        {"write", 0x40,
-         [] {
-             written = std::string(130, 'w');
-             WriteAndClose();
-         },
-         FatalNetwork},
+        {"write", 0x40, [&] { WriteAndClose(std::string(130, 'w')); }, FatalNetwork},
         {"close", 0x3E,
-         [] {
+         [&] {
              OpenForInput("IN.TXT", 1);
              CloseFile(1);
          },
          FileNotFound},
-        {"open", 0x3D, [] { OpenForInput("IN.TXT", 1); }, DeniedAccess},
+        {"open", 0x3D, [&] { OpenForInput("IN.TXT", 1); }, DeniedAccess},
     };
     for (auto& c : cases) {
         machine.reset();
@@ -232,9 +228,9 @@ TEST_F(FileLayerTest, FailingDosReadWriteAndCloseCalls) {
 }
 
 TEST_F(FileLayerTest, CloseAllHandsOverAfterAFailingClose) {
-    static bool passed;
+    bool passed = false;
     drive->FailOperation(0x3E, "", 0x06);
-    Run([] {
+    Run([&] {
         OpenForOutput("A.TXT", 1);
         OpenForOutput("B.TXT", 2);
         Arm(RecoveryPoint::DiskProblem);

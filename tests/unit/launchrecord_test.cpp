@@ -2,23 +2,20 @@
 
 #include "dosservices_fixture.h"
 
-namespace {
-bool result;
-int16_t flag;
-}  // namespace
-
 using LaunchRecordTest = DosServicesTest;
 
 TEST_F(LaunchRecordTest, WritesTwoLinesPaddedToOneBlock) {
-    for (flag = 1; flag >= 0; --flag) {
-        Run([] {
+    bool result = false;
+    for (int16_t flag = 1; flag >= 0; --flag) {
+        Run([&] {
             State.AdapterName = "EGA";
             State.InGameFlag = flag;
             Arm(RecoveryPoint::InstallerEntry);
             result = WriteLaunchRecord();
         });
         ASSERT_TRUE(result);
-        std::string expected = Padded(std::string("EGA\r\n ") + char('0' + flag) + " \r\n", 128);
+        std::string expected =
+            Padded(std::string("EGA\r\n ") + static_cast<char>('0' + flag) + " \r\n", 128);
         EXPECT_EQ(Get("VX3.DAT"), expected) << "flag " << flag;
         EXPECT_FALSE(Files.slots[0].open);
     }
@@ -32,6 +29,7 @@ struct RecordCase {
 };
 
 TEST_F(LaunchRecordTest, ReadsOrRefusesRecords) {
+    bool result = false;
     const std::string twoBlocks = std::string(126, ' ') + "VGA" + "\r\n 1 \r\n";
     // The second DOS read delivers 5 bytes; the first block's CR further on
     // in the buffer must not be taken for line 2's missing CR.
@@ -56,7 +54,7 @@ TEST_F(LaunchRecordTest, ReadsOrRefusesRecords) {
         SetUp();
         machine.reset();
         Put("VX3.DAT", c.bytes);
-        Run([] {
+        Run([&] {
             Arm(RecoveryPoint::InstallerEntry);
             result = ReadLaunchRecord();
         });
@@ -74,7 +72,8 @@ TEST_F(LaunchRecordTest, ReadsOrRefusesRecords) {
 }
 
 TEST_F(LaunchRecordTest, MissingRecordEntersTheInstaller) {
-    Run([] {
+    bool result = false;
+    Run([&] {
         Arm(RecoveryPoint::InstallerEntry);
         result = ReadLaunchRecord();
     });
@@ -85,8 +84,9 @@ TEST_F(LaunchRecordTest, MissingRecordEntersTheInstaller) {
 }
 
 TEST_F(LaunchRecordTest, WritesBackWhatWasReadWithoutLeadingBlanks) {
+    bool result = false;
     Put("VX3.DAT", "  EGA\r\n 0 \r\n");
-    Run([] {
+    Run([&] {
         Arm(RecoveryPoint::InstallerEntry);
         result = ReadLaunchRecord();
         State.InGameFlag = 1;
@@ -97,9 +97,10 @@ TEST_F(LaunchRecordTest, WritesBackWhatWasReadWithoutLeadingBlanks) {
 }
 
 TEST_F(LaunchRecordTest, FailedWriteUnderTheContinuePointLeavesLaterWritesUndone) {
+    bool result = false;
     Put("VX3.DAT", "old");
     drive->SetReadOnlyFile("\\VX3.DAT", true);
-    Run([] {
+    Run([&] {
         State.AdapterName = "EGA";
         Arm(RecoveryPoint::Continue);
         result = WriteLaunchRecord();
@@ -108,7 +109,7 @@ TEST_F(LaunchRecordTest, FailedWriteUnderTheContinuePointLeavesLaterWritesUndone
     EXPECT_EQ(Trap.errorNumber, DeniedAccess);
     EXPECT_EQ(Get("VX3.DAT"), "old");
     drive->SetReadOnlyFile("\\VX3.DAT", false);
-    Run([] { result = WriteLaunchRecord(); });
+    Run([&] { result = WriteLaunchRecord(); });
     EXPECT_TRUE(result);
     EXPECT_EQ(Get("VX3.DAT"), "old");  // the error still pends: nothing opened
 }

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "emu/EmulatedPc.h"
-#include "emu/dos/CommandInterpreter.h"
+#include "emu/dos/interpreter/BuiltInShell.h"
+#include "emu/dos/interpreter/CommandInterpreter.h"
+#include "emu/dos/interpreter/CommandLine.h"
 
 namespace {
 
@@ -16,7 +18,7 @@ DosResult Fail(uint16_t error) {
 }
 
 char DriveLetter(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // What the built-in interpreter's drive holds, so that COMSPEC and PATH name
@@ -26,6 +28,53 @@ std::shared_ptr<Volume> ShellVolume() {
     volume->PutFile(DosKernel::ShellPath, std::vector<uint8_t>{0xCD, 0x20});
     volume->SetReadOnlyVolume(true);
     return volume;
+}
+
+// Vectors the program saves and puts back; DOS's own handlers live in its
+// segment, which the program never enters.
+void SetDosVectors(Memory& m) {
+    const uint16_t dosSegment = 0x0070;
+    m.SetVector(0x22, FarPointer{0x0100, dosSegment});
+    m.SetVector(0x23, FarPointer{0x0110, dosSegment});
+    m.SetVector(0x24, FarPointer{0x0120, dosSegment});
+    const FarPointer division = m.Vector(0x00);
+    if (division.offset == 0 && division.segment == 0)
+        m.SetVector(0x00, FarPointer{0x0130, dosSegment});
+}
+
+constexpr uint16_t EnvironmentParagraphs =
+    DosKernel::ProgramSegment - DosKernel::EnvironmentSegment - 1;
+
+// The memory block headers in front of the environment and the program, as
+// DOS keeps them: kind, owner, size in paragraphs (the program's size is set
+// with its PSP).
+void PutBlockHeaders(Memory& m) {
+    const uint16_t environment = DosKernel::EnvironmentSegment - 1;
+    const uint16_t program = DosKernel::ProgramSegment - 1;
+    m.SetByte(environment, 0, 'M');
+    m.SetWord(environment, 1, DosKernel::ProgramSegment);
+    m.SetWord(environment, 3, EnvironmentParagraphs);
+    m.SetByte(program, 0, 'Z');
+    m.SetWord(program, 1, DosKernel::ProgramSegment);
+}
+
+// The environment block: NAME=VALUE strings, an empty one, then the count
+// word and the program's own path.
+void PutEnvironment(Memory& m, const std::vector<std::pair<std::string, std::string>>& variables,
+                    const std::string& self) {
+    const uint16_t segment = DosKernel::EnvironmentSegment;
+    const uint16_t room = static_cast<uint16_t>(EnvironmentParagraphs * 16);
+    uint16_t at = 0;
+    auto put = [&](const std::string& s) {
+        for (char c : s)
+            if (at + 1 < room) m.SetByte(segment, at++, static_cast<uint8_t>(c));
+        if (at < room) m.SetByte(segment, at++, 0);
+    };
+    for (const auto& [name, value] : variables) put(name + "=" + value);
+    put("");
+    m.SetWord(segment, at, 1);
+    at = static_cast<uint16_t>(at + 2);
+    put(self);
 }
 
 }  // namespace
@@ -62,49 +111,15 @@ DosKernel::DosKernel(EmulatedPc& pc) : pc_(pc) {
 
 void DosKernel::BuildProgramMemory() {
     Memory& m = pc_.memory();
-    // Vectors the program saves and puts back; DOS's own handlers live in
-    // its segment, which the program never enters.
-    const uint16_t dosSegment = 0x0070;
-    m.SetWord(0, 0x22 * 4, 0x0100);
-    m.SetWord(0, 0x22 * 4 + 2, dosSegment);
-    m.SetWord(0, 0x23 * 4, 0x0110);
-    m.SetWord(0, 0x23 * 4 + 2, dosSegment);
-    m.SetWord(0, 0x24 * 4, 0x0120);
-    m.SetWord(0, 0x24 * 4 + 2, dosSegment);
-    if (m.Word(0, 0) == 0 && m.Word(0, 2) == 0) {
-        m.SetWord(0, 0, 0x0130);
-        m.SetWord(0, 2, dosSegment);
-    }
-
-    // The memory block headers in front of the environment and the program,
-    // as DOS keeps them: kind, owner, size in paragraphs.
-    const uint16_t environmentParagraphs = uint16_t(ProgramSegment - EnvironmentSegment - 1);
-    m.SetByte(EnvironmentSegment - 1, 0, 'M');
-    m.SetWord(EnvironmentSegment - 1, 1, ProgramSegment);
-    m.SetWord(EnvironmentSegment - 1, 3, environmentParagraphs);
-    m.SetByte(ProgramSegment - 1, 0, 'Z');
-    m.SetWord(ProgramSegment - 1, 1, ProgramSegment);
-
-    // The environment block: NAME=VALUE strings, an empty one, then the
-    // count word and the program's own path.
-    uint16_t at = 0;
-    const uint16_t room = uint16_t(environmentParagraphs * 16);
-    auto put = [&](const std::string& s) {
-        for (char c : s)
-            if (at + 1 < room) m.SetByte(EnvironmentSegment, at++, uint8_t(c));
-        if (at < room) m.SetByte(EnvironmentSegment, at++, 0);
-    };
-    for (const auto& [name, value] : environment_) put(name + "=" + value);
-    put("");
-    m.SetWord(EnvironmentSegment, at, 1);
-    at = uint16_t(at + 2);
-    std::string self =
-        std::string(1, currentDrive_) + ":" + JoinPath(directories_[currentDrive_], "VT3.COM");
-    put(self);
+    SetDosVectors(m);
+    PutBlockHeaders(m);
+    PutEnvironment(
+        m, environment_,
+        std::string(1, currentDrive_) + ":" + JoinPath(directories_[currentDrive_], "VT3.COM"));
 
     // The PSP.
     const uint16_t psp = ProgramSegment;
-    const uint16_t top = uint16_t(pc_.config().memoryKb * 64u - 1);
+    const uint16_t top = static_cast<uint16_t>(pc_.config().memoryKb * 64u - 1);
     for (uint16_t i = 0; i < 0x100; ++i) m.SetByte(psp, i, 0);
     m.SetByte(psp, 0x00, 0xCD);
     m.SetByte(psp, 0x01, 0x20);
@@ -113,13 +128,14 @@ void DosKernel::BuildProgramMemory() {
     m.SetWord(psp, 0x06, 0xFEF0);
     m.SetWord(psp, 0x08, 0xF01D);
     for (int v = 0; v < 3; ++v) {
-        m.SetWord(psp, uint16_t(0x0A + v * 4), m.Word(0, uint16_t((0x22 + v) * 4)));
-        m.SetWord(psp, uint16_t(0x0C + v * 4), m.Word(0, uint16_t((0x22 + v) * 4 + 2)));
+        const FarPointer saved = m.Vector(static_cast<uint8_t>(0x22 + v));
+        m.SetWord(psp, static_cast<uint16_t>(0x0A + v * 4), saved.offset);
+        m.SetWord(psp, static_cast<uint16_t>(0x0C + v * 4), saved.segment);
     }
     m.SetWord(psp, 0x16, 0x0060);  // the parent: the shell that started the program
     const uint8_t jft[HandleLimit] = {1,    1,    1,    0,    2,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    for (int i = 0; i < HandleLimit; ++i) m.SetByte(psp, uint16_t(0x18 + i), jft[i]);
+    for (int i = 0; i < HandleLimit; ++i) m.SetByte(psp, static_cast<uint16_t>(0x18 + i), jft[i]);
     m.SetWord(psp, 0x2C, EnvironmentSegment);
     m.SetWord(psp, 0x32, HandleLimit);
     m.SetWord(psp, 0x34, 0x0018);
@@ -127,11 +143,11 @@ void DosKernel::BuildProgramMemory() {
     m.SetByte(psp, 0x50, 0xCD);
     m.SetByte(psp, 0x51, 0x21);
     m.SetByte(psp, 0x52, 0xCB);
-    for (uint16_t fcb : {uint16_t(0x5C), uint16_t(0x6C)})
-        for (uint16_t i = 1; i <= 11; ++i) m.SetByte(psp, uint16_t(fcb + i), ' ');
+    for (uint16_t fcb : {static_cast<uint16_t>(0x5C), static_cast<uint16_t>(0x6C)})
+        for (uint16_t i = 1; i <= 11; ++i) m.SetByte(psp, static_cast<uint16_t>(fcb + i), ' ');
     m.SetByte(psp, 0x80, 0);
     m.SetByte(psp, 0x81, 0x0D);
-    programParagraphs = uint16_t(top - psp);
+    programParagraphs = static_cast<uint16_t>(top - psp);
     m.SetWord(ProgramSegment - 1, 3, programParagraphs);
 }
 
@@ -150,6 +166,12 @@ bool DosKernel::SetCurrentDrive(char drive) {
     if (!DriveExists(drive)) return false;
     currentDrive_ = DriveLetter(drive);
     return true;
+}
+
+char DosKernel::DriveOfNumber(uint8_t drive) const {
+    if (drive > 26) return 0;
+    const char letter = drive == 0 ? currentDrive_ : static_cast<char>('A' + drive - 1);
+    return DriveExists(letter) ? letter : 0;
 }
 
 std::optional<std::string> DosKernel::CurrentDirectory(char drive) const {
@@ -191,21 +213,20 @@ FreeSpace DosKernel::FatGeometry(uint64_t totalBytes, uint64_t freeBytes) {
     while (perCluster < 64 && sectors / perCluster > maxClusters) perCluster *= 2;
     uint64_t clusters = std::min<uint64_t>(sectors / perCluster, 65524);
     uint64_t available = std::min<uint64_t>(freeBytes / (perCluster * bytesPerSector), clusters);
-    return FreeSpace{uint16_t(perCluster), uint16_t(available), uint16_t(bytesPerSector),
-                     uint16_t(clusters)};
+    return FreeSpace{static_cast<uint16_t>(perCluster), static_cast<uint16_t>(available),
+                     static_cast<uint16_t>(bytesPerSector), static_cast<uint16_t>(clusters)};
 }
 
 FreeSpace DosKernel::GetFreeSpace(uint8_t drive) {
-    char letter = drive == 0 ? currentDrive_ : char('A' + drive - 1);
-    if (drive > 26 || !DriveExists(letter)) return FreeSpace{0xFFFF, 0, 0, 0};
-    auto overridden = pc_.config().freeSpace.find(letter);
-    if (overridden == pc_.config().freeSpace.end())
-        overridden = pc_.config().freeSpace.find(char(letter - 'A' + 'a'));
-    if (overridden != pc_.config().freeSpace.end()) return overridden->second;
+    const char letter = DriveOfNumber(drive);
+    if (!letter) return FreeSpace{0xFFFF, 0, 0, 0};
+    const auto& overrides = pc_.config().freeSpace;
+    auto overridden = overrides.find(letter);
+    if (overridden == overrides.end())
+        overridden = overrides.find(static_cast<char>(letter - 'A' + 'a'));
+    if (overridden != overrides.end()) return overridden->second;
     auto volume = VolumeOf(letter);
-    uint64_t total = 0, free = 0;
-    volume->Space(total, free);
-    return FatGeometry(total, volume->FreeBytes());
+    return FatGeometry(volume->TotalBytes(), volume->FreeBytes());
 }
 
 // ---- Directories and names. ----
@@ -238,8 +259,8 @@ DosResult DosKernel::Delete(std::string_view name) {
 }
 
 DosResult DosKernel::GetCurrentDirectory(uint8_t drive, char* path) {
-    char letter = drive == 0 ? currentDrive_ : char('A' + drive - 1);
-    if (drive > 26 || !DriveExists(letter)) return Fail(DosError::InvalidDrive);
+    const char letter = DriveOfNumber(drive);
+    if (!letter) return Fail(DosError::InvalidDrive);
     std::string dir = directories_[letter].substr(1);
     dir = dir.substr(0, 63);
     std::memcpy(path, dir.c_str(), dir.size() + 1);
@@ -254,6 +275,19 @@ int DosKernel::FreeHandle() const {
     return -1;
 }
 
+template <typename OpenOnVolume>
+DosResult DosKernel::NewHandle(const DosPath& p, uint8_t access, OpenOnVolume openOnVolume) {
+    int handle = FreeHandle();
+    if (handle < 0) return Fail(DosError::TooManyOpenFiles);
+    auto open = std::make_unique<OpenFile>();
+    open->volume = VolumeOf(p.drive);
+    open->path = p.path;
+    open->access = access;
+    if (uint16_t e = openOnVolume(*open->volume, open->file)) return Fail(e);
+    handles_[handle] = std::move(open);
+    return Ok(static_cast<uint16_t>(handle));
+}
+
 DosKernel::OpenFile* DosKernel::HandleFile(uint16_t handle) {
     return handle < HandleLimit ? handles_[handle].get() : nullptr;
 }
@@ -263,15 +297,9 @@ DosResult DosKernel::Create(std::string_view name, uint16_t attributes) {
     if (p.error) return Fail(p.error);
     if (auto e = Injected(0x3C, p)) return Fail(*e);
     if (attributes & 0x18) return Fail(DosError::AccessDenied);  // a label or a directory
-    int handle = FreeHandle();
-    if (handle < 0) return Fail(DosError::TooManyOpenFiles);
-    auto open = std::make_unique<OpenFile>();
-    open->volume = VolumeOf(p.drive);
-    open->path = p.path;
-    open->access = 2;
-    if (uint16_t e = open->volume->Create(p.path, attributes & 0x01, open->file)) return Fail(e);
-    handles_[handle] = std::move(open);
-    return Ok(uint16_t(handle));
+    return NewHandle(p, 2, [&](Volume& volume, std::unique_ptr<VolumeFile>& file) {
+        return volume.Create(p.path, attributes & 0x01, file);
+    });
 }
 
 // Any entry of that name, file or directory, makes the name taken; the
@@ -291,15 +319,9 @@ DosResult DosKernel::Open(std::string_view name, uint8_t mode) {
     DosPath p = Normalise(name);
     if (p.error) return Fail(p.error);
     if (auto e = Injected(0x3D, p)) return Fail(*e);
-    int handle = FreeHandle();
-    if (handle < 0) return Fail(DosError::TooManyOpenFiles);
-    auto open = std::make_unique<OpenFile>();
-    open->volume = VolumeOf(p.drive);
-    open->path = p.path;
-    open->access = access;
-    if (uint16_t e = open->volume->Open(p.path, access != 0, open->file)) return Fail(e);
-    handles_[handle] = std::move(open);
-    return Ok(uint16_t(handle));
+    return NewHandle(p, access, [&](Volume& volume, std::unique_ptr<VolumeFile>& file) {
+        return volume.Open(p.path, access != 0, file);
+    });
 }
 
 DosResult DosKernel::Close(uint16_t handle) {
@@ -318,7 +340,7 @@ DosResult DosKernel::Read(uint16_t handle, void* buffer, uint16_t count) {
     if (auto e = f->volume->InjectedFailure(0x3F, f->path)) return Fail(*e);
     size_t n = f->file->ReadAt(f->position, static_cast<uint8_t*>(buffer), count);
     f->position += n;
-    return Ok(uint16_t(n));
+    return Ok(static_cast<uint16_t>(n));
 }
 
 DosResult DosKernel::Write(uint16_t handle, const void* buffer, uint16_t count) {
@@ -341,7 +363,7 @@ DosResult DosKernel::Write(uint16_t handle, const void* buffer, uint16_t count) 
         f->volume->Write(*f->file, f->position, static_cast<const uint8_t*>(buffer), count, error);
     if (stored == 0 && error) return Fail(error);
     f->position += stored;
-    return Ok(uint16_t(stored));
+    return Ok(static_cast<uint16_t>(stored));
 }
 
 SeekResult DosKernel::Seek(uint16_t handle, uint8_t origin, uint32_t offset) {
@@ -349,17 +371,18 @@ SeekResult DosKernel::Seek(uint16_t handle, uint8_t origin, uint32_t offset) {
     if (!f) return SeekResult{DosError::InvalidHandle, 0, true};
     if (origin > 2) return SeekResult{DosError::InvalidFunction, 0, true};
     uint32_t base = origin == 0   ? 0
-                    : origin == 1 ? uint32_t(f->position)
-                                  : uint32_t(f->file->Size());
+                    : origin == 1 ? static_cast<uint32_t>(f->position)
+                                  : static_cast<uint32_t>(f->file->Size());
     uint32_t position = base + offset;
     f->position = position;
-    return SeekResult{uint16_t(position), uint16_t(position >> 16), false};
+    return SeekResult{static_cast<uint16_t>(position), static_cast<uint16_t>(position >> 16),
+                      false};
 }
 
 // ---- Memory and processes. ----
 
 DosResult DosKernel::ResizeMemory(uint16_t segment, uint16_t paragraphs) {
-    if (segment != ProgramSegment) return Fail(9);  // not a block this program owns
+    if (segment != ProgramSegment) return Fail(DosError::InvalidMemoryBlock);
     uint16_t top = pc_.PeekWord(ProgramSegment, 0x02);
     if (paragraphs > top - ProgramSegment) return Fail(DosError::InsufficientMemory);
     programParagraphs = paragraphs;
@@ -380,36 +403,15 @@ DosResult DosKernel::Execute(std::string_view path, const uint8_t* commandTail) 
     size_t cr = tail.find('\r');
     if (cr != std::string::npos) tail.resize(cr);
 
-    // A command line handed over with /C is listed whoever carries it out:
-    // the built-in interpreter, or a DOS program that COMSPEC names.
-    size_t start = tail.find_first_not_of(' ');
-    std::string rest = start == std::string::npos ? std::string() : tail.substr(start);
-    const bool handed = rest.size() >= 2 && rest[0] == '/' && (rest[1] == 'C' || rest[1] == 'c');
-    std::string line;
-    if (handed) {
-        line = rest.substr(2);
-        size_t first = line.find_first_not_of(' ');
-        line = first == std::string::npos ? std::string() : line.substr(first);
-    }
-
-    CommandInterpreter shell(*this);
-    if (p.drive == ShellDrive && p.path == ShellPath && IsShellVolume(VolumeOf(p.drive))) {
-        if (handed) {
-            pc_.hooks().CommandHanded(line);
-            shell.RunLine(line);
-        } else {
-            shell.RunInteractive();
-        }
-        return Ok();
-    }
+    if (RunIfBuiltInShell(*this, p, tail, true)) return Ok();
     std::string name = LastComponent(p.path);
     std::string ext = name.size() > 4 ? name.substr(name.size() - 4) : std::string();
-    if (ext != ".COM" && ext != ".EXE") return Fail(0x0B);  // invalid format
-    if (handed) pc_.hooks().CommandHanded(line);
-    std::string arguments = tail;
-    size_t first = arguments.find_first_not_of(' ');
-    arguments = first == std::string::npos ? std::string() : arguments.substr(first);
-    shell.RunProgram(p, arguments);
+    if (ext != ".COM" && ext != ".EXE") return Fail(DosError::InvalidFormat);
+    // A command line handed over with /C is listed whoever carries it out:
+    // the built-in interpreter, or a DOS program that COMSPEC names.
+    std::string line;
+    if (HandedCommandLine(tail, line)) pc_.hooks().CommandHanded(line);
+    CommandInterpreter(*this).RunProgram(p, TrimLeading(tail));
     return Ok();
 }
 
@@ -425,5 +427,5 @@ void DosKernel::Print(uint8_t ch) {
 }
 
 void DosKernel::Print(std::string_view text) {
-    for (char c : text) Print(uint8_t(c));
+    for (char c : text) Print(static_cast<uint8_t>(c));
 }

@@ -88,6 +88,13 @@ class DosKernel {
     };
     std::optional<uint16_t> Injected(uint8_t function, const DosPath& path) const;
     int FreeHandle() const;
+    // A new handle on `p`'s file, opened by `openOnVolume` (the volume's
+    // Create or Open), or the error.
+    template <typename OpenOnVolume>
+    DosResult NewHandle(const DosPath& p, uint8_t access, OpenOnVolume openOnVolume);
+    // The letter of a DOS drive number (0 the current drive, 1 A, ...), or 0
+    // when there is no such drive.
+    char DriveOfNumber(uint8_t drive) const;
     OpenFile* HandleFile(uint16_t handle);
     void BuildProgramMemory();
 

@@ -23,17 +23,15 @@ uint8_t EmulatedPc::DosDirectCharInput() {
 }
 
 uint8_t EmulatedPc::DosGetDefaultDrive() {
-    return uint8_t(dos_.CurrentDrive() - 'A');
+    return static_cast<uint8_t>(dos_.CurrentDrive() - 'A');
 }
 
 void EmulatedPc::DosSetVector(uint8_t number, FarPointer handler) {
-    memory_.SetWord(0, uint16_t(number * 4), handler.offset);
-    memory_.SetWord(0, uint16_t(number * 4 + 2), handler.segment);
+    memory_.SetVector(number, handler);
 }
 
 FarPointer EmulatedPc::DosGetVector(uint8_t number) {
-    return FarPointer{memory_.Word(0, uint16_t(number * 4)),
-                      memory_.Word(0, uint16_t(number * 4 + 2))};
+    return memory_.Vector(number);
 }
 
 uint16_t EmulatedPc::DosVersion() {

@@ -76,10 +76,6 @@ std::shared_ptr<HostVolume> HostVolume::Create(fs::path root) {
     return std::make_shared<HostVolume>(std::move(root));
 }
 
-std::shared_ptr<HostVolume> MakeHostVolume(fs::path root) {
-    return HostVolume::Create(std::move(root));
-}
-
 HostVolume::HostVolume(fs::path root) {
     std::error_code ec;
     root_ = fs::canonical(root, ec);

@@ -99,7 +99,7 @@ size_t Volume::Write(VolumeFile& file, uint64_t position, const uint8_t* buffer,
         uint64_t growth = end > before ? end - before : 0;
         if (growth > *capacity_) {
             uint64_t over = growth - *capacity_;
-            count = over >= count ? 0 : size_t(count - over);
+            count = over >= count ? 0 : static_cast<size_t>(count - over);
         }
     }
     size_t stored = count ? file.WriteAt(position, buffer, count, error) : 0;
@@ -127,6 +127,12 @@ uint64_t Volume::FreeBytes() {
     uint64_t total = 0, free = 0;
     Space(total, free);
     return capacity_ ? std::min(free, *capacity_) : free;
+}
+
+uint64_t Volume::TotalBytes() {
+    uint64_t total = 0, free = 0;
+    Space(total, free);
+    return total;
 }
 
 std::optional<uint16_t> Volume::InjectedFailure(uint8_t function, const std::string& path) const {
@@ -244,10 +250,6 @@ class MemoryFile final : public VolumeFile {
 
 std::shared_ptr<MemoryVolume> MemoryVolume::Create(uint64_t totalBytes) {
     return std::make_shared<MemoryVolume>(totalBytes);
-}
-
-std::shared_ptr<MemoryVolume> MakeMemoryVolume() {
-    return MemoryVolume::Create();
 }
 
 MemoryVolume::MemoryVolume(uint64_t totalBytes) : total_(totalBytes) {

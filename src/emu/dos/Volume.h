@@ -54,7 +54,8 @@ class Volume {
     uint16_t Truncate(VolumeFile& file, uint64_t size);
     // Total and free bytes as the volume sees them (before any limit).
     virtual void Space(uint64_t& total, uint64_t& free) = 0;
-    uint64_t FreeBytes();
+    uint64_t FreeBytes();  // within the capacity limit
+    uint64_t TotalBytes();
     // The host directory behind the volume; empty for memory.
     virtual std::filesystem::path HostDirectory() const { return {}; }
     // An injected failure for DOS function `function` on `path`, if any.
@@ -175,6 +176,3 @@ class HostVolume final : public Volume {
                                                const std::string& dosName);
     std::filesystem::path root_;
 };
-
-std::shared_ptr<MemoryVolume> MakeMemoryVolume();
-std::shared_ptr<HostVolume> MakeHostVolume(std::filesystem::path root);

@@ -1,12 +1,13 @@
 // The built-in command interpreter (Z:\COMMAND.COM): internal commands,
 // batch files, and DOS programs handed to a DOS runner. It shares the
 // kernel's drives and current directories, so what it changes stays in
-// force after it returns.
+// force after it returns. The commands' own work lives beside it: COPY in
+// Copy.cpp, the small built-ins in BuiltIns.cpp, batch files in Batch.cpp,
+// finding and running programs in Programs.cpp.
 #pragma once
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "emu/dos/DosKernel.h"
 
@@ -24,18 +25,11 @@ class CommandInterpreter {
   private:
     void Execute(const std::string& line);
     void RunBatch(const DosPath& batch, const std::string& typed, const std::string& arguments);
-    void ChangeDrive(char drive);
-    void ChangeDirectoryCommand(const std::string& argument);
-    void Copy(const std::string& argument);
+    void RunBatchText(const std::string& text, const std::string& typed,
+                      const std::string& arguments);
     void Echo(const std::string& rest);
-    void Pause();
-    void ClearScreen();
-    void Directory(const std::string& argument);
     void External(const std::string& command, const std::string& arguments);
-    std::optional<DosPath> FindProgram(const std::string& command);
     std::string Prompt() const;
-    std::string ShownPath(const DosPath& path) const;
-    void Line(const std::string& text);
     std::string ReadCommandLine();
 
     DosKernel& dos_;

@@ -1,0 +1,205 @@
+#include "emu/dos/interpreter/Copy.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "emu/dos/DosKernel.h"
+#include "emu/dos/interpreter/CommandLine.h"
+
+namespace {
+
+constexpr size_t CopyChunk = 32768;
+
+// The files a source names, and how each is shown as it is copied.
+struct Sources {
+    char drive = 0;
+    std::shared_ptr<Volume> volume;
+    std::string directory;
+    std::vector<std::string> names;
+    bool listNames = false;  // a pattern or a directory: each name is shown
+    std::string shownPrefix;
+};
+
+// Where they go: a directory (the names kept), a wildcard name, or one file.
+struct Target {
+    char drive = 0;
+    std::shared_ptr<Volume> volume;
+    std::string directory;
+    std::string name;  // empty: into the directory under the sources' names
+};
+
+void Copied(DosKernel& dos, unsigned count) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%9u file(s) copied", count);
+    Line(dos, text);
+}
+
+// The name a wildcard target gives a source file: ? takes the source's
+// character at that place, as DOS does on the 11-character form.
+std::string RenamedBy(const std::string& name, const std::string& pattern) {
+    const std::string n = FcbForm(name), p = FcbForm(pattern);
+    std::string r(11, ' ');
+    for (size_t i = 0; i < 11; ++i) r[i] = p[i] == '?' ? n[i] : p[i];
+    const std::string base = TrimTrailingBlanks(r.substr(0, 8)),
+                      ext = TrimTrailingBlanks(r.substr(8));
+    return ext.empty() ? base : base + "." + ext;
+}
+
+std::string TargetName(const std::string& name, const Target& target) {
+    if (target.name.empty()) return name;
+    return HasWildcards(target.name) ? RenamedBy(name, target.name) : target.name;
+}
+
+// The source's files; false when there are none, with the reason shown.
+bool FindSources(DosKernel& dos, const std::string& typed, Sources& sources) {
+    DosPath source = dos.Normalise(typed, true);
+    if (source.error == DosError::InvalidDrive) {
+        Line(dos, InvalidDriveMessage);
+        return false;
+    }
+    const std::string notFound = "File not found - " + typed;
+    if (source.error) {
+        Line(dos, notFound);
+        return false;
+    }
+    sources.drive = source.drive;
+    sources.volume = dos.VolumeOf(source.drive);
+
+    // The names are shown as typed, up to the last backslash or the drive's colon.
+    sources.directory = ParentPath(source.path);
+    std::string pattern = LastComponent(source.path);
+    size_t cut = typed.find_last_of("\\:");
+    if (cut != std::string::npos) sources.shownPrefix = typed.substr(0, cut + 1);
+    sources.listNames = HasWildcards(pattern);
+    VolumeEntry entry;
+    if (!sources.listNames && source.path != "\\" &&
+        sources.volume->Find(source.path, entry) == 0 && entry.directory) {
+        sources.directory = source.path;
+        pattern = "*.*";
+        sources.listNames = true;
+        sources.shownPrefix = typed + (typed.back() == '\\' || typed.back() == ':' ? "" : "\\");
+    } else if (source.path == "\\") {
+        sources.directory = "\\";
+        pattern = "*.*";
+        sources.listNames = true;
+        sources.shownPrefix = typed;
+    }
+    for (const auto& e : sources.volume->List(sources.directory))
+        if (!e.directory && MatchesPattern(e.name, pattern)) sources.names.push_back(e.name);
+    if (sources.names.empty()) Line(dos, notFound);
+    return !sources.names.empty();
+}
+
+// The target; false when it cannot be, with the reason shown.
+bool FindTarget(DosKernel& dos, const std::string& typed, Target& target) {
+    DosPath where = dos.Normalise(typed, true);
+    if (where.error) {
+        Line(dos,
+             where.error == DosError::InvalidDrive ? InvalidDriveMessage : "Invalid directory");
+        return false;
+    }
+    target.drive = where.drive;
+    target.volume = dos.VolumeOf(where.drive);
+    target.directory = where.path;
+    VolumeEntry entry;
+    bool isDirectory =
+        where.path == "\\" || (target.volume->Find(where.path, entry) == 0 && entry.directory);
+    if (!isDirectory) {
+        target.directory = ParentPath(where.path);
+        target.name = LastComponent(where.path);
+    }
+    return true;
+}
+
+enum class Transfer { Done, DiskFull, ReadFailed };
+
+Transfer Pour(DosKernel& dos, uint16_t in, uint16_t out) {
+    std::vector<uint8_t> buffer(CopyChunk);
+    for (;;) {
+        DosResult r = dos.Read(in, buffer.data(), static_cast<uint16_t>(buffer.size()));
+        if (r.carry) return Transfer::ReadFailed;
+        if (r.ax == 0) return Transfer::Done;
+        DosResult w = dos.Write(out, buffer.data(), r.ax);
+        if (w.carry || w.ax < r.ax) return Transfer::DiskFull;
+        if (r.ax < buffer.size()) return Transfer::Done;
+    }
+}
+
+// What became of one file: not opened (or its target not made), copied
+// into `out`, or lost on the way, its target closed and removed.
+enum class Outcome { Skipped, Copied, Lost };
+
+// Copies `from` into the open handle `out`, or into `to` created first
+// when `out` is NoHandle.
+constexpr int NoHandle = -1;
+
+Outcome CopyOne(DosKernel& dos, const std::string& from, const std::string& to, int& out) {
+    DosResult in = dos.Open(from, 0);
+    if (in.carry) return Outcome::Skipped;
+    if (out == NoHandle) {
+        DosResult made = dos.Create(to, 0x20);
+        if (made.carry) {
+            dos.Close(in.ax);
+            Line(dos, "File creation error");
+            return Outcome::Skipped;
+        }
+        out = made.ax;
+    }
+    Transfer done = Pour(dos, in.ax, static_cast<uint16_t>(out));
+    dos.Close(in.ax);
+    if (done == Transfer::Done) return Outcome::Copied;
+    // A partial copy is not left behind.
+    dos.Close(static_cast<uint16_t>(out));
+    dos.Delete(to);
+    out = NoHandle;
+    Line(dos, done == Transfer::DiskFull ? "Insufficient disk space" : "Read error");
+    return Outcome::Lost;
+}
+
+// Copies every source file; the count of files copied (a join counts once).
+unsigned CopyAll(DosKernel& dos, const Sources& sources, const Target& target) {
+    const bool joining = !target.name.empty() && !HasWildcards(target.name) && sources.listNames;
+    unsigned count = 0;
+    int out = NoHandle;  // kept open from file to file while joining
+    for (const auto& name : sources.names) {
+        const std::string fromPath = JoinPath(sources.directory, name);
+        const std::string toPath = JoinPath(target.directory, TargetName(name, target));
+        if (sources.listNames) Line(dos, sources.shownPrefix + name);
+        if (sources.volume->SameFile(fromPath, *target.volume, toPath)) {
+            // Creating the target first would empty the very file being read.
+            Line(dos, "File cannot be copied onto itself");
+            break;
+        }
+        const std::string from = std::string(1, sources.drive) + ":" + fromPath;
+        const std::string to = std::string(1, target.drive) + ":" + toPath;
+        if (CopyOne(dos, from, to, out) != Outcome::Copied) continue;
+        if (joining) {
+            if (count == 0) count = 1;
+        } else {
+            dos.Close(static_cast<uint16_t>(out));
+            out = NoHandle;
+            ++count;
+        }
+    }
+    if (out != NoHandle) dos.Close(static_cast<uint16_t>(out));
+    return count;
+}
+
+}  // namespace
+
+void CopyCommand(DosKernel& dos, const std::string& arguments) {
+    std::vector<std::string> words = Operands(arguments);
+    if (words.empty()) {
+        Line(dos, "Required parameter missing");
+        Copied(dos, 0);
+        return;
+    }
+    Sources sources;
+    Target target;
+    if (!FindSources(dos, TypedPath(words[0]), sources) ||
+        !FindTarget(dos, words.size() > 1 ? words[1] : std::string("."), target)) {
+        Copied(dos, 0);
+        return;
+    }
+    Copied(dos, CopyAll(dos, sources, target));
+}
