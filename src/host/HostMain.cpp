@@ -10,7 +10,9 @@
 #include "emu/TracingMachine.h"
 #include "flow/MainSequence.h"
 #include "host/Demo.h"
+#include "host/DosEngine.h"
 #include "host/DosRunner.h"
+#include "host/EndSummary.h"
 #include "host/HostSession.h"
 #include "host/Options.h"
 #include "host/Terminal.h"
@@ -22,7 +24,7 @@ namespace {
 
 constexpr const char* Version = "vt3 0.1.0";
 
-PcConfig MachineFor(const HostOptions& options) {
+PcConfig MachineFor(const HostOptions& options, bool handsOver) {
     PcConfig config;
     config.adapter = options.adapter;
     config.memoryKb = options.memoryKb;
@@ -36,7 +38,7 @@ PcConfig MachineFor(const HostOptions& options) {
                               "\")");
         config.drives[letter] = HostVolume::Create(fs::absolute(dir));
         const std::string mounted = config.drives[letter]->HostDirectory().string();
-        if (options.dosRunner && !DosRunnerCanMount(mounted))
+        if (handsOver && !DosRunnerCanMount(mounted))
             throw OptionError(
                 "--drive: the DOS runner cannot mount a directory whose name holds a quote or "
                 "a line break (\"" +
@@ -54,30 +56,58 @@ PcConfig MachineFor(const HostOptions& options) {
     return config;
 }
 
+// How the user starts this vt3 again: "vt3" when that is the one on PATH.
+std::string Vt3Command() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return "vt3";
+    const std::string onPath = FindOnPath("vt3");
+    if (!onPath.empty() && fs::equivalent(onPath, self, ec)) return "vt3";
+    return self.string();
+}
+
+void SummariseInstallation(const GamePlace& game, const DosEngine& engine, EndSummary& summary) {
+    const std::string letter(1, game.drive);
+    std::string host = game.hostDrive;
+    for (char c : game.directory)
+        if (c != '\\' || host.back() != '/') host += c == '\\' ? '/' : c;
+    if (host.size() > 1 && host.back() == '/') host.pop_back();
+    summary.Add("The game is installed in " + letter + ":" + game.directory + ", which is " + host +
+                ". To start it again:");
+    std::string command =
+        ShellQuoted(Vt3Command()) + " --drive " + ShellQuoted(letter + "=" + game.hostDrive);
+    if (game.drive == 'A' || game.drive == 'B') command += " --floppy " + letter + "=ready";
+    command += " --start " + ShellQuoted(letter + ":" + game.directory);
+    if (engine.setting != "auto") command += " --dos-runner " + ShellQuoted(engine.setting);
+    summary.Add("  " + command);
+}
+
 // The program on the emulated PC, in the terminal or headless; with a
-// `trace`, through a machine that writes each call there. `notes` gets what
-// is said after the run (the screenshots taken).
+// `trace`, through a machine that writes each call there. The terminal is
+// given back before the installation is summed up.
 RunOutcome RunOnThePc(const HostOptions& options, PcConfig config, std::ostream* trace,
-                      std::vector<std::string>& notes) {
+                      const DosEngine& engine, EndSummary& summary) {
     std::setlocale(LC_ALL, "");
     std::unique_ptr<Terminal> terminal;
     if (!options.headless) terminal = std::make_unique<Terminal>();
-    HostSession session(terminal.get(), options.screensDir, options.dosRunner);
+    HostSession session(terminal.get(), options.screensDir, engine, options.dosTimeoutSeconds,
+                        summary);
     config.hooks = &session;
     EmulatedPc pc(std::move(config));
     session.Attach(pc);
     for (const KeyStroke& key : options.keys) pc.keyboard().Push(key);
     RunOutcome outcome;
-    if (!trace) {
-        outcome = pc.Run(ProgramMain);
-    } else {
+    if (trace) {
         TracingMachine tracer(pc, *trace);
         outcome = pc.Run([&] {
             UseMachine(tracer);
             ProgramMain();
         });
+    } else {
+        outcome = pc.Run(ProgramMain);
     }
-    notes = session.ScreenshotNotes();
+    terminal.reset();
+    if (session.InstalledGame()) SummariseInstallation(*session.InstalledGame(), engine, summary);
     return outcome;
 }
 
@@ -88,10 +118,14 @@ int RunHost(const std::vector<std::string>& args) {
     PcConfig config;
     std::optional<DemoWorkspace> demo;
     std::ofstream trace;
+    DosEngine engine;
     try {
         options = ParseOptions(args);
         if (options.help) {
             std::fputs(UsageText().c_str(), stdout);
+            std::printf("\nHere --dos-runner %s runs DOS programs with: %s.\n",
+                        options.dosRunner.value_or("auto").c_str(),
+                        DescribeDosEngine(ChooseDosEngine(options.dosRunner)).c_str());
             return 0;
         }
         if (options.version) {
@@ -106,7 +140,8 @@ int RunHost(const std::vector<std::string>& args) {
             if (!options.start) options.start = "A:\\";
         }
         if (options.drives.empty()) options.drives['C'] = fs::current_path().string();
-        config = MachineFor(options);
+        engine = ChooseDosEngine(options.dosRunner);
+        config = MachineFor(options, engine.kind != DosEngine::Kind::None);
         if (options.trace) {
             trace.open(*options.trace, std::ios::binary);
             if (!trace) throw std::runtime_error("--trace: cannot write " + *options.trace);
@@ -120,16 +155,21 @@ int RunHost(const std::vector<std::string>& args) {
     }
 
     RunOutcome outcome;
-    std::vector<std::string> notes;
+    EndSummary summary;
+    // The summary goes to the normal screen once the terminal is given back;
+    // a headless run has its output for the program's results.
+    std::FILE* summaryTo = options.headless ? stderr : stdout;
     try {
-        outcome = RunOnThePc(options, std::move(config), options.trace ? &trace : nullptr, notes);
+        outcome = RunOnThePc(options, std::move(config), options.trace ? &trace : nullptr, engine,
+                             summary);
     } catch (const std::exception& e) {
         TerminalRestore::Restore();
+        summary.Print(stderr);
         std::fprintf(stderr, "vt3: %s\n", e.what());
         return 1;
     }
-    for (const std::string& note : notes) std::printf("%s\n", note.c_str());
-    if (demo) std::printf("The demonstration's drive C is %s\n", demo->driveC.c_str());
+    if (demo) summary.Add("The demonstration's drive C is " + demo->driveC.string());
+    summary.Print(summaryTo);
     if (outcome.how == RunOutcome::How::HostQuit) return 4;
     if (outcome.how == RunOutcome::How::KeysExhausted) {
         std::fprintf(stderr, "vt3: the keys ran out while the program waited for one\n");

@@ -1,12 +1,16 @@
 #include "host/HostSession.h"
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "emu/EmulatedPc.h"
 #include "emu/RunOutcome.h"
+#include "host/DosBoxHandOff.h"
 #include "host/DosRunner.h"
+#include "host/ScreenView.h"
 #include "host/Screenshot.h"
 
 namespace {
@@ -27,11 +31,59 @@ std::string Hex(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
+// What SCREEN.COM puts back in DOSBox: the text page, the video mode, the
+// cursor's row and column and its start and end lines (BIOS data area).
+std::vector<uint8_t> SavedScreen(EmulatedPc& pc) {
+    const ScreenView view = ReadScreen(pc);
+    std::vector<uint8_t> bytes(view.cells.begin(), view.cells.end());
+    bytes.push_back(pc.PeekByte(0x40, 0x49));
+    bytes.push_back(view.cursorRow);
+    bytes.push_back(view.cursorColumn);
+    bytes.push_back(pc.PeekByte(0x40, 0x61));
+    bytes.push_back(pc.PeekByte(0x40, 0x60));
+    return bytes;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// What the summary says of a program handed to `engine`, and the line the
+// DOS screen shows when it went wrong (empty when it ended well).
+std::pair<std::string, std::string> DescribeRun(const std::string& program, const DosEngine& engine,
+                                                const DosRunResult& result) {
+    const bool dosBox = engine.kind == DosEngine::Kind::DosBox;
+    const std::string ranIn =
+        program + " ran in " + (dosBox ? "DOSBox (" + engine.command + ")" : engine.command);
+    switch (result.how) {
+        case DosRunResult::How::Ended: {
+            if (result.exitCode == 0) return {ranIn + " and ended normally.", ""};
+            const std::string code = dosBox ? "an error code (1 or more)"
+                                            : "error code " + std::to_string(result.exitCode);
+            return {ranIn + " and failed: it ended with " + code + ".",
+                    program + " ended with " + code};
+        }
+        case DosRunResult::How::NotStarted:
+            return {program + " was not run: " + result.cause + ".",
+                    "Cannot run " + program + ": " + result.cause};
+        case DosRunResult::How::Killed:
+        case DosRunResult::How::TimedOut:
+        case DosRunResult::How::Broke:
+            break;
+    }
+    return {program + " failed: " + result.cause + ".",
+            program + " did not finish: " + result.cause};
+}
+
 }  // namespace
 
 HostSession::HostSession(Terminal* terminal, std::optional<std::string> screensDir,
-                         std::optional<std::string> dosRunner)
-    : terminal_(terminal), dosRunner_(std::move(dosRunner)) {
+                         DosEngine engine, unsigned dosTimeoutSeconds, EndSummary& summary)
+    : terminal_(terminal),
+      engine_(std::move(engine)),
+      dosTimeoutSeconds_(dosTimeoutSeconds),
+      summary_(summary) {
     if (screensDir) snapshots_ = std::make_unique<SnapshotWriter>(*screensDir);
 }
 
@@ -49,10 +101,10 @@ void HostSession::TakeScreenshot() {
         const std::filesystem::path dir =
             snapshots_ ? snapshots_->Directory() : std::filesystem::current_path();
         const std::filesystem::path base = ::TakeScreenshot(ReadScreen(*pc_), dir);
-        screenshotNotes_.push_back("Screenshot: " + std::filesystem::absolute(base).string() +
-                                   ".png (and .txt, .bin)");
+        summary_.Add("The screen was saved as " + std::filesystem::absolute(base).string() +
+                     ".png, .txt and .bin");
     } catch (const std::exception& e) {
-        screenshotNotes_.push_back(std::string("Screenshot not taken: ") + e.what());
+        summary_.Add(std::string("The screen was not saved: ") + e.what());
     }
 }
 
@@ -100,6 +152,18 @@ void HostSession::KeyTaken(const std::vector<uint8_t>& bytes) {
 void HostSession::CommandHanded(const std::string& line) {
     idlePolls_ = 0;
     Snapshot("command " + line);
+    // The installer copies with COPY, then the launcher runs the game from
+    // where it was installed.
+    const std::string command = Upper(line);
+    if (command.compare(0, 5, "COPY ") == 0) copied_ = true;
+    if (command == "VXRUN" && copied_ && pc_) {
+        DosKernel& dos = pc_->dos();
+        const char drive = dos.CurrentDrive();
+        const auto volume = dos.VolumeOf(drive);
+        if (volume && !volume->HostDirectory().empty())
+            installed_ = GamePlace{drive, dos.CurrentDirectory(drive).value_or("\\"),
+                                   volume->HostDirectory().string()};
+    }
 }
 
 void HostSession::TimePassed(uint64_t steps) {
@@ -138,16 +202,41 @@ void HostSession::RunEnded() {
 }
 
 bool HostSession::RunDosProgram(const DosProgramRequest& request) {
-    if (!dosRunner_) return false;
+    const std::string& program = request.program;
+    if (engine_.kind == DosEngine::Kind::None) {
+        // The interpreter says on the screen that it cannot run it.
+        summary_.Add(program + " was not run: no DOS engine, " + engine_.why + ".");
+        summary_.Add(FindOnPath("dosbox").empty()
+                         ? "To run DOS programs, install DOSBox (on Debian: apt-get install "
+                           "dosbox) and run vt3 with --dos-runner dosbox."
+                         : "To run DOS programs in DOSBox, run vt3 with --dos-runner dosbox.");
+        return false;
+    }
+    DosRunSettings settings;
+    settings.timeoutSeconds = dosTimeoutSeconds_;
+    if (engine_.kind == DosEngine::Kind::DosBox) {
+        settings.logPath = DosBoxLogPath();
+        settings.screenHelper = FindScreenHelper();
+        if (settings.screenHelper.empty())
+            summary_.Add(
+                "DOSBox showed its own screen first: SCREEN.COM, which puts the "
+                "launcher's back, is not built (it needs g++-multilib).");
+        if (pc_) settings.screen = SavedScreen(*pc_);
+    }
     if (terminal_) {
         Show();
         terminal_->Leave();
     }
-    const bool ran = RunDosRunner(*dosRunner_, request);
+    const DosRunResult result = RunDosProgramOn(engine_, request, settings);
     if (terminal_) terminal_->Return();
-    if (!ran)
-        std::fprintf(stderr, "vt3: the DOS runner could not be started: %s\n", dosRunner_->c_str());
-    return ran;
+
+    const auto [summaryLine, screenLine] = DescribeRun(request.program, engine_, result);
+    summary_.Add(summaryLine);
+    if (!screenLine.empty()) {
+        if (!settings.logPath.empty()) summary_.Add("DOSBox's log: " + settings.logPath);
+        if (pc_) pc_->dos().Print(screenLine + "\r\n");
+    }
+    return true;
 }
 
 std::string HostSession::NoDosRunnerText() const {

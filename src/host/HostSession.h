@@ -1,6 +1,6 @@
 // The front end's side of a run: keys from the terminal (or none, headless),
 // the screen drawn and snapshotted, virtual time turned into real time, tones
-// rung, DOS programs handed to the runner.
+// rung, DOS programs handed to the engine.
 #pragma once
 
 #include <chrono>
@@ -11,17 +11,27 @@
 #include <vector>
 
 #include "emu/Hooks.h"
+#include "host/DosEngine.h"
+#include "host/EndSummary.h"
 #include "host/HostKey.h"
 #include "host/Snapshots.h"
 #include "host/Terminal.h"
 
 class EmulatedPc;
 
+// Where the launcher started the game after an installation.
+struct GamePlace {
+    char drive;
+    std::string directory;  // "\VT3", or "\" on a diskette
+    std::string hostDrive;  // the drive's host directory
+};
+
 class HostSession final : public PcHooks {
   public:
     // `terminal` null: a headless run, which neither sleeps nor waits.
-    HostSession(Terminal* terminal, std::optional<std::string> screensDir,
-                std::optional<std::string> dosRunner);
+    // What became of each DOS program goes into `summary`.
+    HostSession(Terminal* terminal, std::optional<std::string> screensDir, DosEngine engine,
+                unsigned dosTimeoutSeconds, EndSummary& summary);
     void Attach(EmulatedPc& pc) { pc_ = &pc; }
 
     void KeyWanted(Keyboard& keyboard, bool wait) override;
@@ -36,10 +46,9 @@ class HostSession final : public PcHooks {
     std::string NoDosRunnerText() const override;
 
     // The screenshot key: the screen as it is now into the --screens
-    // directory, or the current one. A failure is noted, the run goes on.
+    // directory, or the current one; the summary says where, or why not.
     void TakeScreenshot();
-    // A line for each screenshot, written or not, for the end of the run.
-    const std::vector<std::string>& ScreenshotNotes() const { return screenshotNotes_; }
+    const std::optional<GamePlace>& InstalledGame() const { return installed_; }
 
   private:
     bool Show();
@@ -51,8 +60,11 @@ class HostSession final : public PcHooks {
     EmulatedPc* pc_ = nullptr;
     Terminal* terminal_;
     std::unique_ptr<SnapshotWriter> snapshots_;
-    std::vector<std::string> screenshotNotes_;
-    std::optional<std::string> dosRunner_;
+    DosEngine engine_;
+    unsigned dosTimeoutSeconds_;
+    EndSummary& summary_;
+    bool copied_ = false;  // the installer's COPY commands were handed over
+    std::optional<GamePlace> installed_;
     // Virtual time not yet slept, in counting steps.
     uint64_t owedSteps_ = 0;
     // Polls of the keyboard that found no key, with nothing else happening

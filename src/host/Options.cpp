@@ -139,8 +139,14 @@ const OptionSpec Specs[] = {
      }},
     {"dos-runner", true,
      [](HostOptions& o, const std::string& option, const std::string& value) {
-         if (value.empty()) Bad(option, "", "needs a command");
+         if (value.empty()) Bad(option, "", "needs auto, none or a command");
          o.dosRunner = value;
+     }},
+    {"dos-timeout", true,
+     [](HostOptions& o, const std::string& option, const std::string& value) {
+         const auto seconds = Number(value, 10, 86400);
+         if (!seconds || *seconds == 0) Bad(option, value, "expected seconds from 1 to 86400");
+         o.dosTimeoutSeconds = *seconds;
      }},
     {"trace", true,
      [](HostOptions& o, const std::string& option, const std::string& value) {
@@ -233,7 +239,16 @@ emulated PC in this terminal. Host directories are the PC's drives.
                          taken, each command handed over, each tone and
                          bell, and at the end (NNN.txt, NNN.bin, NNN.png,
                          index.txt, and the storyboard page index.html)
-  --dos-runner CMD       run DOS programs (.COM, .EXE) with CMD, e.g. dosbox
+  --dos-runner ENGINE    how DOS programs (.COM, .EXE) such as the game run:
+                         auto (default): DOSBox when dosbox is on PATH and a
+                         display is set (DISPLAY, WAYLAND_DISPLAY or
+                         SDL_VIDEODRIVER), else none; none: never; dosbox or
+                         another command naming dosbox: DOSBox with your
+                         DOSBox settings but not your [autoexec], its output
+                         in ~/.cache/vt3/dosbox.log; any other command gets
+                         DOSBox-style -c lines; the summary at the end names
+                         the engine used
+  --dos-timeout SECONDS  stop a DOS program's engine after SECONDS
   --trace FILE           write each DOS and BIOS call the program makes, with
                          its registers in and out, to FILE, one line each
   --demo                 run from a fresh copy of the demonstration disk as

@@ -25,8 +25,9 @@ struct HostOptions {
     std::vector<KeyStroke> keys;
     bool headless = false;
     std::optional<std::string> screensDir;
-    std::optional<std::string> dosRunner;
-    std::optional<std::string> trace;  // file for every DOS and BIOS call
+    std::optional<std::string> trace;      // file for every DOS and BIOS call
+    std::optional<std::string> dosRunner;  // unset: auto
+    unsigned dosTimeoutSeconds = 0;        // 0: no limit
     bool demo = false;
     bool help = false;
     bool version = false;

@@ -252,7 +252,10 @@ def compare_screens(dos, native):
 
 
 def native_run(host, root, scenario, screens_dir):
-    args = [host, "--headless", "--screens", screens_dir, "--start", scenario["start"],
+    # The native side hands no program on: the games of the scenarios run in
+    # the DOSBox side only.
+    args = [host, "--headless", "--dos-runner", "none", "--screens", screens_dir,
+            "--start", scenario["start"],
             "--adapter", "dosbox-" + scenario.get("machine", "svga_s3"), "--keys", scenario["keys"]]
     for name, value in sorted(scenario.get("environment", {}).items()):
         args += ["--env", "%s=%s" % (name, value)]

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "emu/EmulatedPc.h"
+#include "host/DosEngine.h"
 #include "host/DosRunner.h"
+#include "host/EndSummary.h"
 #include "host/HostSession.h"
 #include "host/ScreenText.h"
 
@@ -21,7 +23,8 @@ TEST(DosRunner, WithoutOneTheInterpreterNamesTheOptionThatEnablesIt) {
     std::filesystem::create_directories(dir);
     auto drive = HostVolume::Create(dir);
     drive->PutFile("\\RUN.COM", "x");
-    HostSession session(nullptr, std::nullopt, std::nullopt);
+    EndSummary summary;
+    HostSession session(nullptr, std::nullopt, ChooseDosEngine("none"), 0, summary);
     PcConfig config;
     config.drives['C'] = drive;
     config.hooks = &session;

@@ -183,7 +183,7 @@ TEST_F(HeadlessRun, KeysRunningOutStopsWithThreeAndAFinalSnapshot) {
     EXPECT_EQ(Run({"--demo", "--headless", "--keys", "xY", "--screens", screens.string()}), 3);
     unsetenv("TMPDIR");
     EXPECT_NE(errors.find("keys ran out"), std::string::npos);
-    EXPECT_NE(output.find("drive C is " + root.string()), std::string::npos) << output;
+    EXPECT_NE(errors.find("drive C is " + root.string()), std::string::npos) << errors;
     const std::vector<std::string> index = Lines(Read(screens / "index.txt"));
     ASSERT_EQ(index.size(), 3u);
     EXPECT_EQ(index[2], "003 end");

@@ -39,6 +39,9 @@ TEST(Options, BadOptionsAndValuesExitWithTwoAndAreNamed) {
         {{"-x"}, "-x: unknown option"},
         {{"--d"}, "--d: unknown or ambiguous option"},
         {{"--bogus=1"}, "--bogus: unknown"},
+        {{"--dos-runner", ""}, "--dos-runner: needs auto, none or a command"},
+        {{"--dos-timeout", "0"}, "--dos-timeout"},
+        {{"--dos-timeout", "soon"}, "--dos-timeout"},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();

@@ -151,8 +151,9 @@ TEST(ScreenPicture, TheScreenshotKeyWritesIntoTheScreensDirectoryOrTheCurrentOne
     fs::create_directory(dir.path / "hd");
     fs::create_directory(dir.path / "here");
     const fs::path shots = dir.path / "shots";
-    HostSession withScreens(nullptr, shots.string(), std::nullopt);
-    HostSession without(nullptr, std::nullopt, std::nullopt);
+    EndSummary summary;
+    HostSession withScreens(nullptr, shots.string(), DosEngine{}, 0, summary);
+    HostSession without(nullptr, std::nullopt, DosEngine{}, 0, summary);
     PcConfig config;
     config.drives['C'] = HostVolume::Create(dir.path / "hd");
     EmulatedPc pc(std::move(config));
@@ -162,9 +163,9 @@ TEST(ScreenPicture, TheScreenshotKeyWritesIntoTheScreensDirectoryOrTheCurrentOne
 
     withScreens.TakeScreenshot();
     EXPECT_EQ(Read(shots / "vt3-screen-001.bin").substr(0, 1), "Q");
-    ASSERT_EQ(withScreens.ScreenshotNotes().size(), 1u);
-    EXPECT_EQ(withScreens.ScreenshotNotes()[0],
-              "Screenshot: " + (shots / "vt3-screen-001").string() + ".png (and .txt, .bin)");
+    ASSERT_EQ(summary.Lines().size(), 1u);
+    EXPECT_EQ(summary.Lines()[0], "The screen was saved as " + (shots / "vt3-screen-001").string() +
+                                      ".png, .txt and .bin");
 
     const fs::path before = fs::current_path();
     fs::current_path(dir.path / "here");
@@ -175,9 +176,9 @@ TEST(ScreenPicture, TheScreenshotKeyWritesIntoTheScreensDirectoryOrTheCurrentOne
     // A screenshot that cannot be written is noted; the run goes on.
     fs::remove_all(shots);
     withScreens.TakeScreenshot();
-    ASSERT_EQ(withScreens.ScreenshotNotes().size(), 2u);
-    EXPECT_EQ(withScreens.ScreenshotNotes()[1].rfind("Screenshot not taken: cannot write ", 0), 0u)
-        << withScreens.ScreenshotNotes()[1];
+    ASSERT_EQ(summary.Lines().size(), 3u);
+    EXPECT_EQ(summary.Lines()[2].rfind("The screen was not saved: cannot write ", 0), 0u)
+        << summary.Lines()[2];
 }
 
 TEST(ScreenPicture, EventsAreDescribedForPeople) {

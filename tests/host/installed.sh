@@ -25,6 +25,9 @@ root=$work/moved
 for f in bin/vt3 share/vt3/demo/VX3.SCR share/vt3/demo/VXRUN.COM share/doc/vt3/README.md; do
     [ -e "$root/$f" ] || fail "not installed: $f"
 done
+if [ -e "$BUILD/src/realmode/SCREEN.COM" ] && [ ! -e "$root/share/vt3/SCREEN.COM" ]; then
+    fail "not installed: share/vt3/SCREEN.COM"
+fi
 grep -qF "$BUILT_DEMO" "$root/bin/vt3" && fail "the installed vt3 names the build tree's demonstration disk"
 
 mkdir "$work/tmp"
@@ -34,7 +37,7 @@ status=$?
 [ $status -eq 0 ] || fail "the installed vt3 --demo ended with $status: $(cat "$work/err")"
 tail -n 1 "$work/shots/index.txt" 2>/dev/null | grep -q ' end$' || fail "the run has no end snapshot"
 grep -q 'command COPY A:\*.SCR' "$work/shots/index.txt" 2>/dev/null || fail "the installer did not copy"
-driveC=$(sed -n 's/^The demonstration.s drive C is //p' "$work/out")
+driveC=$(sed -n 's/^\(vt3: \)\{0,1\}The demonstration.s drive C is //p' "$work/out" "$work/err")
 [ -n "$driveC" ] && [ -e "$driveC/VT3/VX3.SCR" ] || fail "no installation on drive C (\"$driveC\")"
 [ -e "$driveC/VT3.BAT" ] || fail "no VT3.BAT on drive C"
 

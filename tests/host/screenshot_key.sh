@@ -9,8 +9,8 @@ VT3=$1
 command -v tmux > /dev/null 2>&1 || { echo "tmux not installed"; exit 77; }
 
 work=$(mktemp -d)
-sock=vt3-screenshot-$$
-trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+sock=none
+trap 'for s in vt3-shot-$$-current vt3-shot-$$-screens; do tmux -L "$s" kill-server 2>/dev/null; done; rm -rf "$work"' EXIT
 export LANG=C.UTF-8
 failures=0
 fail() {
@@ -55,7 +55,7 @@ start() {
     mkdir -p "$dir" "$work/tmp-$way"
     printf '%s\n' "cd '$dir'" "TMPDIR='$work/tmp-$way' '$VT3' --demo $*" \
         "echo \$? > '$work/$way.rc'" "sleep 600" > "$work/$way.sh"
-    tmux -L "$sock" kill-server 2> /dev/null
+    sock=vt3-shot-$$-$way
     tmux -L "$sock" new-session -d -s w -x 80 -y 25 "sh '$work/$way.sh'"
 }
 
@@ -80,7 +80,7 @@ if wait_for "Press any key to continue"; then
         [ -s "$here/vt3-screen-$n.txt" ] || fail "no vt3-screen-$n.txt"
         [ "$(wc -c < "$here/vt3-screen-$n.bin")" = 4000 ] || fail "vt3-screen-$n.bin is not 4000 bytes"
         check_png "$here/vt3-screen-$n.png"
-        wait_for "Screenshot: $here/vt3-screen-$n.png (and .txt, .bin)"
+        wait_for "The screen was saved as $here/vt3-screen-$n.png, .txt and .bin"
     done
     head -n 1 "$here/vt3-screen-001.txt" | grep -q '^╔══' || fail "the first screenshot is not the title"
     grep -q 'Do you wish to proceed' "$here/vt3-screen-002.txt" || fail "the second is not the question"
@@ -98,6 +98,6 @@ if wait_for "Press any key to continue"; then
     check_png "$shots/vt3-screen-001.png"
     [ -z "$(ls "$work/elsewhere")" ] || fail "a screenshot went into the current directory"
     [ "$(head -n 1 "$shots/index.txt")" = "001 key 78" ] || fail "the program saw the chord: $(head -n 1 "$shots/index.txt")"
-    wait_for "Screenshot: $shots/vt3-screen-001.png (and .txt, .bin)"
+    wait_for "The screen was saved as $shots/vt3-screen-001.png, .txt and .bin"
 fi
 exit $((failures > 0))

@@ -16,6 +16,7 @@ work=$(mktemp -d)
 sock=vt3-ways-out-$$
 trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 export LANG=C.UTF-8
+unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER  # no DOSBox window for the game
 failures=0
 
 fail() {

@@ -1,0 +1,40 @@
+// What vt3 gives DOSBox to run one DOS program: the user's DOSBox settings
+// stay (DOSBox loads its own configuration as always), none of its
+// [autoexec] runs (-noautoexec), and a batch file of ours, in a private
+// directory mounted as a spare drive, mounts the drives, sets the drive and
+// directory, puts the launcher's screen back and runs the program.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "emu/Hooks.h"
+
+// The files of the private directory.
+constexpr const char* HandOffBatch = "VT3RUN.BAT";
+constexpr const char* HandOffScreenHelper = "SCREEN.COM";
+constexpr const char* HandOffScreen = "SCREEN.BIN";
+// Written by the batch file: just before the program starts, and after it
+// ended with "ok" or "error" (its exit code 0, or 1 and more).
+constexpr const char* HandOffStarted = "STARTED.TXT";
+constexpr const char* HandOffStatus = "STATUS.TXT";
+
+struct DosBoxHandOff {
+    char privateDrive;
+    std::vector<std::string> arguments;  // after the DOSBox command
+    std::string batch;                   // HandOffBatch, lines ending in CR LF
+};
+
+// The drive letter for the private directory: the last one before Z that
+// the request does not mount.
+char PrivateDriveFor(const DosProgramRequest& request);
+
+// `privateDir` holds the batch file and, with `restoreScreen`, the screen
+// helper and the saved screen. std::invalid_argument for a directory DOSBox
+// cannot be given to mount (see DosRunnerCanMount).
+DosBoxHandOff MakeDosBoxHandOff(const DosProgramRequest& request, const std::string& privateDir,
+                                bool restoreScreen);
+
+// SCREEN.COM, built with VT3.COM: beside the executable, or where the build
+// put it; empty when there is none (the screen is then not put back).
+std::string FindScreenHelper();

@@ -1,0 +1,212 @@
+"""The game handed from vt3 to the real DOSBox, without a display.
+
+Each case installs a copy of the demonstration disk headless with vt3 (the
+game program replaced by a helper that shows what DOSBox ran) and reads what
+the DOS side wrote and what vt3's end summary said. The user's own DOSBox
+configuration, in a HOME of the test's, mounts C elsewhere in its autoexec.
+
+Usage: handoff.py CASE --vt3 VT3 --tools DIR --demo DIR --work DIR
+CASE: user-config, relaunch, missing, failing, demo-batch.
+Exit status 0 when the case holds, 1 with a report otherwise.
+"""
+import argparse
+import os
+import re
+import shlex
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dosbox_run  # noqa: E402
+
+LOADING = b" Loading Program -- Please wait "
+INSTALL_KEYS = "xYYC<Enter>"
+
+
+class Case:
+    def __init__(self, args):
+        self.args = args
+        self.work = os.path.join(args.work, args.case)
+        shutil.rmtree(self.work, ignore_errors=True)
+        self.failures = []
+        for d in ("A", "C", "Y", "elsewhere", "home/.dosbox", "cache"):
+            os.makedirs(os.path.join(self.work, d))
+        for name in os.listdir(args.demo):
+            shutil.copy(os.path.join(args.demo, name), os.path.join(self.work, "A"))
+        self.game(os.path.join(args.tools, "SNAP.COM"))
+        version = subprocess.run(["dosbox", "-version"], capture_output=True, text=True,
+                                 env=self.env()).stdout
+        number = re.search(r"version (\S+),", version).group(1)
+        with open(os.path.join(self.work, "home/.dosbox/dosbox-%s.conf" % number), "w") as f:
+            f.write("[cpu]\ncore=normal\ncycles=max\n[mixer]\nnosound=true\n"
+                    "[render]\nframeskip=10\n"
+                    "[autoexec]\nmount c %s\nc:\n" % os.path.join(self.work, "elsewhere"))
+
+    def game(self, com):
+        shutil.copy(com, os.path.join(self.work, "A", "VXRUN.COM"))
+
+    def env(self, **extra):
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
+                   HOME=os.path.join(self.work, "home"),
+                   XDG_CACHE_HOME=os.path.join(self.work, "cache"))
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        env.update(extra)
+        return env
+
+    def vt3(self, argv, screens, **extra):
+        """Runs vt3 headless; its status and its end summary (standard error)."""
+        argv = argv[:1] + ["--dos-timeout", "60"] + argv[1:] + [
+            "--headless", "--screens", os.path.join(self.work, screens)]
+        done = subprocess.run(argv, capture_output=True, text=True, env=self.env(**extra),
+                              timeout=120)
+        return done.returncode, done.stderr
+
+    def install(self, *more, **extra):
+        shutil.rmtree(os.path.join(self.work, "C"))
+        os.makedirs(os.path.join(self.work, "C"))
+        return self.vt3([self.args.vt3, "--drive", "A=" + os.path.join(self.work, "A"),
+                         "--floppy", "A=ready", "--drive", "C=" + os.path.join(self.work, "C"),
+                         "--drive", "Y=" + os.path.join(self.work, "Y"), "--start", "A:\\",
+                         "--keys", INSTALL_KEYS] + list(more), "screens", **extra)
+
+    def check(self, ok, what):
+        if not ok:
+            self.failures.append(what)
+        return ok
+
+    def said(self, summary, line):
+        self.check(("vt3: " + line + "\n") in summary,
+                   "the summary lacks %r:\n%s" % (line, summary))
+
+    def handed_screen(self, screens):
+        """The native snapshot taken as the game's command was handed over."""
+        with open(os.path.join(self.work, screens, "index.txt")) as f:
+            for line in f:
+                number, _, what = line.rstrip("\n").partition(" ")
+                if what == "command VXRUN":
+                    with open(os.path.join(self.work, screens, number + ".bin"), "rb") as s:
+                        return s.read()
+        return None
+
+    def dump(self, name="SCR000.BIN"):
+        path = os.path.join(self.work, "Y", name)
+        if not self.check(os.path.exists(path), "the game did not run in DOSBox (no Y:\\%s)" % name):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+
+
+def loading_line(screen):
+    row = screen[24 * 160:25 * 160]
+    return bytes(row[i] for i in range(23 * 2, 55 * 2, 2)) == LOADING
+
+
+def user_config(c):
+    status, summary = c.install()
+    c.check(status == 0, "vt3 ended with status %d" % status)
+    c.said(summary, "C:\\VT3\\VXRUN.COM ran in DOSBox (dosbox) and ended normally.")
+    found = c.dump()
+    handed = c.handed_screen("screens")
+    if found is not None and c.check(handed is not None, "no snapshot of the handed command"):
+        c.check(found == handed, "the game found another screen than the launcher's")
+        c.check(loading_line(found), "the game's screen has no loading line")
+    c.check(os.listdir(os.path.join(c.work, "elsewhere")) == [],
+            "the user's autoexec ran: something was written into its C")
+    log = open(os.path.join(c.work, "cache/vt3/dosbox.log"), errors="replace").read()
+    c.check("home/.dosbox/dosbox-" in log, "DOSBox did not load the user's configuration:\n" + log)
+    return summary
+
+
+def relaunch(c):
+    summary = user_config(c)
+    commands = [line[2:] for line in summary.splitlines() if line.startswith("  ")]
+    if not c.check(len(commands) == 1, "no command to start the game again:\n" + summary):
+        return
+    os.remove(os.path.join(c.work, "Y", "SCR000.BIN"))
+    # The command as pasted into a shell, with a drive for the game's dumps.
+    argv = shlex.split(commands[0]) + ["--drive", "Y=" + os.path.join(c.work, "Y"),
+                                       "--keys", "x"]
+    status, again = c.vt3(argv, "again")
+    c.check(status == 0, "the pasted command ended with status %d:\n%s" % (status, again))
+    c.said(again, "C:\\VT3\\VXRUN.COM ran in DOSBox (dosbox) and ended normally.")
+    index = open(os.path.join(c.work, "again", "index.txt")).read()
+    c.check("COPY" not in index and "command VXRUN" in index,
+            "the pasted command did not take the launcher road:\n" + index)
+    found = c.dump()
+    if found is not None:
+        c.check(found == c.handed_screen("again"), "the game found another screen")
+        c.check(loading_line(found), "the game's screen has no loading line")
+
+
+def missing(c):
+    empty = os.path.join(c.work, "nothing-on-path")
+    os.makedirs(empty)
+    status, summary = c.install(PATH=empty)
+    c.check(status == 0, "vt3 ended with status %d" % status)
+    c.said(summary, "C:\\VT3\\VXRUN.COM was not run: no DOS engine, DOSBox is not installed "
+                    "(no dosbox on PATH).")
+    c.said(summary, "To run DOS programs, install DOSBox (on Debian: apt-get install dosbox) "
+                    "and run vt3 with --dos-runner dosbox.")
+    status, summary = c.install("--dos-runner", "dosbox", PATH=empty)
+    c.said(summary, "C:\\VT3\\VXRUN.COM was not run: DOSBox was not found.")
+
+
+def failing(c):
+    # KEYS.COM with no file ends with error code 1.
+    c.game(os.path.join(c.args.tools, "KEYS.COM"))
+    status, summary = c.install()
+    c.check(status == 0, "vt3 ended with status %d" % status)
+    c.said(summary, "C:\\VT3\\VXRUN.COM ran in DOSBox (dosbox) and failed: it ended with an "
+                    "error code (1 or more).")
+    c.said(summary, "DOSBox's log: " + os.path.join(c.work, "cache/vt3/dosbox.log"))
+    # The demonstration's own stand-in waits for a key that never comes.
+    shutil.copy(os.path.join(c.args.demo, "VXRUN.COM"), os.path.join(c.work, "A"))
+    status, summary = c.install("--dos-timeout", "3")
+    c.said(summary, "C:\\VT3\\VXRUN.COM failed: DOSBox was stopped after the time limit.")
+
+
+def demo_batch(c):
+    c.check(os.path.exists(os.path.join(c.args.demo, "VT3.COM")),
+            "the demonstration disk carries no VT3.COM")
+    c.game(os.path.join(c.args.demo, "VXRUN.COM"))
+    status, summary = c.install("--dos-runner", "none")
+    c.check(status == 0, "vt3 ended with status %d" % status)
+    for name in ("VT3.COM", "VXRUN.COM", "VX3.DAT", "VX3.SCR"):
+        c.check(os.path.exists(os.path.join(c.work, "C", "VT3", name)), "C:\\VT3\\%s missing" % name)
+    # The installed batch file under DOSBox: VT3.COM shows the title and
+    # takes a key (KEYS.COM dumps the screen then, and when the launcher
+    # starts the game); the demonstration's game waits for the second key,
+    # and only once it has taken it do VT3.COM and the batch file end.
+    out, _ = dosbox_run.run(c.work, c.args.tools, "call VT3.BAT",
+                            {"C": {"dir": os.path.join(c.work, "C")}}, "C:\\", "xx", timeout=30)
+    shots = dosbox_run.screens(out)
+    kinds = [(kind, text) for kind, text, _ in shots]
+    c.check(kinds == [("key", ""), ("command", "VXRUN"), ("end", "")],
+            "VT3.BAT did not run the launcher, then the game to its end: %r" % kinds)
+    if len(shots) > 1:
+        c.check(loading_line(shots[1][2]), "the game was not started on the launcher's notice")
+
+
+CASES = {"user-config": user_config, "relaunch": relaunch, "missing": missing,
+         "failing": failing, "demo-batch": demo_batch}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    for option in ("--vt3", "--tools", "--demo", "--work"):
+        parser.add_argument(option, required=True)
+    args = parser.parse_args()
+    c = Case(args)
+    CASES[args.case](c)
+    for failure in c.failures:
+        print("FAIL:", failure)
+    if not c.failures:
+        print("%s holds" % args.case)
+    return 1 if c.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

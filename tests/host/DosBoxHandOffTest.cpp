@@ -1,0 +1,313 @@
+// The DOSBox hand-off: the engine auto picks, the batch file and command line
+// DOSBox is given, and whole headless runs against a stand-in "dosbox" that
+// records what it was given and ends as each case needs.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "emu/dos_fixture.h"
+#include "host/Demo.h"
+#include "host/DosBoxHandOff.h"
+#include "host/DosEngine.h"
+#include "host/HostMain.h"
+#include "host/HostSession.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A developer's display must not send the other host tests to DOSBox.
+const bool NoDisplay = [] {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    return true;
+}();
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> Split(const std::string& text, const std::string& end) {
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (size_t at; (at = text.find(end, from)) != std::string::npos; from = at + end.size())
+        parts.push_back(text.substr(from, at - from));
+    return parts;
+}
+
+TEST(DosBoxHandOff, MountsQuotedPercentDoubledAndTheScreenPutBackJustBeforeTheProgram) {
+    DosProgramRequest request;
+    request.drive = 'C';
+    request.directory = "\\100%";
+    request.program = "C:\\100%\\VXRUN.COM";
+    request.arguments = "/FAST 50%";
+    request.mounts = {{'A', "/tmp/disk a"}, {'C', "/tmp/p%PATH%q"}, {'Y', "/y"}, {'Z', "/z"}};
+    const DosBoxHandOff handOff = MakeDosBoxHandOff(request, "/tmp/own 1%", true);
+    EXPECT_EQ(handOff.privateDrive, 'X');
+    const std::vector<std::string> arguments = {
+        "-noautoexec", "-c", "mount X \"/tmp/own 1%%\"", "-c", "X:\\VT3RUN.BAT", "-c", "exit"};
+    EXPECT_EQ(handOff.arguments, arguments);
+    const std::vector<std::string> batch = {"@echo off",
+                                            "mount A \"/tmp/disk a\" -t floppy",
+                                            "mount C \"/tmp/p%%PATH%%q\"",
+                                            "mount Y \"/y\"",
+                                            "C:",
+                                            "cd \\100%%",
+                                            "echo started>X:\\STARTED.TXT",
+                                            "X:\\SCREEN.COM X:\\SCREEN.BIN",
+                                            "C:\\100%%\\VXRUN.COM /FAST 50%%",
+                                            "if errorlevel 1 goto failed",
+                                            "echo ok>X:\\STATUS.TXT",
+                                            "exit",
+                                            ":failed",
+                                            "echo error>X:\\STATUS.TXT",
+                                            "exit"};
+    EXPECT_EQ(Split(handOff.batch, "\r\n"), batch);
+
+    // Without the helper the program is the line after the marker.
+    const auto plain = Split(MakeDosBoxHandOff(request, "/o", false).batch, "\r\n");
+    EXPECT_EQ(plain[7], "C:\\100%%\\VXRUN.COM /FAST 50%%");
+
+    for (const char* directory : {"/tmp/q\"u", "/tmp/n\nxyz"}) {
+        request.mounts = {{'C', directory}};
+        EXPECT_THROW(MakeDosBoxHandOff(request, "/o", true), std::invalid_argument) << directory;
+        request.mounts = {{'C', "/c"}};
+        EXPECT_THROW(MakeDosBoxHandOff(request, directory, true), std::invalid_argument);
+    }
+}
+
+// A temporary directory with a stand-in "dosbox" on PATH. The stand-in
+// writes its arguments into args (one a line), copies the batch file and the
+// saved screen out of vt3's private directory, and then does what STANDIN
+// says: ok, error (the program's error code), early (ends before the
+// program), status N, kill, or sleep.
+struct StandIn : ::testing::Test {
+    fs::path root;
+    std::string oldPath;
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "vt3-standin-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        fs::create_directories(root / "bin");
+        fs::create_directories(root / "rec");
+        std::ofstream(root / "bin" / "dosbox") << R"SH(#!/bin/sh
+rec=$(dirname "$0")/../rec
+printf '%s\n' "$@" > "$rec/args"
+own=$(printf '%s' "$3" | sed 's/^mount . "\(.*\)"$/\1/')
+echo "$own" > "$rec/own"
+cp "$own/VT3RUN.BAT" "$rec/" 2>/dev/null
+cp "$own/SCREEN.BIN" "$rec/" 2>/dev/null
+echo "DOSBox stand-in"
+case "$STANDIN" in
+ok) echo started > "$own/STARTED.TXT"; echo ok > "$own/STATUS.TXT" ;;
+error) echo started > "$own/STARTED.TXT"; echo error > "$own/STATUS.TXT" ;;
+early) ;;
+status) exit 3 ;;
+kill) kill -9 $$ ;;
+sleep) exec sleep 20 ;;
+esac
+exit 0
+)SH";
+        chmod((root / "bin" / "dosbox").c_str(), 0755);
+        oldPath = getenv("PATH");
+        setenv("PATH", ((root / "bin").string() + ":" + oldPath).c_str(), 1);
+        setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+    }
+    void TearDown() override {
+        setenv("PATH", oldPath.c_str(), 1);
+        unsetenv("XDG_CACHE_HOME");
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("STANDIN");
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    // A headless installation of the demonstration disk, which then starts
+    // the game; the summary comes back in `errors`.
+    int Install(const std::string& how, std::vector<std::string> extra = {}) {
+        fs::remove_all(root / "A");
+        fs::remove_all(root / "C");
+        fs::remove_all(root / "screens");
+        fs::copy(FindDemoDisk(), root / "A");
+        fs::create_directory(root / "C");
+        setenv("STANDIN", how.c_str(), 1);
+        std::vector<std::string> args = {"--drive",
+                                         "A=" + (root / "A").string(),
+                                         "--floppy",
+                                         "A=ready",
+                                         "--drive",
+                                         "C=" + (root / "C").string(),
+                                         "--start",
+                                         "A:\\",
+                                         "--headless",
+                                         "--keys",
+                                         "xYYC<Enter>",
+                                         "--screens",
+                                         (root / "screens").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int status = RunHost(args);
+        testing::internal::GetCapturedStdout();
+        errors = testing::internal::GetCapturedStderr();
+        return status;
+    }
+    std::string errors;
+};
+
+TEST_F(StandIn, AutoHandsTheGameToDosBoxWithTheLaunchersScreen) {
+    ASSERT_EQ(Install("ok"), 0) << errors;
+    const std::string root_ = root.string();
+    std::string own = Read(root / "rec" / "own");
+    own.pop_back();
+    EXPECT_EQ(Read(root / "rec" / "args"),
+              "-noautoexec\n-c\nmount Y \"" + own + "\"\n-c\nY:\\VT3RUN.BAT\n-c\nexit\n");
+    const std::vector<std::string> batch = Split(Read(root / "rec" / "VT3RUN.BAT"), "\r\n");
+    ASSERT_GE(batch.size(), 9u);
+    EXPECT_EQ(batch[1], "mount A \"" + root_ + "/A\" -t floppy");
+    EXPECT_EQ(batch[2], "mount C \"" + root_ + "/C\"");
+    EXPECT_EQ(batch[3], "C:");
+    EXPECT_EQ(batch[4], "cd \\VT3");
+    EXPECT_EQ(batch[6], "Y:\\SCREEN.COM Y:\\SCREEN.BIN");
+    EXPECT_EQ(batch[7], "C:\\VT3\\VXRUN.COM");
+    // The private directory is gone, DOSBox's output is in the log.
+    EXPECT_FALSE(fs::exists(own));
+    EXPECT_NE(Read(root / "cache" / "vt3" / "dosbox.log").find("DOSBox stand-in"),
+              std::string::npos);
+
+    // The saved screen is the one of the snapshot taken as the game's command
+    // was handed over, with mode 3 and the hidden cursor after it.
+    std::string number;
+    for (const std::string& line : Split(Read(root / "screens" / "index.txt"), "\n"))
+        if (line.substr(3) == " command VXRUN") number = line.substr(0, 3);
+    ASSERT_FALSE(number.empty());
+    const std::string screen = Read(root / "rec" / "SCREEN.BIN");
+    ASSERT_EQ(screen.size(), 4005u);
+    EXPECT_EQ(screen.substr(0, 4000), Read(root / "screens" / (number + ".bin")));
+    EXPECT_NE(Read(root / "screens" / (number + ".txt")).find("Loading Program -- Please wait"),
+              std::string::npos);
+    EXPECT_EQ(screen[4000], 3);
+    EXPECT_EQ(screen.substr(4003), std::string("\x0F\x00", 2)) << "the hidden cursor's lines";
+
+    EXPECT_NE(errors.find("vt3: C:\\VT3\\VXRUN.COM ran in DOSBox (dosbox) and ended normally.\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("vt3: The game is installed in C:\\VT3, which is " + root_ + "/C/VT3."),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find(" --drive C=" + root_ + "/C --start 'C:\\VT3'\n"), std::string::npos)
+        << errors;
+}
+
+TEST_F(StandIn, EveryWayTheEngineFailsIsNamedInTheSummary) {
+    const struct {
+        const char* how;
+        std::vector<std::string> extra;
+        const char* said;
+    } cases[] = {
+        {"error",
+         {},
+         "C:\\VT3\\VXRUN.COM ran in DOSBox (dosbox) and failed: it ended with an error code (1 or "
+         "more)."},
+        {"early", {}, "C:\\VT3\\VXRUN.COM failed: DOSBox ended before it started the program."},
+        {"status", {}, "C:\\VT3\\VXRUN.COM failed: DOSBox failed with exit status 3."},
+        {"kill", {}, "C:\\VT3\\VXRUN.COM failed: DOSBox was killed by signal 9 (Killed)."},
+        {"sleep",
+         {"--dos-timeout", "1"},
+         "C:\\VT3\\VXRUN.COM failed: DOSBox was stopped after the time limit."},
+        {"ok",
+         {"--dos-runner", "dosbox-missing"},
+         "C:\\VT3\\VXRUN.COM was not run: DOSBox was not found."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Install(c.how, c.extra), 0) << c.how;
+        EXPECT_NE(errors.find(std::string("vt3: ") + c.said + "\n"), std::string::npos)
+            << c.how << "\n"
+            << errors;
+        EXPECT_NE(
+            errors.find("vt3: DOSBox's log: " + (root / "cache" / "vt3" / "dosbox.log").string()),
+            std::string::npos)
+            << c.how;
+    }
+    // --dos-runner none says how to run it.
+    fs::remove(root / "rec" / "args");
+    EXPECT_EQ(Install("ok", {"--dos-runner", "none"}), 0);
+    EXPECT_NE(
+        errors.find("vt3: C:\\VT3\\VXRUN.COM was not run: no DOS engine, --dos-runner none.\n"
+                    "vt3: To run DOS programs in DOSBox, run vt3 with --dos-runner dosbox.\n"),
+        std::string::npos)
+        << errors;
+    EXPECT_FALSE(fs::exists(root / "rec" / "args"));
+}
+
+// The message the interpreter's screen shows when the engine fails: the
+// launcher wipes its screen, so the interpreter is driven directly here.
+TEST_F(StandIn, AFailingEngineLeavesADosStyleLineOnTheScreen) {
+    fs::create_directories(root / "C");
+    std::ofstream(root / "C" / "GAME.COM") << "x";
+    EndSummary summary;
+    HostSession session(nullptr, std::nullopt, ChooseDosEngine(std::nullopt), 0, summary);
+    PcConfig config;
+    config.drives['C'] = HostVolume::Create(root / "C");
+    config.hooks = &session;
+    EmulatedPc pc(config);
+    session.Attach(pc);
+    setenv("STANDIN", "kill", 1);
+    Shell(pc, "GAME");
+    EXPECT_NE(ScreenText(pc).find(
+                  "C:\\GAME.COM did not finish: DOSBox was killed by signal 9 (Killed)\n"),
+              std::string::npos)
+        << ScreenText(pc);
+    setenv("STANDIN", "ok", 1);
+    Shell(pc, "GAME");
+    EXPECT_EQ(ScreenText(pc).find("GAME.COM", ScreenText(pc).find("(Killed)")), std::string::npos)
+        << ScreenText(pc);
+}
+
+TEST_F(StandIn, AutoPicksDosBoxOnlyWhereItIsInstalledAndCanShowItsWindow) {
+    const std::string withDosBox = getenv("PATH");
+    const struct {
+        const char* setting;  // null: auto
+        const char* path;     // null: with the stand-in
+        const char* display;  // the variable set, or null
+        DosEngine::Kind kind;
+        const char* command;
+    } cases[] = {
+        {nullptr, nullptr, "SDL_VIDEODRIVER", DosEngine::Kind::DosBox, "dosbox"},
+        {nullptr, nullptr, "DISPLAY", DosEngine::Kind::DosBox, "dosbox"},
+        {nullptr, nullptr, "WAYLAND_DISPLAY", DosEngine::Kind::DosBox, "dosbox"},
+        {nullptr, nullptr, nullptr, DosEngine::Kind::None, ""},
+        {nullptr, "/nowhere", "DISPLAY", DosEngine::Kind::None, ""},
+        {"none", nullptr, "DISPLAY", DosEngine::Kind::None, ""},
+        {"dosbox -conf my.conf", "/nowhere", nullptr, DosEngine::Kind::DosBox,
+         "dosbox -conf my.conf"},
+        {"/opt/dosbox-x/bin/dosbox-x", nullptr, nullptr, DosEngine::Kind::DosBox,
+         "/opt/dosbox-x/bin/dosbox-x"},
+        {"my-runner --fast", nullptr, nullptr, DosEngine::Kind::Command, "my-runner --fast"},
+    };
+    for (const auto& c : cases) {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
+        if (c.display) setenv(c.display, ":0", 1);
+        setenv("PATH", c.path ? c.path : withDosBox.c_str(), 1);
+        const DosEngine engine =
+            ChooseDosEngine(c.setting ? std::optional<std::string>(c.setting) : std::nullopt);
+        EXPECT_EQ(engine.kind, c.kind)
+            << (c.setting ? c.setting : "auto") << " " << (c.display ? c.display : "-");
+        EXPECT_EQ(engine.command, c.command);
+        EXPECT_EQ(engine.why.empty(), c.kind != DosEngine::Kind::None);
+    }
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(name);
+}
+
+}  // namespace

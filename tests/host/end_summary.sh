@@ -1,0 +1,81 @@
+#!/bin/sh
+# The end summary on the normal screen of a real terminal (a tmux pane),
+# after a whole installation of the demonstration disk whose game was not
+# run (no display for DOSBox), ran (a stand-in dosbox), or failed (a
+# stand-in dosbox that exits with status 3).
+# Usage: end_summary.sh VT3 DEMO_DISK
+set -u
+VT3=$1
+DISK=$2
+command -v tmux >/dev/null 2>&1 || { echo "tmux not installed"; exit 77; }
+
+work=$(mktemp -d)
+sock=vt3-summary-$$
+trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+export LANG=C.UTF-8
+failures=0
+mkdir -p "$work/bin"
+cat > "$work/bin/dosbox" <<'EOF2'
+#!/bin/sh
+own=$(printf '%s' "$3" | sed 's/^mount . "\(.*\)"$/\1/')
+echo started > "$own/STARTED.TXT"
+[ "$STANDIN" = fail ] && exit 3
+echo ok > "$own/STATUS.TXT"
+EOF2
+chmod +x "$work/bin/dosbox"
+
+# run WAY ENV...: vt3 installs in a new pane with ENV set; the pane's text
+# once vt3 has ended.
+run() {
+    way=$1
+    shift
+    d=$work/$way
+    mkdir -p "$d/A" "$d/C"
+    cp "$DISK"/* "$d/A/"
+    cat > "$d/run.sh" <<EOF2
+unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
+export XDG_CACHE_HOME='$d/cache' $*
+echo before vt3
+'$VT3' --drive 'A=$d/A' --floppy A=ready --drive 'C=$d/C' --start 'A:\\' --keys 'xYYC<Enter>'
+echo "status \$?"
+sleep 600
+EOF2
+    tmux -L "$sock" new-session -d -s "$way" -x 100 -y 30 "sh '$d/run.sh'"
+    i=0
+    while [ $i -lt 100 ]; do
+        tmux -L "$sock" capture-pane -p -t "$way" -J > "$d/screen"
+        grep -q "^status " "$d/screen" && break
+        sleep 0.1
+        i=$((i + 1))
+    done
+}
+
+expect() {
+    grep -qxF -- "$1" "$d/screen" || {
+        echo "FAIL [$way]: no line \"$1\" on the screen:"
+        cat "$d/screen"
+        failures=$((failures + 1))
+    }
+}
+
+run not-run
+expect "before vt3"
+expect "vt3: C:\\VT3\\VXRUN.COM was not run: no DOS engine, no display for DOSBox's window (DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER are unset)."
+expect "vt3: The game is installed in C:\\VT3, which is $d/C/VT3. To start it again:"
+expect "  $VT3 --drive C=$d/C --start 'C:\\VT3'"
+expect "status 0"
+
+run ran "PATH='$work/bin:$PATH' SDL_VIDEODRIVER=dummy"
+expect "before vt3"
+expect "vt3: C:\\VT3\\VXRUN.COM ran in DOSBox (dosbox) and ended normally."
+expect "vt3: The game is installed in C:\\VT3, which is $d/C/VT3. To start it again:"
+expect "status 0"
+
+run failed "PATH='$work/bin:$PATH' SDL_VIDEODRIVER=dummy STANDIN=fail"
+expect "before vt3"
+expect "vt3: C:\\VT3\\VXRUN.COM failed: DOSBox failed with exit status 3."
+expect "vt3: DOSBox's log: $d/cache/vt3/dosbox.log"
+expect "status 0"
+
+[ $failures -eq 0 ] && echo "the three end summaries are on the normal screen"
+[ $failures -eq 0 ]
