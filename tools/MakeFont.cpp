@@ -51,7 +51,7 @@ bool ReadPsf1(const std::string& path, ConsoleFont& font, std::string& why) {
         why = "not an 8 x 16 font with a Unicode table";
         return false;
     }
-    size_t at = 4 + size_t(count) * height;
+    size_t at = 4 + static_cast<size_t>(count) * height;
     if (d.size() < at) {
         why = "cut short";
         return false;
@@ -63,7 +63,7 @@ bool ReadPsf1(const std::string& path, ConsoleFont& font, std::string& why) {
                 why = "Unicode table cut short";
                 return false;
             }
-            const uint16_t c = uint16_t(d[at] | d[at + 1] << 8);
+            const uint16_t c = static_cast<uint16_t>(d[at] | d[at + 1] << 8);
             at += 2;
             if (c == 0xFFFF) break;
             if (c == 0xFFFE) inSequence = true;
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
         "#include \"host/PcFont.h\"\n\n"
         "const uint8_t PcFontRows[256][16] = {\n";
     for (int code = 0; code < 256; ++code) {
-        const char32_t c = GlyphCodePoint(uint8_t(code));
+        const char32_t c = GlyphCodePoint(static_cast<uint8_t>(code));
         const Glyph* found = nullptr;
         for (char32_t want : {c, Alias(c)}) {
             for (const ConsoleFont& font : fonts) {
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
         }
         if (!found) {
             std::fprintf(stderr, "make_font: no font has a glyph for %02Xh (U+%04X)\n", code,
-                         unsigned(c));
+                         static_cast<unsigned>(c));
             return 1;
         }
         char line[160];

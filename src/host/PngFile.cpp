@@ -16,8 +16,8 @@ void WritePng(const std::filesystem::path& path, const ScreenImage& image) {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
-    png.width = png_uint_32(image.width);
-    png.height = png_uint_32(image.height);
+    png.width = static_cast<png_uint_32>(image.width);
+    png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGB_COLORMAP;
     png.colormap_entries = 16;
     if (!png_image_write_to_file(&png, path.c_str(), 0, image.pixels.data(), 0, colourMap)) {
@@ -28,7 +28,7 @@ void WritePng(const std::filesystem::path& path, const ScreenImage& image) {
 }
 
 Rgb RgbImage::At(int x, int y) const {
-    const size_t at = (size_t(y) * width + x) * 3;
+    const size_t at = (static_cast<size_t>(y) * width + x) * 3;
     return Rgb{rgb[at], rgb[at + 1], rgb[at + 2]};
 }
 
@@ -39,8 +39,8 @@ std::optional<RgbImage> ReadPng(const std::filesystem::path& path) {
     if (!png_image_begin_read_from_file(&png, path.c_str())) return std::nullopt;
     png.format = PNG_FORMAT_RGB;
     RgbImage image;
-    image.width = int(png.width);
-    image.height = int(png.height);
+    image.width = static_cast<int>(png.width);
+    image.height = static_cast<int>(png.height);
     image.rgb.resize(PNG_IMAGE_SIZE(png));
     if (!png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr)) {
         png_image_free(&png);

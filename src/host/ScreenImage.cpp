@@ -25,14 +25,14 @@ Rgb TextColour(int index) {
 }
 
 Rgb ScreenImage::At(int x, int y) const {
-    return Palette[pixels[size_t(y) * width + x] & 15];
+    return Palette[pixels[static_cast<size_t>(y) * width + x] & 15];
 }
 
 ScreenImage RenderScreen(const uint8_t* cells) {
     ScreenImage image;
     image.width = ScreenColumns * CellWidth;
     image.height = ScreenRows * CellHeight;
-    image.pixels.resize(size_t(image.width) * image.height);
+    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
     for (int row = 0; row < ScreenRows; ++row) {
         for (int column = 0; column < ScreenColumns; ++column) {
             const uint8_t code = cells[(row * ScreenColumns + column) * 2];
@@ -41,8 +41,8 @@ ScreenImage RenderScreen(const uint8_t* cells) {
             for (int y = 0; y < CellHeight; ++y) {
                 const uint8_t bits = PcFontRows[code][y];
                 uint8_t* p =
-                    &image
-                         .pixels[(size_t(row) * CellHeight + y) * image.width + column * CellWidth];
+                    &image.pixels[(static_cast<size_t>(row) * CellHeight + y) * image.width +
+                                  column * CellWidth];
                 for (int x = 0; x < CellWidth; ++x) {
                     const bool on = x < 8 ? (bits & (0x80 >> x)) != 0
                                           : NinthColumnRepeats(code) && (bits & 1) != 0;

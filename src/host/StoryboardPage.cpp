@@ -52,8 +52,8 @@ std::string KeyName(const std::string& hex) {
         default:
             break;
     }
-    if (b >= 1 && b <= 26) return "Ctrl+" + std::string(1, char('A' + b - 1));
-    if (b > 0x20 && b < 0x7F) return "\u201C" + std::string(1, char(b)) + "\u201D";
+    if (b >= 1 && b <= 26) return "Ctrl+" + std::string(1, static_cast<char>('A' + b - 1));
+    if (b > 0x20 && b < 0x7F) return "\u201C" + std::string(1, static_cast<char>(b)) + "\u201D";
     return "";
 }
 

@@ -108,7 +108,8 @@ TEST(ScreenPicture, SnapshotsWriteThePictureAndAPageOfEveryEvent) {
     TempDir dir;
     ScreenView view = Blank();
     const std::string question = "Is this correct? (Y/N) <&>";
-    for (size_t i = 0; i < question.size(); ++i) Put(view, 3, int(i), uint8_t(question[i]), 0x1E);
+    for (size_t i = 0; i < question.size(); ++i)
+        Put(view, 3, static_cast<int>(i), static_cast<uint8_t>(question[i]), 0x1E);
     {
         SnapshotWriter writer(dir.path);
         writer.Take(view, "key 59");
@@ -120,7 +121,8 @@ TEST(ScreenPicture, SnapshotsWriteThePictureAndAPageOfEveryEvent) {
         const auto image = ReadPng(dir.path / (std::string(name) + ".png"));
         ASSERT_TRUE(image) << name;
         EXPECT_EQ(image->width * image->height, 720 * 400);
-        EXPECT_EQ(Read(dir.path / (std::string(name) + ".bin")).size(), size_t(ScreenBytes));
+        EXPECT_EQ(Read(dir.path / (std::string(name) + ".bin")).size(),
+                  static_cast<size_t>(ScreenBytes));
     }
     const std::string page = Read(dir.path / "index.html");
     for (const char* part :
