@@ -3,14 +3,16 @@
 #include <fstream>
 
 #include "dos_fixture.h"
+#include "emu/dos/HostBeneath.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // A mapped directory with a sentinel directory next to it, and links inside
-// the mapped one that lead into the sentinel.
-struct HostConfinement : ::testing::Test {
+// the mapped one that lead into the sentinel. Each test runs with openat2 and
+// with the walk that stands in for it on older kernels.
+struct HostConfinement : ::testing::TestWithParam<BeneathWay> {
     fs::path base = fs::temp_directory_path() / ("vt3-confine-" + std::to_string(::getpid()));
     fs::path drive = base / "drive";
     fs::path sentinel = base / "sentinel";
@@ -30,9 +32,14 @@ struct HostConfinement : ::testing::Test {
     }
     void TearDown() override { fs::remove_all(base); }
 
+    std::shared_ptr<HostVolume> Host(const fs::path& root) {
+        auto volume = HostVolume::Create(root);
+        if (GetParam() == BeneathWay::Walk) volume->WalkWithoutOpenat2();
+        return volume;
+    }
     PcConfig Config() {
         PcConfig config;
-        config.drives = {{'C', HostVolume::Create(drive)}};
+        config.drives = {{'C', Host(drive)}};
         config.hooks = &hooks;
         return config;
     }
@@ -48,7 +55,7 @@ struct HostConfinement : ::testing::Test {
     }
 };
 
-TEST_F(HostConfinement, NoHostilePathReadsOrChangesAnythingOutside) {
+TEST_P(HostConfinement, NoHostilePathReadsOrChangesAnythingOutside) {
     std::string absolute = (sentinel / "SECRET.TXT").string();
     const std::string hostile[] = {
         "..\\..\\SENTINEL\\SECRET.TXT",
@@ -105,7 +112,7 @@ TEST_F(HostConfinement, NoHostilePathReadsOrChangesAnythingOutside) {
     EXPECT_TRUE(fs::exists(drive / "games" / "OK.TXT"));
 }
 
-TEST_F(HostConfinement, HostNamesAreFoundCaseInsensitivelyAndCreatedInUpperCase) {
+TEST_P(HostConfinement, HostNamesAreFoundCaseInsensitivelyAndCreatedInUpperCase) {
     EmulatedPc pc(Config());
     DosResult r = pc.DosOpen("readme.TXT", 0);
     ASSERT_FALSE(r.carry);
@@ -122,7 +129,7 @@ TEST_F(HostConfinement, HostNamesAreFoundCaseInsensitivelyAndCreatedInUpperCase)
     EXPECT_TRUE(fs::exists(drive / "games" / "VX3.DAT"));
 
     // A host name that is no 8.3 name is not seen at all, nor its cut form.
-    auto volume = HostVolume::Create(drive);
+    auto volume = Host(drive);
     std::vector<std::string> names;
     for (const auto& e : volume->Entries("\\")) names.push_back(e.name);
     EXPECT_EQ(names, (std::vector<std::string>{"GAMES", "INSIDE", "README.TXT", "VT3"}));
@@ -132,11 +139,11 @@ TEST_F(HostConfinement, HostNamesAreFoundCaseInsensitivelyAndCreatedInUpperCase)
 // Another spelling of the source as the target: a case, a detour through a
 // directory, a link inside the drive, or a second drive on the same host
 // directory. Creating the target would empty the source.
-TEST_F(HostConfinement, CopyOntoItselfUnderAnotherNameLeavesTheFile) {
+TEST_P(HostConfinement, CopyOntoItselfUnderAnotherNameLeavesTheFile) {
     fs::create_symlink(drive / "Readme.txt", drive / "ALIAS.TXT");
     PcConfig config = Config();
-    config.drives['D'] = HostVolume::Create(drive);
-    config.drives['E'] = HostVolume::Create(drive / "games");
+    config.drives['D'] = Host(drive);
+    config.drives['E'] = Host(drive / "games");
     for (const char* command :
          {"COPY README.TXT readme.txt", "COPY C:README.TXT C:\\GAMES\\..\\README.TXT",
           "COPY README.TXT ALIAS.TXT", "COPY ALIAS.TXT README.TXT", "COPY C:\\README.TXT D:\\",
@@ -155,8 +162,8 @@ TEST_F(HostConfinement, CopyOntoItselfUnderAnotherNameLeavesTheFile) {
     }
 }
 
-TEST_F(HostConfinement, HostFailuresAndInjectedFaults) {
-    auto volume = HostVolume::Create(drive);
+TEST_P(HostConfinement, HostFailuresAndInjectedFaults) {
+    auto volume = Host(drive);
     volume->PutFile("\\GAMES\\VX3.DAT", "EGA");
     fs::permissions(drive / "games" / "VX3.DAT", fs::perms::owner_read | fs::perms::group_read);
     PcConfig config = Config();
@@ -185,7 +192,7 @@ TEST_F(HostConfinement, HostFailuresAndInjectedFaults) {
 
 // The host changes under a running PC: what was checked before is checked
 // again at every use, and a failed copy leaves nothing half written.
-TEST_F(HostConfinement, LinksMadeDuringTheRunAndFailedCopies) {
+TEST_P(HostConfinement, LinksMadeDuringTheRunAndFailedCopies) {
     EmulatedPc pc(Config());
     ASSERT_FALSE(pc.DosChangeDirectory("GAMES").carry);
     fs::rename(drive / "games", drive / "moved");
@@ -215,7 +222,7 @@ TEST_F(HostConfinement, LinksMadeDuringTheRunAndFailedCopies) {
 
 // DOS knows no links: deleting a name takes that name away, and the bytes
 // another name holds stay.
-TEST_F(HostConfinement, DeletingALinkKeepsTheFileItNames) {
+TEST_P(HostConfinement, DeletingALinkKeepsTheFileItNames) {
     fs::create_symlink(drive / "Readme.txt", drive / "ALIAS.TXT");
     fs::create_symlink(drive / "games", drive / "games" / "SELF");
     std::ofstream(drive / "games" / "VX3.DAT") << "EGA";
@@ -231,7 +238,7 @@ TEST_F(HostConfinement, DeletingALinkKeepsTheFileItNames) {
 
 // What DOS refuses in a name never becomes a host name; an over-long one is
 // cut to 8.3 as DOS cuts it.
-TEST_F(HostConfinement, NamesDosRefusesMakeNoHostEntry) {
+TEST_P(HostConfinement, NamesDosRefusesMakeNoHostEntry) {
     EmulatedPc pc(Config());
     const std::string refused[] = {"A|B",
                                    "A<B",
@@ -269,5 +276,11 @@ TEST_F(HostConfinement, NamesDosRefusesMakeNoHostEntry) {
               (std::vector<std::string>{"FILELINK", "INSIDE", "LINK", "LLLLLLLL.TEX", "NEWLINK",
                                         "Readme.txt", "a long host name.txt", "games"}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Resolution, HostConfinement,
+                         ::testing::Values(BeneathWay::Kernel, BeneathWay::Walk),
+                         [](const auto& info) {
+                             return info.param == BeneathWay::Kernel ? "Openat2" : "Walk";
+                         });
 
 }  // namespace

@@ -113,6 +113,60 @@ TEST_F(DosInterpreter, CopyOntoItselfIsRefusedAndTheFileKeepsItsBytes) {
     }
 }
 
+// A pattern onto one file joins the sources into it. When the target is the
+// first source the others are appended to it, as DOS does; when it is a later
+// one, DOS would have emptied it before reading it, so the join is refused
+// and every file keeps its bytes.
+TEST_F(DosInterpreter, APatternOntoOneOfItsSourcesNeverLosesItsBytes) {
+    struct Case {
+        const char* command;
+        std::vector<const char*> screen;
+        const char *a, *b;  // A.TXT and B.TXT afterwards
+        const char* all;    // ALL.DOC afterwards, if made
+    } cases[] = {
+        {"COPY *.TXT B.TXT",
+         {"A.TXT", "B.TXT", "Content of destination lost before copy", "        0 file(s) copied"},
+         "aaa",
+         "bbb",
+         nullptr},
+        {"COPY *.TXT A.TXT",
+         {"A.TXT", "B.TXT", "C.TXT", "        1 file(s) copied"},
+         "aaabbbccc",
+         "bbb",
+         nullptr},
+        {"COPY *.TXT ALL.DOC", {"C.TXT", "        1 file(s) copied"}, "aaa", "bbb", "aaabbbccc"},
+        {"COPY B.TXT B.TXT",
+         {"File cannot be copied onto itself", "        0 file(s) copied"},
+         "aaa",
+         "bbb",
+         nullptr},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.command);
+        c = MemoryVolume::Create();
+        c->PutFile("\\A.TXT", "aaa");
+        c->PutFile("\\B.TXT", "bbb");
+        c->PutFile("\\C.TXT", "ccc");
+        EmulatedPc pc(Config());
+        Shell(pc, k.command);
+        std::string screen = ScreenText(pc);
+        size_t at = 0;
+        for (const char* line : k.screen) {
+            size_t found = screen.find(std::string(line) + "\n", at);
+            EXPECT_NE(found, std::string::npos) << line << " in\n" << screen;
+            if (found != std::string::npos) at = found + 1;
+        }
+        EXPECT_EQ(c->GetFile("\\A.TXT"), Bytes(k.a));
+        EXPECT_EQ(c->GetFile("\\B.TXT"), Bytes(k.b));
+        EXPECT_EQ(c->GetFile("\\C.TXT"), Bytes("ccc"));
+        if (k.all)
+            EXPECT_EQ(c->GetFile("\\ALL.DOC"), Bytes(k.all));
+        else
+            EXPECT_FALSE(c->Exists("\\ALL.DOC"));
+        EXPECT_EQ(c->Entries("\\").size(), k.all ? 4u : 3u);
+    }
+}
+
 TEST_F(DosInterpreter, DriveAndDirectoryChangesStayInForceAfterItReturns) {
     c->PutDirectory("\\GAMES\\VT3");
     EmulatedPc pc(Config("A:\\"));

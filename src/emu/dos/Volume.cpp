@@ -26,8 +26,18 @@ uint16_t Volume::Find(const std::string& path, VolumeEntry& entry) {
     return error;
 }
 
-std::vector<VolumeEntry> Volume::List(const std::string& directory) {
+std::vector<VolumeEntry> Volume::DoListMatching(const std::string& directory,
+                                                const std::string& pattern) {
     auto entries = DoList(directory);
+    entries.erase(
+        std::remove_if(entries.begin(), entries.end(),
+                       [&](const VolumeEntry& e) { return !MatchesPattern(e.name, pattern); }),
+        entries.end());
+    return entries;
+}
+
+std::vector<VolumeEntry> Volume::List(const std::string& directory, const std::string& pattern) {
+    auto entries = DoListMatching(directory, pattern);
     for (auto& e : entries)
         if (!e.directory) e.readOnly = e.readOnly || MarkedReadOnly(JoinPath(directory, e.name));
     std::sort(entries.begin(), entries.end(),
@@ -93,18 +103,17 @@ size_t Volume::Write(VolumeFile& file, uint64_t position, const uint8_t* buffer,
         error = DosError::AccessDenied;
         return 0;
     }
+    if (!capacity_) return count ? file.WriteAt(position, buffer, count, error) : 0;
     uint64_t before = file.Size();
-    if (capacity_) {
-        uint64_t end = position + count;
-        uint64_t growth = end > before ? end - before : 0;
-        if (growth > *capacity_) {
-            uint64_t over = growth - *capacity_;
-            count = over >= count ? 0 : static_cast<size_t>(count - over);
-        }
+    uint64_t end = position + count;
+    uint64_t growth = end > before ? end - before : 0;
+    if (growth > *capacity_) {
+        uint64_t over = growth - *capacity_;
+        count = over >= count ? 0 : static_cast<size_t>(count - over);
     }
     size_t stored = count ? file.WriteAt(position, buffer, count, error) : 0;
     uint64_t after = file.Size();
-    if (capacity_ && after > before) *capacity_ -= std::min(*capacity_, after - before);
+    if (after > before) *capacity_ -= std::min(*capacity_, after - before);
     return stored;
 }
 
@@ -121,6 +130,94 @@ uint16_t Volume::Truncate(VolumeFile& file, uint64_t size) {
             *capacity_ -= std::min(*capacity_, after - before);
     }
     return error;
+}
+
+uint16_t Volume::CreateAside(const std::string& path, AsideFile& aside) {
+    VolumeEntry entry;
+    uint16_t found = Find(path, entry);
+    if (found == 0 && (entry.directory || entry.readOnly)) return DosError::AccessDenied;
+    if (found != 0 && found != DosError::FileNotFound) return found;
+    if (readOnlyVolume_) return DosError::AccessDenied;
+    aside = AsideFile{};
+    aside.path = path;
+    aside.replaces = found == 0;
+    aside.replaced = found == 0 ? entry.size : 0;
+    uint16_t error = DoCreateAside(path, aside.file);
+    if (error != DosError::InvalidFunction) return error;
+    aside.inPlace = true;
+    error = DoOpen(path, true, aside.file);
+    if (error == 0 && aside.replaces && capacity_) *capacity_ += aside.replaced;
+    return error;
+}
+
+uint16_t Volume::PutInPlace(AsideFile& aside) {
+    if (!aside.file) return DosError::InvalidHandle;
+    if (aside.inPlace) {
+        aside.file.reset();
+        return 0;
+    }
+    uint16_t error = DoPutInPlace(*aside.file, aside.path);
+    if (error) {
+        Discard(aside);
+        return error;
+    }
+    aside.file.reset();
+    if (aside.replaces && capacity_) *capacity_ += aside.replaced;
+    readOnlyFiles_.erase(aside.path);
+    return 0;
+}
+
+void Volume::Discard(AsideFile& aside) {
+    if (!aside.file) return;
+    if (capacity_) *capacity_ += aside.file->Size();
+    aside.file.reset();  // a file written aside goes with its handle
+    if (aside.inPlace) DoDelete(aside.path);
+}
+
+uint64_t Volume::CopyInto(VolumeFile& source, uint64_t from, VolumeFile& target, bool& full,
+                          uint16_t& error) {
+    full = false;
+    error = 0;
+    if (readOnlyVolume_) {
+        error = DosError::AccessDenied;
+        return 0;
+    }
+    const uint64_t size = source.Size();
+    if (from >= size) return 0;
+    uint64_t count = size - from;
+    if (capacity_ && count > *capacity_) {
+        count = *capacity_;
+        full = true;
+    }
+    uint64_t stored = count ? DoCopy(source, from, target, target.Size(), count, full, error) : 0;
+    if (capacity_) *capacity_ -= std::min(*capacity_, stored);
+    return stored;
+}
+
+uint16_t Volume::DoCreateAside(const std::string&, std::unique_ptr<VolumeFile>&) {
+    return DosError::InvalidFunction;
+}
+
+uint16_t Volume::DoPutInPlace(VolumeFile&, const std::string&) {
+    return DosError::InvalidFunction;
+}
+
+uint64_t Volume::DoCopy(VolumeFile& source, uint64_t from, VolumeFile& target, uint64_t at,
+                        uint64_t count, bool& full, uint16_t& error) {
+    std::vector<uint8_t> buffer(std::min<uint64_t>(count, 1u << 20));
+    uint64_t done = 0;
+    while (done < count) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), count - done));
+        size_t got = source.ReadAt(from + done, buffer.data(), want);
+        if (got == 0) break;
+        size_t put = target.WriteAt(at + done, buffer.data(), got, error);
+        done += put;
+        if (put < got) {
+            full = error == 0;
+            break;
+        }
+    }
+    return done;
 }
 
 uint64_t Volume::FreeBytes() {
@@ -242,6 +339,8 @@ class MemoryFile final : public VolumeFile {
         return 0;
     }
 
+    const std::shared_ptr<std::vector<uint8_t>>& Data() const { return data_; }
+
   private:
     std::shared_ptr<std::vector<uint8_t>> data_;
 };
@@ -340,6 +439,26 @@ std::optional<std::pair<uint64_t, uint64_t>> MemoryVolume::FileIdentity(const st
     Node* node = Lookup(path, error);
     if (!node || node->directory) return std::nullopt;
     return std::pair<uint64_t, uint64_t>{0, reinterpret_cast<uintptr_t>(node->data.get())};
+}
+
+// A file written aside: its bytes join the tree when it is put in place.
+uint16_t MemoryVolume::DoCreateAside(const std::string& path, std::unique_ptr<VolumeFile>& file) {
+    uint16_t error;
+    Node* parent = Lookup(ParentPath(path), error);
+    if (!parent || !parent->directory) return DosError::PathNotFound;
+    file = std::make_unique<MemoryFile>(std::make_shared<std::vector<uint8_t>>());
+    return 0;
+}
+
+uint16_t MemoryVolume::DoPutInPlace(VolumeFile& file, const std::string& path) {
+    uint16_t error;
+    Node* parent = Lookup(ParentPath(path), error);
+    if (!parent || !parent->directory) return DosError::PathNotFound;
+    auto& slot = parent->children[LastComponent(path)];
+    if (slot && slot->directory) return DosError::AccessDenied;
+    slot = std::make_unique<Node>();
+    slot->data = static_cast<MemoryFile&>(file).Data();
+    return 0;
 }
 
 uint64_t MemoryVolume::Used(const Node& node) const {

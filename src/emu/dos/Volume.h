@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+class HostNames;
+struct stat;
+
 struct VolumeEntry {
     std::string name;  // the DOS name, "VXRUN.EXE"
     bool directory = false;
@@ -32,6 +35,20 @@ class VolumeFile {
     virtual size_t WriteAt(uint64_t position, const uint8_t* buffer, size_t count,
                            uint16_t& error) = 0;
     virtual uint16_t Resize(uint64_t size) = 0;
+    // The host descriptor behind the bytes, for copies the kernel makes; -1
+    // when there is none.
+    virtual int Descriptor() const { return -1; }
+};
+
+// A file COPY writes aside and puts in place of its target only when it is
+// complete, so that a copy that fails or is killed never leaves half a file
+// under the target's name.
+struct AsideFile {
+    std::unique_ptr<VolumeFile> file;
+    std::string path;       // the target
+    bool inPlace = false;   // a store that cannot write aside made the target at once
+    uint64_t replaced = 0;  // the size of the file the target names now
+    bool replaces = false;
 };
 
 class Volume {
@@ -42,7 +59,8 @@ class Volume {
     // 0 and the entry, or 2 (no such name), 3 (a directory on the way is
     // missing), 5 (refused, for example a link that leads outside).
     uint16_t Find(const std::string& path, VolumeEntry& entry);
-    std::vector<VolumeEntry> List(const std::string& directory);
+    // The entries whose names match `pattern`, as DIR and COPY take them.
+    std::vector<VolumeEntry> List(const std::string& directory, const std::string& pattern = "*.*");
     uint16_t MakeDirectory(const std::string& path);
     uint16_t Delete(const std::string& path);
     // Creates the file or empties an existing one.
@@ -52,6 +70,17 @@ class Volume {
     size_t Write(VolumeFile& file, uint64_t position, const uint8_t* buffer, size_t count,
                  uint16_t& error);
     uint16_t Truncate(VolumeFile& file, uint64_t size);
+    // ---- What COPY uses. ----
+    uint16_t CreateAside(const std::string& path, AsideFile& aside);
+    // The target takes the new bytes, its old ones going in the same step.
+    uint16_t PutInPlace(AsideFile& aside);
+    void Discard(AsideFile& aside);
+    // Appends what `source` holds from `from` on to the end of `target` (a
+    // file of this volume) through the capacity limit, counted once;
+    // the bytes stored. `full` when not all of them fit, `error` (a DOS code)
+    // when the store failed otherwise.
+    uint64_t CopyInto(VolumeFile& source, uint64_t from, VolumeFile& target, bool& full,
+                      uint16_t& error);
     // Total and free bytes as the volume sees them (before any limit).
     virtual void Space(uint64_t& total, uint64_t& free) = 0;
     uint64_t FreeBytes();  // within the capacity limit
@@ -88,6 +117,10 @@ class Volume {
   protected:
     virtual uint16_t DoFind(const std::string& path, VolumeEntry& entry) = 0;
     virtual std::vector<VolumeEntry> DoList(const std::string& directory) = 0;
+    // By default the whole directory, sifted; a store can look only at the
+    // names that match.
+    virtual std::vector<VolumeEntry> DoListMatching(const std::string& directory,
+                                                    const std::string& pattern);
     virtual uint16_t DoMakeDirectory(const std::string& path) = 0;
     virtual uint16_t DoDelete(const std::string& path) = 0;
     virtual uint16_t DoOpen(const std::string& path, bool create,
@@ -99,6 +132,16 @@ class Volume {
         (void)path;
         return false;
     }
+
+    // Writing aside: a file no DOS name shows, which DoPutInPlace makes the
+    // file `path` names. A store that cannot answers InvalidFunction, and
+    // the target is then made at once under its name.
+    virtual uint16_t DoCreateAside(const std::string& path, std::unique_ptr<VolumeFile>& file);
+    virtual uint16_t DoPutInPlace(VolumeFile& file, const std::string& path);
+    // Copies `count` bytes of `source` from `from` to `target` at `at`; by
+    // default through a large buffer.
+    virtual uint64_t DoCopy(VolumeFile& source, uint64_t from, VolumeFile& target, uint64_t at,
+                            uint64_t count, bool& full, uint16_t& error);
 
     bool MarkedReadOnly(const std::string& path);
 
@@ -130,6 +173,8 @@ class MemoryVolume final : public Volume {
     uint16_t DoOpen(const std::string& path, bool create,
                     std::unique_ptr<VolumeFile>& file) override;
     std::optional<std::pair<uint64_t, uint64_t>> FileIdentity(const std::string& path) override;
+    uint16_t DoCreateAside(const std::string& path, std::unique_ptr<VolumeFile>& file) override;
+    uint16_t DoPutInPlace(VolumeFile& file, const std::string& path) override;
 
   private:
     struct Node {
@@ -145,34 +190,47 @@ class MemoryVolume final : public Volume {
 
 // A host directory as a drive. Every path is resolved component by
 // component, found case-insensitively among the host names that are valid
-// 8.3 names (other host names are invisible), and refused when, after its
-// links are followed, it would lie outside the directory.
+// 8.3 names (other host names are invisible), and opened by the kernel below
+// the directory's own descriptor, so that no link, and no link swapped in
+// while it runs, leads outside. Only regular files and directories are seen.
 class HostVolume final : public Volume {
   public:
     static std::shared_ptr<HostVolume> Create(std::filesystem::path root);
     explicit HostVolume(std::filesystem::path root);
+    ~HostVolume() override;
     void Space(uint64_t& total, uint64_t& free) override;
     std::filesystem::path HostDirectory() const override { return root_; }
+    // For tests: resolve by the walk that stands in for openat2 on kernels
+    // without it.
+    void WalkWithoutOpenat2() { walkOnly_ = true; }
+    // For tests: write copies aside under a hidden name, as on file systems
+    // without unnamed files.
+    void WriteAsideUnderNames() { namedAside_ = true; }
 
   protected:
     uint16_t DoFind(const std::string& path, VolumeEntry& entry) override;
     std::vector<VolumeEntry> DoList(const std::string& directory) override;
+    std::vector<VolumeEntry> DoListMatching(const std::string& directory,
+                                            const std::string& pattern) override;
     uint16_t DoMakeDirectory(const std::string& path) override;
     uint16_t DoDelete(const std::string& path) override;
     uint16_t DoOpen(const std::string& path, bool create,
                     std::unique_ptr<VolumeFile>& file) override;
-    bool StoredReadOnly(const std::string& path) override;
     std::optional<std::pair<uint64_t, uint64_t>> FileIdentity(const std::string& path) override;
+    uint16_t DoCreateAside(const std::string& path, std::unique_ptr<VolumeFile>& file) override;
+    uint16_t DoPutInPlace(VolumeFile& file, const std::string& path) override;
+    uint64_t DoCopy(VolumeFile& source, uint64_t from, VolumeFile& target, uint64_t at,
+                    uint64_t count, bool& full, uint16_t& error) override;
 
   private:
-    // The host path of `path`: 0 with `exists`, or 0 with !exists when only
-    // the last component is missing (then `host` is where it would be made).
-    // `named`, if given, gets the host entry itself, a link not followed.
-    uint16_t Resolve(const std::string& path, std::filesystem::path& host, bool& exists,
-                     std::filesystem::path* named = nullptr);
-    bool Inside(const std::filesystem::path& canonical) const;
-    // The host entry of `dir` whose name matches the DOS name, if any.
-    std::optional<std::filesystem::path> Match(const std::filesystem::path& dir,
-                                               const std::string& dosName);
+    struct Place;
+    uint16_t Resolve(const std::string& path, Place& place);
+    int OpenBelow(const std::string& relative, int flags);
+    uint16_t StatEntry(int directory, const std::string& name, const std::string& path,
+                       struct stat& st);
     std::filesystem::path root_;
+    int rootFd_ = -1;
+    bool walkOnly_ = false;
+    bool namedAside_ = false;
+    std::unique_ptr<HostNames> names_;
 };

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr size_t CopyChunk = 32768;
-
 // The files a source names, and how each is shown as it is copied.
 struct Sources {
     char drive = 0;
@@ -84,8 +82,8 @@ bool FindSources(DosKernel& dos, const std::string& typed, Sources& sources) {
         sources.listNames = true;
         sources.shownPrefix = typed;
     }
-    for (const auto& e : sources.volume->List(sources.directory))
-        if (!e.directory && MatchesPattern(e.name, pattern)) sources.names.push_back(e.name);
+    for (const auto& e : sources.volume->List(sources.directory, pattern))
+        if (!e.directory) sources.names.push_back(e.name);
     if (sources.names.empty()) Line(dos, notFound);
     return !sources.names.empty();
 }
@@ -111,77 +109,76 @@ bool FindTarget(DosKernel& dos, const std::string& typed, Target& target) {
     return true;
 }
 
-enum class Transfer { Done, DiskFull, ReadFailed };
-
-Transfer Pour(DosKernel& dos, uint16_t in, uint16_t out) {
-    std::vector<uint8_t> buffer(CopyChunk);
-    for (;;) {
-        DosResult r = dos.Read(in, buffer.data(), static_cast<uint16_t>(buffer.size()));
-        if (r.carry) return Transfer::ReadFailed;
-        if (r.ax == 0) return Transfer::Done;
-        DosResult w = dos.Write(out, buffer.data(), r.ax);
-        if (w.carry || w.ax < r.ax) return Transfer::DiskFull;
-        if (r.ax < buffer.size()) return Transfer::Done;
-    }
-}
-
 // What became of one file: not opened (or its target not made), copied
-// into `out`, or lost on the way, its target closed and removed.
+// into `out`, or lost on the way, `out` dropped.
 enum class Outcome { Skipped, Copied, Lost };
 
-// Copies `from` into the open handle `out`, or into `to` created first
-// when `out` is NoHandle.
-constexpr int NoHandle = -1;
-
-Outcome CopyOne(DosKernel& dos, const std::string& from, const std::string& to, int& out) {
-    DosResult in = dos.Open(from, 0);
-    if (in.carry) return Outcome::Skipped;
-    if (out == NoHandle) {
-        DosResult made = dos.Create(to, 0x20);
-        if (made.carry) {
-            dos.Close(in.ax);
-            Line(dos, "File creation error");
-            return Outcome::Skipped;
-        }
-        out = made.ax;
+// Copies `from` onto the end of `out`, which is made aside for `to` first
+// when it is not open yet. The target's name keeps its old file until the
+// new one is complete, whatever happens to the copy or to vt3.
+Outcome CopyOne(DosKernel& dos, Volume& sources, const std::string& from, Volume& targets,
+                const std::string& to, AsideFile& out) {
+    std::unique_ptr<VolumeFile> in;
+    if (sources.InjectedFailure(0x3D, from) || sources.Open(from, false, in))
+        return Outcome::Skipped;
+    if (!out.file && (targets.InjectedFailure(0x3C, to) || targets.CreateAside(to, out))) {
+        Line(dos, "File creation error");
+        return Outcome::Skipped;
     }
-    Transfer done = Pour(dos, in.ax, static_cast<uint16_t>(out));
-    dos.Close(in.ax);
-    if (done == Transfer::Done) return Outcome::Copied;
-    // A partial copy is not left behind.
-    dos.Close(static_cast<uint16_t>(out));
-    dos.Delete(to);
-    out = NoHandle;
-    Line(dos, done == Transfer::DiskFull ? "Insufficient disk space" : "Read error");
+    const bool readFailed = sources.InjectedFailure(0x3F, from).has_value();
+    bool full = false;
+    uint16_t error = 0;
+    if (!readFailed) {
+        if (targets.InjectedFailure(0x40, to) && in->Size() > 0)
+            full = true;
+        else
+            targets.CopyInto(*in, 0, *out.file, full, error);
+    }
+    if (!readFailed && !full && !error) return Outcome::Copied;
+    targets.Discard(out);
+    Line(dos, readFailed ? "Read error" : "Insufficient disk space");
     return Outcome::Lost;
 }
 
 // Copies every source file; the count of files copied (a join counts once).
 unsigned CopyAll(DosKernel& dos, const Sources& sources, const Target& target) {
     const bool joining = !target.name.empty() && !HasWildcards(target.name) && sources.listNames;
+    Volume& targets = *target.volume;
     unsigned count = 0;
-    int out = NoHandle;  // kept open from file to file while joining
-    for (const auto& name : sources.names) {
-        const std::string fromPath = JoinPath(sources.directory, name);
-        const std::string toPath = JoinPath(target.directory, TargetName(name, target));
+    AsideFile out;  // kept open from file to file while joining
+    for (size_t i = 0; i < sources.names.size(); ++i) {
+        const std::string& name = sources.names[i];
+        const std::string from = JoinPath(sources.directory, name);
+        const std::string to = JoinPath(target.directory, TargetName(name, target));
         if (sources.listNames) Line(dos, sources.shownPrefix + name);
-        if (sources.volume->SameFile(fromPath, *target.volume, toPath)) {
-            // Creating the target first would empty the very file being read.
-            Line(dos, "File cannot be copied onto itself");
-            break;
+        if (sources.volume->SameFile(from, targets, to)) {
+            if (!joining) {
+                Line(dos, "File cannot be copied onto itself");
+                break;
+            }
+            if (i > 0) {
+                // DOS empties the target before it comes to this source; the
+                // join is given up instead, and the target keeps its bytes.
+                Line(dos, "Content of destination lost before copy");
+                targets.Discard(out);
+                count = 0;
+                break;
+            }
+            // The target is the first source: the others are appended to it.
         }
-        const std::string from = std::string(1, sources.drive) + ":" + fromPath;
-        const std::string to = std::string(1, target.drive) + ":" + toPath;
-        if (CopyOne(dos, from, to, out) != Outcome::Copied) continue;
+        if (CopyOne(dos, *sources.volume, from, targets, to, out) != Outcome::Copied) continue;
         if (joining) {
             if (count == 0) count = 1;
-        } else {
-            dos.Close(static_cast<uint16_t>(out));
-            out = NoHandle;
+        } else if (targets.PutInPlace(out) == 0) {
             ++count;
+        } else {
+            Line(dos, "File creation error");
         }
     }
-    if (out != NoHandle) dos.Close(static_cast<uint16_t>(out));
+    if (out.file && targets.PutInPlace(out) != 0) {
+        Line(dos, "File creation error");
+        count = 0;
+    }
     return count;
 }
 
