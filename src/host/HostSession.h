@@ -4,11 +4,9 @@
 #pragma once
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "emu/Hooks.h"
 #include "host/DosEngine.h"
