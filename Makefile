@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test demo dos format format-check clean
+.PHONY: all build test demo dos install package format format-check clean
 
 all: build
 
@@ -17,6 +17,15 @@ test: build
 # The installer on a fresh copy of the demonstration disk, in this terminal.
 demo: build
 	$(BUILD)/src/host/vt3 --demo
+
+# bin/vt3, share/vt3 (the demonstration disk), the man page and the README
+# under PREFIX (default /usr/local); DESTDIR is honoured.
+install: build
+	cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
+
+# A Debian package of the same files, in $(BUILD).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 # VT3.COM and the helpers of the DOSBox tests, in $(BUILD)/src/realmode.
 dos: $(BUILD)/CMakeCache.txt

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#ifndef VT3_DEMO_DISK
-#define VT3_DEMO_DISK ""
+#ifndef VT3_INSTALLED_DEMO
+#define VT3_INSTALLED_DEMO "../share/vt3/demo"
 #endif
 
 namespace fs = std::filesystem;
@@ -15,13 +15,13 @@ namespace fs = std::filesystem;
 fs::path FindDemoDisk() {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const fs::path beside = self.parent_path() / "demo";
-        if (fs::exists(beside / "VX3.SCR")) return beside;
-    }
-    const fs::path built = VT3_DEMO_DISK;
-    if (!built.empty() && fs::exists(built / "VX3.SCR")) return built;
-    throw std::runtime_error("the demonstration disk is not built (run make demo)");
+    if (ec) throw std::runtime_error("cannot find the demonstration disk: " + ec.message());
+    const fs::path dir = self.parent_path();
+    const fs::path built = dir / "demo", installed = (dir / VT3_INSTALLED_DEMO).lexically_normal();
+    for (const fs::path& disk : {built, installed})
+        if (fs::exists(disk / "VX3.SCR", ec)) return fs::canonical(disk);
+    throw std::runtime_error("the demonstration disk is neither in " + built.string() + " nor in " +
+                             installed.string());
 }
 
 DemoWorkspace MakeDemoWorkspace(const fs::path& disk) {
