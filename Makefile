@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test demo demo-image dos format format-check clean
+.PHONY: all build test demo demo-image dos install package format format-check clean
 
 all: build
 
@@ -21,6 +21,15 @@ demo: build
 # The same, with drive A the demonstration diskette image VT3DEMO.IMG.
 demo-image: build
 	$(BUILD)/src/host/vt3 --demo --drive A=$(BUILD)/src/host/VT3DEMO.IMG
+
+# bin/vt3, share/vt3 (the demonstration disk), the man page and the README
+# under PREFIX (default /usr/local); DESTDIR is honoured.
+install: build
+	cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
+
+# A Debian package of the same files, in $(BUILD).
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 # VT3.COM and the helpers of the DOSBox tests, in $(BUILD)/src/realmode.
 dos: $(BUILD)/CMakeCache.txt

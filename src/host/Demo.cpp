@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
-#ifndef VT3_DEMO_DISK
-#define VT3_DEMO_DISK ""
+#ifndef VT3_INSTALLED_DEMO
+#define VT3_INSTALLED_DEMO "../share/vt3/demo"
 #endif
 
 #ifndef VT3_DEMO_IMAGE
@@ -19,20 +19,25 @@ namespace fs = std::filesystem;
 fs::path FindDemoDisk() {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const fs::path beside = self.parent_path() / "demo";
-        if (fs::exists(beside / "VX3.SCR")) return beside;
-    }
-    const fs::path built = VT3_DEMO_DISK;
-    if (!built.empty() && fs::exists(built / "VX3.SCR")) return built;
-    throw std::runtime_error("the demonstration disk is not built (run make demo)");
+    if (ec) throw std::runtime_error("cannot find the demonstration disk: " + ec.message());
+    const fs::path dir = self.parent_path();
+    const fs::path built = dir / "demo", installed = (dir / VT3_INSTALLED_DEMO).lexically_normal();
+    for (const fs::path& disk : {built, installed})
+        if (fs::exists(disk / "VX3.SCR", ec)) return fs::canonical(disk);
+    throw std::runtime_error("the demonstration disk is neither in " + built.string() + " nor in " +
+                             installed.string());
 }
 
 fs::path FindDemoImage() {
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec && fs::is_regular_file(self.parent_path() / "VT3DEMO.IMG"))
-        return self.parent_path() / "VT3DEMO.IMG";
+    if (!ec) {
+        const fs::path dir = self.parent_path();
+        const fs::path installed =
+            (dir / VT3_INSTALLED_DEMO).lexically_normal().parent_path() / "VT3DEMO.IMG";
+        for (const fs::path& image : {dir / "VT3DEMO.IMG", installed})
+            if (fs::is_regular_file(image, ec)) return image;
+    }
     const fs::path built = VT3_DEMO_IMAGE;
     if (!built.empty() && fs::is_regular_file(built)) return built;
     throw std::runtime_error("the demonstration diskette image is not built (run make)");

@@ -9,8 +9,8 @@ struct DemoWorkspace {
     std::filesystem::path root, driveA, driveC;
 };
 
-// The built demonstration disk: next to the executable, or where the build
-// put it.
+// The demonstration disk, found from where the executable is: "demo" beside
+// it in the build tree, ../share/vt3/demo once installed.
 std::filesystem::path FindDemoDisk();
 // The demonstration disk as a 1.44 MB diskette image, VT3DEMO.IMG, found
 // the same way.

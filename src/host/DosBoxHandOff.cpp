@@ -5,6 +5,9 @@
 
 #include "host/DosRunner.h"
 
+#ifndef VT3_INSTALLED_DATA
+#define VT3_INSTALLED_DATA "../share/vt3"
+#endif
 #ifndef VT3_SCREEN_HELPER
 #define VT3_SCREEN_HELPER ""
 #endif
@@ -96,6 +99,10 @@ std::string FindScreenHelper() {
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec && std::filesystem::exists(self.parent_path() / HandOffScreenHelper))
         return (self.parent_path() / HandOffScreenHelper).string();
+    // Installed: beside the demonstration disk, under share/vt3.
+    const std::filesystem::path installed =
+        (self.parent_path() / VT3_INSTALLED_DATA / HandOffScreenHelper).lexically_normal();
+    if (!ec && std::filesystem::exists(installed)) return installed.string();
     const std::string built = VT3_SCREEN_HELPER;
     if (!built.empty() && std::filesystem::exists(built)) return built;
     return "";

@@ -12,6 +12,7 @@ struct HostKeyBinding {
 constexpr HostKeyBinding Bindings[] = {
     {'q', HostCommand::Quit, "Ctrl+] q", "end vt3 at once (exit status 4)"},
     {'z', HostCommand::Suspend, "Ctrl+] z", "suspend vt3; fg brings it back"},
+    {'s', HostCommand::Screenshot, "Ctrl+] s", "save the screen: vt3-screen-NNN.png, .txt, .bin"},
     {char(HostKeyPrefix), HostCommand::TypePrefix, "Ctrl+] Ctrl+]", "type Ctrl+] on the PC"},
 };
 

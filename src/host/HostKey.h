@@ -14,6 +14,7 @@ enum class HostCommand {
     TypePrefix,  // the program gets one Ctrl+]
     Quit,        // vt3 ends at once, the terminal given back
     Suspend,     // vt3 stops as by SIGTSTP; fg brings it back
+    Screenshot,  // the screen as it is into vt3-screen-NNN.png, .txt and .bin
 };
 
 // What the key after the prefix asks for (`key` the byte typed, with or

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "host/DosBoxHandOff.h"
 #include "host/DosRunner.h"
 #include "host/ScreenView.h"
+#include "host/Screenshot.h"
 
 namespace {
 
@@ -94,6 +96,19 @@ void HostSession::Snapshot(const std::string& what) {
     if (snapshots_ && pc_) snapshots_->Take(ReadScreen(*pc_), what);
 }
 
+void HostSession::TakeScreenshot() {
+    if (!pc_) return;
+    try {
+        const std::filesystem::path dir =
+            snapshots_ ? snapshots_->Directory() : std::filesystem::current_path();
+        const std::filesystem::path base = ::TakeScreenshot(ReadScreen(*pc_), dir);
+        summary_.Add("The screen was saved as " + std::filesystem::absolute(base).string() +
+                     ".png, .txt and .bin");
+    } catch (const std::exception& e) {
+        summary_.Add(std::string("The screen was not saved: ") + e.what());
+    }
+}
+
 void HostSession::CatchUpTime(bool drawFirst) {
     if (!terminal_ || owedSteps_ < StepsPerMs) return;
     if (drawFirst) Show();
@@ -121,6 +136,9 @@ void HostSession::Obey(HostCommand command) {
             throw RunStop{RunOutcome{RunOutcome::How::HostQuit, 0}};
         case HostCommand::Suspend:
             terminal_->Suspend();
+            break;
+        case HostCommand::Screenshot:
+            TakeScreenshot();
             break;
         case HostCommand::TypePrefix:
             break;  // a key, handed over with the others
@@ -181,6 +199,7 @@ void HostSession::RunEnded() {
     CatchUpTime(true);
     Show();
     Snapshot("end");
+    if (snapshots_) snapshots_->WritePage();
 }
 
 bool HostSession::RunDosProgram(const DosProgramRequest& request) {

@@ -43,6 +43,9 @@ class HostSession final : public PcHooks {
     bool RunDosProgram(const DosProgramRequest& request) override;
     std::string NoDosRunnerText() const override;
 
+    // The screenshot key: the screen as it is now into the --screens
+    // directory, or the current one; the summary says where, or why not.
+    void TakeScreenshot();
     const std::optional<GamePlace>& InstalledGame() const { return installed_; }
 
   private:

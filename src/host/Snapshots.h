@@ -1,24 +1,40 @@
 // Numbered screen snapshots for --screens: NNN.txt (the glyphs), NNN.bin (the
-// 4000 bytes of video memory) and one line per snapshot in index.txt.
+// 4000 bytes of video memory), NNN.png (the picture), one line per event in
+// index.txt, and index.html, the storyboard page made from the same events.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "host/ScreenView.h"
+#include "host/StoryboardPage.h"
 
 class SnapshotWriter {
   public:
     // Creates the directory if needed and starts a new index.
     explicit SnapshotWriter(std::filesystem::path dir);
+    // Writes the page if the last events are not on it yet; errors are lost here.
+    ~SnapshotWriter();
 
     // `what` is the rest of the index line: "key 0D", "command COPY A:*.EXE",
     // "tone 500 200", "bell", "end".
     void Take(const ScreenView& view, const std::string& what);
+    // (Re)writes index.html with every event so far.
+    void WritePage();
+
+    const std::filesystem::path& Directory() const { return dir_; }
 
   private:
+    // Every index line goes through here, so index.txt and the page agree.
+    void Record(const std::string& number, const std::string& what);
+
     std::filesystem::path dir_;
     std::ofstream index_;
     int next_ = 1;
+    std::vector<SnapshotEvent> events_;
+    std::map<std::string, ScreenCells> screens_;
+    bool pageBehind_ = false;
 };

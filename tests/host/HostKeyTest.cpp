@@ -10,11 +10,18 @@ TEST(HostKey, SecondKeysWithAndWithoutCtrlOrShift) {
         uint8_t key;
         std::optional<HostCommand> command;
     } cases[] = {
-        {'q', HostCommand::Quit},     {'Q', HostCommand::Quit},
-        {0x11, HostCommand::Quit},    {'z', HostCommand::Suspend},
-        {0x1A, HostCommand::Suspend}, {HostKeyPrefix, HostCommand::TypePrefix},
-        {'x', std::nullopt},          {0x1B, std::nullopt},
-        {']', std::nullopt},          {0x00, std::nullopt},
+        {'q', HostCommand::Quit},
+        {'Q', HostCommand::Quit},
+        {0x11, HostCommand::Quit},
+        {'z', HostCommand::Suspend},
+        {0x1A, HostCommand::Suspend},
+        {HostKeyPrefix, HostCommand::TypePrefix},
+        {'s', HostCommand::Screenshot},
+        {0x13, HostCommand::Screenshot},
+        {'x', std::nullopt},
+        {0x1B, std::nullopt},
+        {']', std::nullopt},
+        {0x00, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(HostCommandFor(c.key), c.command) << int(c.key);
     const std::string help = HostKeyHelp("  ");

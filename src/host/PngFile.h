@@ -1,0 +1,23 @@
+// PNG files (libpng): the screen pictures written with the 16 colours as
+// their palette, and any PNG read back as RGB.
+#pragma once
+
+#include <stdint.h>
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "host/ScreenImage.h"
+
+// Throws std::runtime_error naming the file when it cannot be written.
+void WritePng(const std::filesystem::path& path, const ScreenImage& image);
+
+struct RgbImage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;  // rows top to bottom, 3 bytes a pixel
+    Rgb At(int x, int y) const;
+};
+
+// nullopt when the file is not a PNG that libpng can read.
+std::optional<RgbImage> ReadPng(const std::filesystem::path& path);

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "emu/EmulatedPc.h"
+#include "emu/dos/Volume.h"
+#include "host/HostSession.h"
+#include "host/PcFont.h"
+#include "host/PngFile.h"
+#include "host/ScreenImage.h"
+#include "host/Screenshot.h"
+#include "host/Snapshots.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "vt3-picture-test-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+ScreenView Blank() {
+    ScreenView view;
+    for (int i = 0; i < ScreenBytes; i += 2) {
+        view.cells[i] = 0x20;
+        view.cells[i + 1] = 0x07;
+    }
+    return view;
+}
+
+void Put(ScreenView& view, int row, int column, uint8_t code, uint8_t attribute) {
+    view.cells[(row * ScreenColumns + column) * 2] = code;
+    view.cells[(row * ScreenColumns + column) * 2 + 1] = attribute;
+}
+
+// The first glyph row of `code` whose pixel `x` (0..7) is set.
+int RowWithPixel(uint8_t code, int x) {
+    for (int y = 0; y < CellHeight; ++y)
+        if (PcFontRows[code][y] & (0x80 >> x)) return y;
+    return -1;
+}
+
+constexpr Rgb Black{0, 0, 0}, LightGrey{0xAA, 0xAA, 0xAA}, Yellow{0xFF, 0xFF, 0x55},
+    Brown{0xAA, 0x55, 0x00}, Red{0xAA, 0x00, 0x00}, LightBlue{0x55, 0x55, 0xFF};
+
+TEST(ScreenPicture, CellsHaveTheirTextPaletteColoursInNineBySixteenPixels) {
+    ScreenView view = Blank();
+    Put(view, 0, 0, 0xDB, 0x1E);    // full block, yellow on blue
+    Put(view, 0, 1, 0x20, 0x60);    // blank on brown
+    Put(view, 0, 2, 0xC4, 0x07);    // horizontal line: the ninth column joins it
+    Put(view, 0, 3, 0x41, 0x07);    // a letter: its ninth column stays blank
+    Put(view, 24, 79, 0xDB, 0xC9);  // blinking: shown steady, the background not bright
+    Put(view, 24, 78, 0x20, 0xC9);
+
+    TempDir dir;
+    const fs::path png = dir.path / "screen.png";
+    WritePng(png, RenderScreen(view.cells.data()));
+    const auto image = ReadPng(png);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, 720);
+    EXPECT_EQ(image->height, 400);
+
+    const int line = RowWithPixel(0xC4, 7);
+    ASSERT_GE(line, 0);
+    const struct {
+        int x, y;
+        Rgb colour;
+        const char* what;
+    } pixels[] = {
+        {4, 8, Yellow, "block"},
+        {8, 15, Yellow, "block's ninth column"},
+        {9, 0, Brown, "brown is AA5500h"},
+        {17, 15, Brown, "brown, last pixel"},
+        {2 * 9 + 8, line, LightGrey, "line's ninth column"},
+        {2 * 9 + 8, line + 1 < 16 ? line + 1 : line - 1, Black, "beside the line"},
+        {79 * 9 + 4, 24 * 16 + 8, LightBlue, "blinking block"},
+        {78 * 9 + 4, 24 * 16 + 8, Red, "blinking cell's background"},
+    };
+    for (const auto& p : pixels) EXPECT_EQ(image->At(p.x, p.y), p.colour) << p.what;
+    for (int y = 0; y < CellHeight; ++y) EXPECT_EQ(image->At(3 * 9 + 8, y), Black) << y;
+    // The letter is drawn from the font: some of its pixels are lit.
+    int lit = 0;
+    for (int y = 0; y < CellHeight; ++y)
+        for (int x = 0; x < 8; ++x) lit += image->At(3 * 9 + x, y) == LightGrey;
+    EXPECT_GT(lit, 10);
+}
+
+TEST(ScreenPicture, SnapshotsWriteThePictureAndAPageOfEveryEvent) {
+    TempDir dir;
+    ScreenView view = Blank();
+    const std::string question = "Is this correct? (Y/N) <&>";
+    for (size_t i = 0; i < question.size(); ++i)
+        Put(view, 3, static_cast<int>(i), static_cast<uint8_t>(question[i]), 0x1E);
+    {
+        SnapshotWriter writer(dir.path);
+        writer.Take(view, "key 59");
+        writer.Take(view, "command COPY A:*.EXE C:\\VT3");
+        writer.Take(view, "end");
+    }  // the page is written when the writer goes
+
+    for (const char* name : {"001", "002", "003"}) {
+        const auto image = ReadPng(dir.path / (std::string(name) + ".png"));
+        ASSERT_TRUE(image) << name;
+        EXPECT_EQ(image->width * image->height, 720 * 400);
+        EXPECT_EQ(Read(dir.path / (std::string(name) + ".bin")).size(),
+                  static_cast<size_t>(ScreenBytes));
+    }
+    const std::string page = Read(dir.path / "index.html");
+    for (const char* part :
+         {"<span class=\"f14 b1\">Is this correct? (Y/N) &lt;&amp;&gt;</span>",
+          "key \u201CY\u201D (59) taken", "command handed over: COPY A:*.EXE C:\\VT3",
+          "the end of the run", "id=\"s003\"", ".f6 { color: #AA5500; }"})
+        EXPECT_NE(page.find(part), std::string::npos) << part;
+    EXPECT_EQ(page.find("http"), std::string::npos) << "the page needs no network";
+}
+
+TEST(ScreenPicture, ScreenshotsTakeTheNextFreeName) {
+    TempDir dir;
+    ScreenView view = Blank();
+    Put(view, 0, 0, 'A', 0x4F);
+    std::ofstream(dir.path / "vt3-screen-001.txt") << "an earlier one";
+    const fs::path base = TakeScreenshot(view, dir.path);
+    EXPECT_EQ(base, dir.path / "vt3-screen-002");
+    EXPECT_EQ(Read(dir.path / "vt3-screen-001.txt"), "an earlier one");
+    EXPECT_EQ(Read(dir.path / "vt3-screen-002.bin"),
+              std::string(reinterpret_cast<const char*>(view.cells.data()), ScreenBytes));
+    EXPECT_EQ(Read(dir.path / "vt3-screen-002.txt").substr(0, 2), "A ");
+    EXPECT_TRUE(ReadPng(dir.path / "vt3-screen-002.png"));
+    EXPECT_EQ(TakeScreenshot(view, dir.path), dir.path / "vt3-screen-003");
+}
+
+TEST(ScreenPicture, TheScreenshotKeyWritesIntoTheScreensDirectoryOrTheCurrentOne) {
+    TempDir dir;
+    fs::create_directory(dir.path / "hd");
+    fs::create_directory(dir.path / "here");
+    const fs::path shots = dir.path / "shots";
+    EndSummary summary;
+    HostSession withScreens(nullptr, shots.string(), DosEngine{}, 0, summary);
+    HostSession without(nullptr, std::nullopt, DosEngine{}, 0, summary);
+    PcConfig config;
+    config.drives['C'] = HostVolume::Create(dir.path / "hd");
+    EmulatedPc pc(std::move(config));
+    pc.memory().SetByte(0xB800, 0, 'Q');
+    withScreens.Attach(pc);
+    without.Attach(pc);
+
+    withScreens.TakeScreenshot();
+    EXPECT_EQ(Read(shots / "vt3-screen-001.bin").substr(0, 1), "Q");
+    ASSERT_EQ(summary.Lines().size(), 1u);
+    EXPECT_EQ(summary.Lines()[0], "The screen was saved as " + (shots / "vt3-screen-001").string() +
+                                      ".png, .txt and .bin");
+
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path / "here");
+    without.TakeScreenshot();
+    fs::current_path(before);
+    EXPECT_TRUE(ReadPng(dir.path / "here" / "vt3-screen-001.png"));
+
+    // A screenshot that cannot be written is noted; the run goes on.
+    fs::remove_all(shots);
+    withScreens.TakeScreenshot();
+    ASSERT_EQ(summary.Lines().size(), 3u);
+    EXPECT_EQ(summary.Lines()[2].rfind("The screen was not saved: cannot write ", 0), 0u)
+        << summary.Lines()[2];
+}
+
+TEST(ScreenPicture, EventsAreDescribedForPeople) {
+    const struct {
+        const char* what;
+        const char* shown;
+    } cases[] = {
+        {"key 0D", "key Enter (0D) taken"},
+        {"key 1B", "key Esc (1B) taken"},
+        {"key 03", "key Ctrl+C (03) taken"},
+        {"key 003B", "key an extended key, scan code 3Bh (003B) taken"},
+        {"command VXRUN", "command handed over: VXRUN"},
+        {"end", "the end of the run"},
+        {"tone 500 200", "tone of 500 Hz for 200 delay units"},
+        {"bell", "the bell rang"},
+        {"tone 500", "tone 500"},
+        {"something new", "something new"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DescribeEvent(c.what), c.shown) << c.what;
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#!/bin/sh
+# The Debian package CPack makes: its files (program, demonstration disk, man
+# page, README) and its relations (ncurses and libpng, DOSBox suggested).
+# Usage: debian_package.sh CPACK BUILD_DIR
+set -u
+CPACK=$1
+BUILD=$2
+command -v dpkg-deb > /dev/null 2>&1 || { echo "dpkg-deb not installed"; exit 77; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+(cd "$work" && "$CPACK" --config "$BUILD/CPackConfig.cmake" -G DEB -B "$work/out") > "$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }
+deb=$(ls "$work"/out/*.deb 2> /dev/null | head -n 1)
+[ -n "$deb" ] || { cat "$work/cpack.log"; echo "FAIL: no .deb made"; exit 1; }
+echo "$(basename "$deb"):"
+dpkg -c "$deb" | tee "$work/contents"
+for f in ./usr/bin/vt3 ./usr/share/vt3/demo/VX3.SCR ./usr/share/vt3/demo/VXRUN.COM \
+    ./usr/share/doc/vt3/README.md; do
+    grep -q " $f\$" "$work/contents" || fail "the package lacks $f"
+done
+if command -v help2man > /dev/null 2>&1; then
+    grep -q ' ./usr/share/man/man1/vt3.1' "$work/contents" || fail "the package lacks the man page"
+fi
+depends=$(dpkg-deb -f "$deb" Depends)
+suggests=$(dpkg-deb -f "$deb" Suggests)
+echo "Depends: $depends"
+echo "Suggests: $suggests"
+case $depends in *libncurses*) ;; *) fail "no ncurses dependency" ;; esac
+case $depends in *libpng*) ;; *) fail "no libpng dependency" ;; esac
+case $suggests in *dosbox*) ;; *) fail "DOSBox is not suggested" ;; esac
+exit $((failures > 0))

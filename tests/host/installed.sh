@@ -1,0 +1,62 @@
+#!/bin/sh
+# vt3 installed with cmake --install into a temporary prefix, and that tree
+# moved elsewhere: the installed program finds its demonstration disk from
+# where it is (nothing leads back to the build tree), runs the demonstration
+# installation to its end, and its man page lists every option of --help.
+# Usage: installed.sh CMAKE BUILD_DIR HAVE_MAN_PAGE BUILT_DEMO_DISK
+set -u
+CMAKE=$1
+BUILD=$2
+HAVE_MAN=$3
+BUILT_DEMO=$4
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+"$CMAKE" --install "$BUILD" --prefix "$work/first" > "$work/install.log" ||
+    { cat "$work/install.log"; echo "FAIL: cmake --install"; exit 1; }
+mv "$work/first" "$work/moved"
+root=$work/moved
+for f in bin/vt3 share/vt3/demo/VX3.SCR share/vt3/demo/VXRUN.COM share/doc/vt3/README.md; do
+    [ -e "$root/$f" ] || fail "not installed: $f"
+done
+if [ -e "$BUILD/src/realmode/SCREEN.COM" ] && [ ! -e "$root/share/vt3/SCREEN.COM" ]; then
+    fail "not installed: share/vt3/SCREEN.COM"
+fi
+grep -qF "$BUILT_DEMO" "$root/bin/vt3" && fail "the installed vt3 names the build tree's demonstration disk"
+
+mkdir "$work/tmp"
+TMPDIR=$work/tmp "$root/bin/vt3" --demo --headless --keys 'xYYC<Enter>' --screens "$work/shots" \
+    > "$work/out" 2> "$work/err"
+status=$?
+[ $status -eq 0 ] || fail "the installed vt3 --demo ended with $status: $(cat "$work/err")"
+tail -n 1 "$work/shots/index.txt" 2>/dev/null | grep -q ' end$' || fail "the run has no end snapshot"
+grep -q 'command COPY A:\*.SCR' "$work/shots/index.txt" 2>/dev/null || fail "the installer did not copy"
+driveC=$(sed -n 's/^\(vt3: \)\{0,1\}The demonstration.s drive C is //p' "$work/out" "$work/err")
+[ -n "$driveC" ] && [ -e "$driveC/VT3/VX3.SCR" ] || fail "no installation on drive C (\"$driveC\")"
+[ -e "$driveC/VT3.BAT" ] || fail "no VT3.BAT on drive C"
+
+if [ "$HAVE_MAN" = 1 ]; then
+    page=$root/share/man/man1/vt3.1
+    if [ ! -s "$page" ]; then
+        fail "no man page installed"
+    elif ! command -v man > /dev/null 2>&1; then
+        echo "man not installed: the man page's options are not compared"
+    else
+        LANG=C MANWIDTH=200 man -l "$page" 2> "$work/man.err" | col -b > "$work/man.txt"
+        [ -s "$work/man.txt" ] || fail "man -l shows nothing: $(cat "$work/man.err")"
+        "$root/bin/vt3" --help | grep '^ *-' | grep -o -- '--[a-z][a-z-]*' | sort -u > "$work/options"
+        [ "$(wc -l < "$work/options")" -ge 10 ] || fail "--help lists only $(wc -l < "$work/options") options"
+        while read -r option; do
+            grep -qE -- "(^|[^a-z-])$option([^a-z-]|\$)" "$work/man.txt" || fail "the man page lacks $option"
+        done < "$work/options"
+    fi
+else
+    echo "help2man was not found at configure time: no man page to check"
+fi
+exit $((failures > 0))
