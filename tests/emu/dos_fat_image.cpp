@@ -367,3 +367,28 @@ TEST_F(FatImageFixture, CopyOntoAWritableImageKeepsTheOldFileUntilTheNewOneIsCom
 }
 
 }  // namespace
+
+namespace {
+
+// A bootable diskette's hidden and system files stay out of DOS's searches,
+// so COPY *.* leaves them; opened by name they read as any file.
+TEST_F(FatImageFixture, HiddenAndSystemFilesAreNotCopiedByWildcards) {
+    const fs::path path = Make("boot.img", 720,
+                               {{"IO.SYS", Pattern(900, 1)},
+                                {"SECRET.DAT", Pattern(90, 2)},
+                                {"GAME.EXE", Pattern(50, 3)}});
+    ASSERT_EQ(images::RunTool({"mattrib", "-i", path.string(), "+s", "+h", "::IO.SYS"}), 0);
+    ASSERT_EQ(images::RunTool({"mattrib", "-i", path.string(), "+h", "::SECRET.DAT"}), 0);
+    auto pc = Pc(Open(path, false));
+    Shell(*pc, "COPY A:*.* C:\\");
+    auto c = pc->dos().VolumeOf('C');
+    EXPECT_TRUE(c->Exists("\\GAME.EXE"));
+    EXPECT_FALSE(c->Exists("\\IO.SYS"));
+    EXPECT_FALSE(c->Exists("\\SECRET.DAT"));
+    const DosResult h = pc->DosOpen("A:\\SECRET.DAT", 0);
+    ASSERT_FALSE(h.carry);
+    uint8_t bytes[200];
+    EXPECT_EQ(pc->DosRead(h.ax, bytes, sizeof bytes).ax, 90);
+}
+
+}  // namespace

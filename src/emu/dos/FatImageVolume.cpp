@@ -67,7 +67,8 @@ std::vector<VolumeEntry> FatImageVolume::DoList(const std::string& directory) {
         const FatDirectoryEntry e = d.Slot(s);
         if (e.EndOfDirectory()) break;
         const auto name = e.Name();
-        if (!name) continue;
+        // DOS's searches pass over hidden and system files, as COPY does.
+        if (!name || (e.Attributes() & (FatAttribute::Hidden | FatAttribute::System))) continue;
         entries.push_back({*name, e.IsDirectory(),
                            !e.IsDirectory() && (e.Attributes() & FatAttribute::ReadOnly),
                            e.IsDirectory() ? 0 : e.FileSize()});
