@@ -227,7 +227,7 @@ FreeSpace DosKernel::GetFreeSpace(uint8_t drive) {
     if (overridden != overrides.end()) return overridden->second;
     auto volume = VolumeOf(letter);
     if (auto own = volume->OwnGeometry()) {
-        const uint64_t clusterBytes = uint64_t(own->ax) * own->cx;
+        const uint64_t clusterBytes = static_cast<uint64_t>(own->ax) * own->cx;
         own->bx =
             static_cast<uint16_t>(std::min<uint64_t>(own->bx, volume->FreeBytes() / clusterBytes));
         return *own;

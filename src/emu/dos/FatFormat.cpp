@@ -38,7 +38,7 @@ bool FormatDisketteImage(const std::filesystem::path& file, int kilobytes, const
         why = "no standard diskette holds " + std::to_string(kilobytes) + " KB";
         return false;
     }
-    std::vector<uint8_t> disk(size_t(f->totalSectors) * 512);
+    std::vector<uint8_t> disk(static_cast<size_t>(f->totalSectors) * 512);
     const uint8_t jump[] = {0xEB, 0x3C, 0x90};
     std::copy(std::begin(jump), std::end(jump), disk.begin());
     const std::string maker = "VT3     ";
@@ -66,7 +66,7 @@ bool FormatDisketteImage(const std::filesystem::path& file, int kilobytes, const
     disk[510] = 0x55;
     disk[511] = 0xAA;
     for (int copy = 0; copy < 2; ++copy) {
-        const size_t at = 512 * (1 + size_t(copy) * f->sectorsPerFat);
+        const size_t at = 512 * (1 + static_cast<size_t>(copy) * f->sectorsPerFat);
         disk[at] = f->media;
         disk[at + 1] = 0xFF;
         disk[at + 2] = 0xFF;
@@ -79,7 +79,7 @@ bool FormatDisketteImage(const std::filesystem::path& file, int kilobytes, const
     DosStampNow(time, date);
     labelEntry.SetStamp(time, date);
     std::copy(std::begin(labelEntry.raw), std::end(labelEntry.raw),
-              disk.begin() + 512 * (1 + 2 * size_t(f->sectorsPerFat)));
+              disk.begin() + 512 * (1 + 2 * static_cast<size_t>(f->sectorsPerFat)));
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(disk.data()),
               static_cast<std::streamsize>(disk.size()));

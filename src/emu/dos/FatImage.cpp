@@ -142,7 +142,7 @@ uint16_t FatImage::ReadDirectory(uint32_t cluster, Directory& directory) {
         static_cast<uint32_t>(MaxDirectorySlots * FatDirectoryEntry::Size / clusterBytes);
     if (uint16_t e = table_.Chain(cluster, directory.clusters, std::max<uint32_t>(limit, 1)))
         return e;
-    directory.bytes.resize(directory.clusters.size() * size_t(clusterBytes));
+    directory.bytes.resize(directory.clusters.size() * static_cast<size_t>(clusterBytes));
     for (size_t i = 0; i < directory.clusters.size(); ++i)
         if (uint16_t e = ReadBytes(layout_.ClusterOffset(directory.clusters[i]),
                                    directory.bytes.data() + i * clusterBytes, clusterBytes))

@@ -147,13 +147,13 @@ size_t FatImageFile::WriteAt(uint64_t position, const uint8_t* buffer, size_t co
     std::vector<uint32_t> clusters;
     if (entry.FirstCluster())
         if ((error = image_->Table().Chain(entry.FirstCluster(), clusters))) return 0;
-    if (uint64_t(clusters.size()) * clusterBytes < size) {
+    if (static_cast<uint64_t>(clusters.size()) * clusterBytes < size) {
         error = DosError::GeneralFailure;  // a size past the end of the chain
         return 0;
     }
     const uint64_t end = position + count;
     error = Grow(entry, clusters, static_cast<size_t>((end + clusterBytes - 1) / clusterBytes));
-    const uint64_t covered = uint64_t(clusters.size()) * clusterBytes;
+    const uint64_t covered = static_cast<uint64_t>(clusters.size()) * clusterBytes;
     // A write past the end fills the gap with zeros, not with what the
     // clusters held before.
     if (!error && position > size)
@@ -188,14 +188,16 @@ uint16_t FatImageFile::Resize(uint64_t size) {
     std::vector<uint32_t> clusters;
     if (entry.FirstCluster())
         if (uint16_t e = image_->Table().Chain(entry.FirstCluster(), clusters)) return e;
-    if (uint64_t(clusters.size()) * clusterBytes < old) return DosError::GeneralFailure;
+    if (static_cast<uint64_t>(clusters.size()) * clusterBytes < old)
+        return DosError::GeneralFailure;
     const size_t keep = static_cast<size_t>((size + clusterBytes - 1) / clusterBytes);
     if (size < old) {
         Trim(entry, clusters, keep);
         entry.SetFileSize(static_cast<uint32_t>(size));
     } else if (size > old) {
         if (uint16_t e = Grow(entry, clusters, keep)) return e;
-        const uint64_t reached = std::min<uint64_t>(size, uint64_t(clusters.size()) * clusterBytes);
+        const uint64_t reached =
+            std::min<uint64_t>(size, static_cast<uint64_t>(clusters.size()) * clusterBytes);
         if (uint16_t e = Store(clusters, old, nullptr, static_cast<size_t>(reached - old)))
             return e;
         entry.SetFileSize(static_cast<uint32_t>(reached));

@@ -31,8 +31,8 @@ FatImageVolume::FatImageVolume(std::shared_ptr<FatImage> image) : image_(std::mo
 
 void FatImageVolume::Space(uint64_t& total, uint64_t& free) {
     const FatLayout& l = image_->Layout();
-    total = uint64_t(l.clusterCount) * l.ClusterBytes();
-    free = uint64_t(image_->Table().FreeCount()) * l.ClusterBytes();
+    total = static_cast<uint64_t>(l.clusterCount) * l.ClusterBytes();
+    free = static_cast<uint64_t>(image_->Table().FreeCount()) * l.ClusterBytes();
 }
 
 std::optional<FreeSpace> FatImageVolume::OwnGeometry() {

@@ -95,7 +95,8 @@ std::optional<FatLayout> ReadFatLayout(const ImageReader& read, uint64_t imageBy
         const uint8_t* entry = mbr + 446 + 16 * i;
         const uint8_t type = entry[4];
         if (type != 0x01 && type != 0x04 && type != 0x06 && type != 0x0E) continue;
-        auto layout = ParameterBlock(read, imageBytes, uint64_t(Long(entry + 8)) * 512, why);
+        auto layout =
+            ParameterBlock(read, imageBytes, static_cast<uint64_t>(Long(entry + 8)) * 512, why);
         if (!layout) {
             why = "in its partition table's FAT partition, " + why;
             return std::nullopt;

@@ -25,21 +25,22 @@ struct FatLayout {
 
     uint32_t ClusterBytes() const { return bytesPerSector * sectorsPerCluster; }
     uint64_t FatOffset(uint32_t copy) const {
-        return volumeStart + uint64_t(reservedSectors + copy * sectorsPerFat) * bytesPerSector;
+        return volumeStart +
+               static_cast<uint64_t>(reservedSectors + copy * sectorsPerFat) * bytesPerSector;
     }
-    uint64_t FatBytes() const { return uint64_t(sectorsPerFat) * bytesPerSector; }
+    uint64_t FatBytes() const { return static_cast<uint64_t>(sectorsPerFat) * bytesPerSector; }
     uint64_t RootOffset() const { return FatOffset(fatCount); }
-    uint64_t RootBytes() const { return uint64_t(rootEntries) * 32; }
+    uint64_t RootBytes() const { return static_cast<uint64_t>(rootEntries) * 32; }
     uint64_t DataOffset() const {
         uint64_t rootSectors = (RootBytes() + bytesPerSector - 1) / bytesPerSector;
         return RootOffset() + rootSectors * bytesPerSector;
     }
     uint64_t ClusterOffset(uint32_t cluster) const {
-        return DataOffset() + uint64_t(cluster - 2) * ClusterBytes();
+        return DataOffset() + static_cast<uint64_t>(cluster - 2) * ClusterBytes();
     }
     // A diskette: no partition table and no more than a 2.88 MB disk holds.
     bool Diskette() const {
-        return !partitioned && uint64_t(totalSectors) * bytesPerSector <= 2949120;
+        return !partitioned && static_cast<uint64_t>(totalSectors) * bytesPerSector <= 2949120;
     }
 };
 

@@ -13,18 +13,19 @@ FatTable::FatTable(const FatLayout& layout, std::vector<uint8_t> bytes)
 
 uint32_t FatTable::Get(uint32_t cluster) const {
     if (bits_ == 16) {
-        size_t at = size_t(cluster) * 2;
+        size_t at = static_cast<size_t>(cluster) * 2;
         if (at + 1 >= bytes_.size()) return badMark_;
         return static_cast<uint32_t>(bytes_[at] | bytes_[at + 1] << 8);
     }
-    size_t at = size_t(cluster) + cluster / 2;
+    size_t at = static_cast<size_t>(cluster) + cluster / 2;
     if (at + 1 >= bytes_.size()) return badMark_;
     uint32_t pair = static_cast<uint32_t>(bytes_[at] | bytes_[at + 1] << 8);
     return cluster & 1 ? pair >> 4 : pair & 0xFFF;
 }
 
 void FatTable::Set(uint32_t cluster, uint32_t value) {
-    size_t at = bits_ == 16 ? size_t(cluster) * 2 : size_t(cluster) + cluster / 2;
+    size_t at =
+        bits_ == 16 ? static_cast<size_t>(cluster) * 2 : static_cast<size_t>(cluster) + cluster / 2;
     if (at + 1 >= bytes_.size()) return;
     if (bits_ == 16) {
         bytes_[at] = static_cast<uint8_t>(value);
