@@ -57,6 +57,12 @@ void HostSession::KeyWanted(Keyboard& keyboard, bool wait) {
     for (const KeyStroke& key : terminal_->ReadKeys(wait ? -1 : PollWaitMs)) keyboard.Push(key);
 }
 
+void HostSession::PollKeys(Keyboard& keyboard) {
+    if (!terminal_) return;
+    Show();
+    for (const KeyStroke& key : terminal_->ReadKeys(0)) keyboard.Push(key);
+}
+
 void HostSession::KeyTaken(const std::vector<uint8_t>& bytes) {
     Snapshot("key " + Hex(bytes));
 }

@@ -40,9 +40,16 @@ inline std::string ScreenText(EmulatedPc& pc) {
     return text;
 }
 
+// The program's block cut to what the program keeps of it, as its start-up
+// does, so that an interpreter it starts finds memory free.
+inline void ShrinkProgram(EmulatedPc& pc) {
+    pc.DosResizeMemory(DosKernel::ProgramSegment, 0x0BB0);
+}
+
 // Runs `command` as the program does: COMSPEC with "/C command".
 inline DosResult Shell(EmulatedPc& pc, const std::string& command,
                        const char* comspec = "Z:\\COMMAND.COM") {
+    ShrinkProgram(pc);
     std::string text = "/C " + command;
     std::vector<uint8_t> tail{uint8_t(text.size())};
     tail.insert(tail.end(), text.begin(), text.end());

@@ -20,6 +20,8 @@ constexpr uint16_t InvalidHandle = 0x06;
 constexpr uint16_t InsufficientMemory = 0x08;
 constexpr uint16_t InvalidAccessCode = 0x0C;
 constexpr uint16_t InvalidDrive = 0x0F;
+constexpr uint16_t WriteFault = 0x1D;
+constexpr uint16_t ReadFault = 0x1E;
 constexpr uint16_t GeneralFailure = 0x1F;
 }  // namespace DosError
 

@@ -23,7 +23,8 @@ void ChangeDirectoryCommand(DosKernel& dos, const std::string& rest) {
         return;
     }
     DosResult r = dos.ChangeDirectory(argument);
-    if (r.carry) Line(dos, r.ax == DosError::InvalidDrive ? InvalidDriveMessage : "Invalid directory");
+    if (r.carry)
+        Line(dos, r.ax == DosError::InvalidDrive ? InvalidDriveMessage : "Invalid directory");
 }
 
 void Pause(DosKernel& dos) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "emu/dos/DosDevices.h"
 #include "emu/dos/DosKernel.h"
 #include "emu/dos/interpreter/CommandLine.h"
 
@@ -18,6 +19,7 @@ struct Sources {
     std::vector<std::string> names;
     bool listNames = false;  // a pattern or a directory: each name is shown
     std::string shownPrefix;
+    bool device = false;  // a device, read until it has no more
 };
 
 // Where they go: a directory (the names kept), a wildcard name, or one file.
@@ -52,6 +54,16 @@ std::string TargetName(const std::string& name, const Target& target) {
 
 // The source's files; false when there are none, with the reason shown.
 bool FindSources(DosKernel& dos, const std::string& typed, Sources& sources) {
+    if (auto device = DeviceNamed(typed)) {
+        // A device is no directory entry: it is read under its own name.
+        DosPath at = dos.Normalise(WithoutDeviceColon(typed));
+        sources.drive = at.error ? dos.CurrentDrive() : at.drive;
+        sources.volume = dos.VolumeOf(sources.drive);
+        sources.directory = at.error ? std::string("\\") : ParentPath(at.path);
+        sources.names = {device->name};
+        sources.device = true;
+        return true;
+    }
     DosPath source = dos.Normalise(typed, true);
     if (source.error == DosError::InvalidDrive) {
         Line(dos, InvalidDriveMessage);
@@ -92,9 +104,10 @@ bool FindSources(DosKernel& dos, const std::string& typed, Sources& sources) {
 
 // The target; false when it cannot be, with the reason shown.
 bool FindTarget(DosKernel& dos, const std::string& typed, Target& target) {
-    DosPath where = dos.Normalise(typed, true);
+    DosPath where = dos.Normalise(WithoutDeviceColon(typed), true);
     if (where.error) {
-        Line(dos, where.error == DosError::InvalidDrive ? InvalidDriveMessage : "Invalid directory");
+        Line(dos,
+             where.error == DosError::InvalidDrive ? InvalidDriveMessage : "Invalid directory");
         return false;
     }
     target.drive = where.drive;
@@ -112,7 +125,8 @@ bool FindTarget(DosKernel& dos, const std::string& typed, Target& target) {
 
 enum class Transfer { Done, DiskFull, ReadFailed };
 
-Transfer Pour(DosKernel& dos, uint16_t in, uint16_t out) {
+// A file is read until a read comes back short; a device until it gives nothing.
+Transfer Pour(DosKernel& dos, uint16_t in, uint16_t out, bool device) {
     std::vector<uint8_t> buffer(CopyChunk);
     for (;;) {
         DosResult r = dos.Read(in, buffer.data(), static_cast<uint16_t>(buffer.size()));
@@ -120,7 +134,7 @@ Transfer Pour(DosKernel& dos, uint16_t in, uint16_t out) {
         if (r.ax == 0) return Transfer::Done;
         DosResult w = dos.Write(out, buffer.data(), r.ax);
         if (w.carry || w.ax < r.ax) return Transfer::DiskFull;
-        if (r.ax < buffer.size()) return Transfer::Done;
+        if (!device && r.ax < buffer.size()) return Transfer::Done;
     }
 }
 
@@ -132,7 +146,8 @@ enum class Outcome { Skipped, Copied, Lost };
 // when `out` is NoHandle.
 constexpr int NoHandle = -1;
 
-Outcome CopyOne(DosKernel& dos, const std::string& from, const std::string& to, int& out) {
+Outcome CopyOne(DosKernel& dos, const std::string& from, const std::string& to, bool device,
+                int& out) {
     DosResult in = dos.Open(from, 0);
     if (in.carry) return Outcome::Skipped;
     if (out == NoHandle) {
@@ -144,7 +159,7 @@ Outcome CopyOne(DosKernel& dos, const std::string& from, const std::string& to, 
         }
         out = made.ax;
     }
-    Transfer done = Pour(dos, in.ax, static_cast<uint16_t>(out));
+    Transfer done = Pour(dos, in.ax, static_cast<uint16_t>(out), device);
     dos.Close(in.ax);
     if (done == Transfer::Done) return Outcome::Copied;
     // A partial copy is not left behind.
@@ -171,7 +186,7 @@ unsigned CopyAll(DosKernel& dos, const Sources& sources, const Target& target) {
         }
         const std::string from = std::string(1, sources.drive) + ":" + fromPath;
         const std::string to = std::string(1, target.drive) + ":" + toPath;
-        if (CopyOne(dos, from, to, out) != Outcome::Copied) continue;
+        if (CopyOne(dos, from, to, sources.device, out) != Outcome::Copied) continue;
         if (joining) {
             if (count == 0) count = 1;
         } else {
