@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (p.error) continue;
         CheckPath(p, wildcards);
         // The normalised form, typed again with its drive, is a fixed point.
-        DosPath again = NormaliseDosPath(std::string(1, p.drive) + ":" + p.path, 'A', currentOf,
-                                         wildcards);
+        DosPath again =
+            NormaliseDosPath(std::string(1, p.drive) + ":" + p.path, 'A', currentOf, wildcards);
         Require(again.error == 0 && again.drive == p.drive && again.path == p.path);
     }
     // The 8.3 helpers take any text.

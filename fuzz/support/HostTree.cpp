@@ -40,8 +40,7 @@ HostTree::HostTree() {
     if (inotify_add_watch(watch_, (outside_ / Sentinel).c_str(), everything) < 0) abort();
     if (inotify_add_watch(watch_, (outside_ / "GAMES").c_str(), everything) < 0) abort();
     // Beside the drive, only the drive itself may come and go.
-    if (inotify_add_watch(watch_, base_.c_str(), IN_CREATE | IN_MOVED_TO | IN_MODIFY) < 0)
-        abort();
+    if (inotify_add_watch(watch_, base_.c_str(), IN_CREATE | IN_MOVED_TO | IN_MODIFY) < 0) abort();
 }
 
 HostTree::~HostTree() {

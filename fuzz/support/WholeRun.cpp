@@ -8,8 +8,8 @@
 namespace {
 
 constexpr AdapterProfile Profiles[] = {
-    AdapterProfile::Vga, AdapterProfile::VgaMono, AdapterProfile::Ega,  AdapterProfile::EgaMono,
-    AdapterProfile::Mcga, AdapterProfile::Cga,    AdapterProfile::Mda,  AdapterProfile::Hercules,
+    AdapterProfile::Vga,  AdapterProfile::VgaMono, AdapterProfile::Ega, AdapterProfile::EgaMono,
+    AdapterProfile::Mcga, AdapterProfile::Cga,     AdapterProfile::Mda, AdapterProfile::Hercules,
 };
 
 // Key scripts that take the launcher and the installer down their roads.

@@ -8,9 +8,9 @@
 #include <vector>
 
 struct WholeRun {
-    std::vector<uint8_t> title;   // VX3.SCR in the start directory
+    std::vector<uint8_t> title;                  // VX3.SCR in the start directory
     std::optional<std::vector<uint8_t>> record;  // VX3.DAT there, if any
-    uint8_t setup = 0;            // picks the adapter and the keys
+    uint8_t setup = 0;                           // picks the adapter and the keys
 };
 
 // Runs the program from A:\ with the files of `run` and returns normally

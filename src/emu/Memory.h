@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include <algorithm>
 #include <vector>
 
 class Memory {
@@ -28,6 +29,12 @@ class Memory {
     void SetWord(uint16_t segment, uint16_t offset, uint16_t v) {
         SetByte(segment, offset, uint8_t(v));
         SetByte(segment, uint16_t(offset + 1), uint8_t(v >> 8));
+    }
+
+    // Sets the bytes from `linear` up to `end` (outside the mirrored area),
+    // at once rather than byte by byte: the firmware fills 192 KB per machine.
+    void Fill(uint32_t linear, uint32_t end, uint8_t v) {
+        std::fill(bytes_.begin() + Map(linear), bytes_.begin() + Map(linear) + (end - linear), v);
     }
 
     // An MDA decodes only 12 address lines: its 4 KB show throughout

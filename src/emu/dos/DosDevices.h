@@ -40,6 +40,6 @@ class DeviceHandle {
     DosResult Fault(DosKernel& dos, bool writing, uint16_t count);
 
     DosDevice device_;
-    std::string typed_;  // a console line not yet read
+    std::string typed_;   // a console line not yet read
     bool ended_ = false;  // Ctrl+Z was typed: the console reads as at its end
 };

@@ -74,7 +74,7 @@ void CommandInterpreter::RunBatchText(const std::string& text, const std::string
     std::vector<std::string> parameters{typed};
     for (const auto& w : Words(arguments)) parameters.push_back(w);
     size_t start = 0;
-    while (start < text.size() && !chainedBatch_ && !exit_) {
+    while (start < text.size() && !chainedBatch_ && !exit_ && !dos_.batchJobEnded) {
         AskOnBreak();
         if (dos_.batchJobEnded) return;
         size_t end = text.find('\n', start);
