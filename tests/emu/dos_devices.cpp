@@ -67,8 +67,8 @@ TEST_F(DosDevices, EveryNameCallGetsDosAnswersAndNoHostEntryIsMade) {
     };
     for (const Case& k : cases) {
         std::string call = k.call;
-        DosResult r = call == "create" ? pc->DosCreate(k.name, 0)
-                      : call == "open" ? pc->DosOpen(k.name, 2)
+        DosResult r = call == "create"  ? pc->DosCreate(k.name, 0)
+                      : call == "open"  ? pc->DosOpen(k.name, 2)
                       : call == "mkdir" ? pc->DosMakeDirectory(k.name)
                       : call == "chdir" ? pc->DosChangeDirectory(k.name)
                                         : pc->DosDelete(k.name);

@@ -38,13 +38,14 @@ TEST(Devices, TheGameBatchFileCopiesToDevicesAsUnderDos) {
     EXPECT_EQ(run.Run().how, RunOutcome::How::Exited);
     ASSERT_EQ(run.screensAtKey.size(), 4u);
     const std::string shown = run.screensAtKey[3].Text();
-    const std::string expected = "        1 file(s) copied\n"
-                                 "a note\n"
-                                 "        1 file(s) copied\n"
-                                 "Write fault error writing device LPT1\n"
-                                 "Abort, Retry, Ignore, Fail?r\n\n"
-                                 "Write fault error writing device LPT1\n"
-                                 "Abort, Retry, Ignore, Fail?a\n";
+    const std::string expected =
+        "        1 file(s) copied\n"
+        "a note\n"
+        "        1 file(s) copied\n"
+        "Write fault error writing device LPT1\n"
+        "Abort, Retry, Ignore, Fail?r\n\n"
+        "Write fault error writing device LPT1\n"
+        "Abort, Retry, Ignore, Fail?a\n";
     EXPECT_NE(shown.find(expected), std::string::npos) << shown;
     // The batch job went on after the abort, and the program after it.
     EXPECT_NE(shown.find("Press any key to continue . . ."), std::string::npos);
