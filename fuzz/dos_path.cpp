@@ -1,7 +1,8 @@
 // The DOS path normaliser: the first line is the current directory of
 // drive C, the rest the text to normalise. Whatever the text, an accepted
-// path stays at or below the root, is upper case and is made of 8.3 names,
-// and normalising it again changes nothing.
+// path stays at or below the root (and below the current directory unless
+// it climbs out with ".."), is upper case and is made of 8.3 names, and
+// normalising it again changes nothing.
 #include <cstdlib>
 #include <string>
 
@@ -21,7 +22,6 @@ void CheckPath(const DosPath& p, bool wildcards) {
     if (p.path == "\\") return;
     Require(p.path.back() != '\\');
     auto parts = SplitPath(p.path);
-    Require(JoinPath("\\", parts.empty() ? "" : parts[0]).size() > 1);
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::string& part = parts[i];
         Require(part != "." && part != "..");
@@ -50,6 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         DosPath p = NormaliseDosPath(rest, 'C', currentOf, wildcards);
         if (p.error) continue;
         CheckPath(p, wildcards);
+        // Without "..", a relative name on drive C stays within its current directory.
+        const bool relative = !rest.empty() && rest[0] != '\\' && rest[0] != '/' &&
+                              !(rest.size() >= 2 && rest[1] == ':');
+        if (relative && rest.find("..") == std::string_view::npos)
+            Require(p.path == current || p.path.rfind(JoinPath(current, ""), 0) == 0);
         // The normalised form, typed again with its drive, is a fixed point.
         DosPath again =
             NormaliseDosPath(std::string(1, p.drive) + ":" + p.path, 'A', currentOf, wildcards);

@@ -39,9 +39,9 @@ TEST(HostileBatch, NestingInterpretersRunsOutOfMemoryAsDosDoes) {
         SCOPED_TRACE(kb);
         InstalledBatch run("@COMMAND /C VXRUN\r\n@PAUSE\r\n");
         run.config.memoryKb = kb;
-        uint16_t freeAtStart = 0;
-        run.onCommand = [&](const std::string&) { freeAtStart = run.pc->dos().FreeParagraphs(); };
+        uint16_t freeBefore = 0;
         run.onKey = [&](size_t taken) {
+            if (taken == 0) freeBefore = run.pc->dos().FreeParagraphs();  // the title's key
             if (taken == 1) {
                 run.pc->keyboard().Push(Keys::Ctrl('C'));
                 run.pc->keyboard().Push(Keys::CharKey('Y'));
@@ -55,7 +55,7 @@ TEST(HostileBatch, NestingInterpretersRunsOutOfMemoryAsDosDoes) {
             << deepest.Text();
         EXPECT_TRUE(Shows(run.screensAtKey[3], "^C\nTerminate batch job (Y/N)?"));
         // Every interpreter gave its memory back.
-        EXPECT_EQ(run.pc->dos().FreeParagraphs(), freeAtStart + 0xC4);
+        EXPECT_EQ(run.pc->dos().FreeParagraphs(), freeBefore);
     }
 }
 

@@ -12,7 +12,8 @@ constexpr uint16_t ResidentParagraphs = 0xC0;
 // The copy of the environment DOS gives each child: the strings, the empty
 // one, the count word and the program's path.
 uint16_t EnvironmentParagraphs(const DosKernel& dos) {
-    uint32_t bytes = 1 + 2 + std::string_view(DosKernel::ShellPath).size() + 3;
+    const size_t path = 2 + std::string_view(DosKernel::ShellPath).size() + 1;  // "Z:\..."
+    uint32_t bytes = 1 + 2 + path;
     for (const auto& [name, value] : dos.Environment()) bytes += name.size() + value.size() + 2;
     return static_cast<uint16_t>((bytes + 15) / 16);
 }
