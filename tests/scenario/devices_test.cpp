@@ -45,10 +45,11 @@ TEST(Devices, TheGameBatchFileCopiesToDevicesAsUnderDos) {
         "Write fault error writing device LPT1\n"
         "Abort, Retry, Ignore, Fail?r\n\n"
         "Write fault error writing device LPT1\n"
-        "Abort, Retry, Ignore, Fail?a\n";
+        "Abort, Retry, Ignore, Fail?a\n\n"
+        "        0 file(s) copied\n"
+        "Press any key to continue . . .";
+    // Abort ends the copy quietly, and the batch job goes on.
     EXPECT_NE(shown.find(expected), std::string::npos) << shown;
-    // The batch job went on after the abort, and the program after it.
-    EXPECT_NE(shown.find("Press any key to continue . . ."), std::string::npos);
     std::vector<std::string> names;
     for (const VolumeEntry& e : run.c->Entries("\\VT3")) names.push_back(e.name);
     EXPECT_EQ(names, (std::vector<std::string>{"NOTE.TXT", "VX3.DAT", "VX3.SCR", "VXRUN.BAT"}));

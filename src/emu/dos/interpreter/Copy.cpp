@@ -123,16 +123,18 @@ bool FindTarget(DosKernel& dos, const std::string& typed, Target& target) {
     return true;
 }
 
-enum class Transfer { Done, DiskFull, ReadFailed };
+// Faulted: a device failed, and the user has answered DOS's question about it.
+enum class Transfer { Done, DiskFull, ReadFailed, Faulted };
 
 // A file is read until a read comes back short; a device until it gives nothing.
 Transfer Pour(DosKernel& dos, uint16_t in, uint16_t out, bool device) {
     std::vector<uint8_t> buffer(CopyChunk);
     for (;;) {
         DosResult r = dos.Read(in, buffer.data(), static_cast<uint16_t>(buffer.size()));
-        if (r.carry) return Transfer::ReadFailed;
+        if (r.carry) return r.ax == DosError::ReadFault ? Transfer::Faulted : Transfer::ReadFailed;
         if (r.ax == 0) return Transfer::Done;
         DosResult w = dos.Write(out, buffer.data(), r.ax);
+        if (w.carry && w.ax == DosError::WriteFault) return Transfer::Faulted;
         if (w.carry || w.ax < r.ax) return Transfer::DiskFull;
         if (!device && r.ax < buffer.size()) return Transfer::Done;
     }
@@ -166,7 +168,8 @@ Outcome CopyOne(DosKernel& dos, const std::string& from, const std::string& to, 
     dos.Close(static_cast<uint16_t>(out));
     dos.Delete(to);
     out = NoHandle;
-    Line(dos, done == Transfer::DiskFull ? "Insufficient disk space" : "Read error");
+    if (done != Transfer::Faulted)
+        Line(dos, done == Transfer::DiskFull ? "Insufficient disk space" : "Read error");
     return Outcome::Lost;
 }
 
