@@ -3,6 +3,8 @@
 // (the rest). The first byte picks the drives: memory volumes, or a host
 // tree with links that lead outside and an outside sentinel that must stay
 // untouched and unread.
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,10 +14,15 @@
 
 namespace {
 
-// What DOS programs the line names are handed to: nothing runs, but what
-// would be mounted must be the drives' own directories.
+// The DOS programs a line names are handed on, and no runner takes them;
+// every mount a request names must be one of the drives' own directories.
 struct InterpreterHooks : FuzzHooks {
-    bool RunDosProgram(const DosProgramRequest&) override { return false; }
+    std::vector<std::string> drives;
+    bool RunDosProgram(const DosProgramRequest& request) override {
+        for (const auto& [letter, directory] : request.mounts)
+            if (std::find(drives.begin(), drives.end(), directory) == drives.end()) std::abort();
+        return false;
+    }
 };
 
 std::vector<uint8_t> Bytes(std::string_view s) {
@@ -24,6 +31,8 @@ std::vector<uint8_t> Bytes(std::string_view s) {
 
 void Run(PcConfig config, std::string_view line, std::string_view keys) {
     InterpreterHooks hooks;
+    for (const auto& [letter, volume] : config.drives)
+        if (!volume->HostDirectory().empty()) hooks.drives.push_back(volume->HostDirectory());
     config.hooks = &hooks;
     EmulatedPc pc(config);
     TypeAhead(pc, keys);
