@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test demo demo-image dos install package format format-check clean
+.PHONY: all build test sanitize fuzz fuzz-build fuzz-smoke demo demo-image dos install package format format-check clean
 
 all: build
 
@@ -13,6 +13,44 @@ build: $(BUILD)/CMakeCache.txt
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The native program and the unit, emulator and scenario tests built with
+# AddressSanitizer and UndefinedBehaviorSanitizer in their own build tree;
+# any finding stops the run with a failure.
+SANITIZE_BUILD ?= build-asan
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+SANITIZE_SUITES = unit_tests emu_tests scenario_tests
+$(SANITIZE_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Debug \
+	    -DCMAKE_CXX_FLAGS="$(SANITIZE_FLAGS) -O1" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$(SANITIZE_FLAGS)"
+
+sanitize: $(SANITIZE_BUILD)/CMakeCache.txt
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target vt3 $(SANITIZE_SUITES)
+	@for suite in $(SANITIZE_SUITES); do \
+	    echo "== $$suite (sanitized)"; \
+	    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	        $(SANITIZE_BUILD)/tests/$$suite --gtest_brief=1 || exit 1; \
+	done
+	@echo "== vt3 --demo --headless (sanitized)"
+	@$(SANITIZE_BUILD)/src/host/vt3 --demo --headless --keys 'xYYC<Enter>x' >/dev/null
+
+# The fuzz targets of fuzz/, built with clang and libFuzzer in their own
+# tree; make fuzz runs each for FUZZ_TIME seconds, fuzz-smoke briefly.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_TIME ?= 60
+FUZZ_SMOKE_TIME ?= 15
+$(FUZZ_BUILD)/CMakeCache.txt:
+	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DVT3_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+fuzz-build: $(FUZZ_BUILD)/CMakeCache.txt
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+
+fuzz: fuzz-build
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_TIME)
+
+fuzz-smoke: fuzz-build
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SMOKE_TIME)
 
 # The installer on a fresh copy of the demonstration disk, in this terminal.
 demo: build

@@ -32,6 +32,9 @@ class PcHooks {
     // Push keys into `keyboard` or return without; a scripted run stops here
     // (throws RunStop with KeysExhausted).
     virtual void KeyWanted(Keyboard& keyboard, bool wait);
+    // DOS looks at the keyboard without waiting (the break check between
+    // batch lines): push any keys that have arrived, or return without.
+    virtual void PollKeys(Keyboard& keyboard) { (void)keyboard; }
     // The program took a key: once per key, before acting on it. `bytes` is
     // the character, or 0 and the scan code for an extended key.
     virtual void KeyTaken(const std::vector<uint8_t>& bytes) { (void)bytes; }

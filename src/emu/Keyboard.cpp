@@ -1,5 +1,7 @@
 #include "emu/Keyboard.h"
 
+#include <algorithm>
+
 #include "emu/Hooks.h"
 
 uint8_t Keyboard::Take(PcHooks& hooks) {
@@ -40,4 +42,14 @@ bool Keyboard::CtrlCWaiting() const {
 
 void Keyboard::ConsumeCtrlC(PcHooks& hooks) {
     if (CtrlCWaiting()) Take(hooks);
+}
+
+bool Keyboard::TakeBreak(PcHooks& hooks) {
+    hooks.PollKeys(*this);
+    if (scanPending_) return false;
+    auto at = std::find_if(buffer_.begin(), buffer_.end(), [](KeyStroke k) { return k.ch == 3; });
+    if (at == buffer_.end()) return false;
+    buffer_.erase(buffer_.begin(), at);
+    Take(hooks);
+    return true;
 }

@@ -31,6 +31,12 @@ class Keyboard {
     // Removes that Ctrl+C; it counts as a key taken.
     void ConsumeCtrlC(PcHooks& hooks);
 
+    // The break check between batch lines: the keys that have arrived are
+    // fetched without waiting, and a Ctrl+C anywhere among them is taken
+    // with the keys typed before it, as DOS empties the type-ahead when it
+    // acts on a break.
+    bool TakeBreak(PcHooks& hooks);
+
   private:
     uint8_t Take(PcHooks& hooks);
 

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "pc/Machine.h"
@@ -42,6 +43,12 @@ class Memory {
         const uint16_t at = static_cast<uint16_t>(number * 4);
         SetWord(0, at, handler.offset);
         SetWord(0, static_cast<uint16_t>(at + 2), handler.segment);
+    }
+
+    // Sets the bytes from `linear` up to `end` (outside the mirrored area),
+    // at once rather than byte by byte: the firmware fills 192 KB per machine.
+    void Fill(uint32_t linear, uint32_t end, uint8_t v) {
+        std::fill(bytes_.begin() + Map(linear), bytes_.begin() + Map(linear) + (end - linear), v);
     }
 
     // An MDA decodes only 12 address lines: its 4 KB show throughout

@@ -12,13 +12,13 @@ void SetUpFirmware(Memory& memory, const AdapterSetup& adapter, uint16_t memoryK
 
     // Nothing answers between the video memory and the system ROM unless a
     // card's ROM sits at C000h.
-    for (uint32_t at = 0xC0000; at < 0xF0000; ++at) memory[at] = 0xFF;
+    memory.Fill(0xC0000, 0xF0000, 0xFF);
     if (!profile.rom.empty()) {
         const auto& first = profile.rom.front().second;
         uint32_t length = 0x8000;
         if (profile.rom.front().first == 0 && first.size() >= 3 && first[0] == 0x55)
             length = static_cast<uint32_t>(first[2]) * 512;
-        for (uint32_t at = 0; at < length; ++at) memory[0xC0000 + at] = 0x00;
+        memory.Fill(0xC0000, 0xC0000 + length, 0x00);
         for (const auto& [offset, bytes] : profile.rom)
             for (size_t i = 0; i < bytes.size(); ++i)
                 memory.SetByte(0xC000, static_cast<uint16_t>(offset + i), bytes[i]);

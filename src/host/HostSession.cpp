@@ -145,6 +145,15 @@ void HostSession::Obey(HostCommand command) {
     }
 }
 
+void HostSession::PollKeys(Keyboard& keyboard) {
+    if (!terminal_) return;
+    Show();
+    // Between batch lines the host key works as it does at a question.
+    const TerminalInput input = terminal_->ReadKeys(0);
+    for (const KeyStroke& key : input.keys) keyboard.Push(key);
+    for (const HostCommand command : input.commands) Obey(command);
+}
+
 void HostSession::KeyTaken(const std::vector<uint8_t>& bytes) {
     idlePolls_ = 0;
     Snapshot("key " + Hex(bytes));

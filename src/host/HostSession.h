@@ -33,6 +33,7 @@ class HostSession final : public PcHooks {
     void Attach(EmulatedPc& pc) { pc_ = &pc; }
 
     void KeyWanted(Keyboard& keyboard, bool wait) override;
+    void PollKeys(Keyboard& keyboard) override;
     void KeyTaken(const std::vector<uint8_t>& bytes) override;
     void CommandHanded(const std::string& line) override;
     void TimePassed(uint64_t steps) override;

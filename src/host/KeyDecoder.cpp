@@ -148,8 +148,9 @@ Sequence ReadSequence(std::string_view s) {
     // Only the first parameter names the key; the modifiers after ';' are
     // dropped, since the PC codes of modified keys are not wanted here.
     int first = 0;
+    // A number longer than any key's is no key (and must not overflow).
     for (size_t i = 2; i < end && s[i] >= '0' && s[i] <= '9'; ++i)
-        first = first * 10 + (s[i] - '0');
+        first = first > 999 ? 1000 : first * 10 + (s[i] - '0');
     Sequence seq{Sequence::Done, end + 1, std::nullopt};
     if (final == '~')
         seq.key = TildeKey(first);

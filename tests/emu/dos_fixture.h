@@ -30,9 +30,24 @@ inline std::string ScreenText(EmulatedPc& pc) {
     return ScreenCellsText(pc.video().Screen().data(), Blanks::Cut);
 }
 
+// The rows down to the last one that shows something.
+inline std::string ShownText(EmulatedPc& pc) {
+    std::string text = ScreenText(pc);
+    while (text.size() >= 2 && text[text.size() - 1] == '\n' && text[text.size() - 2] == '\n')
+        text.pop_back();
+    return text;
+}
+
+// The program's block cut to what the program keeps of it, as its start-up
+// does, so that an interpreter it starts finds memory free.
+inline void ShrinkProgram(EmulatedPc& pc) {
+    pc.DosResizeMemory(DosKernel::ProgramSegment, 0x0BB0);
+}
+
 // Runs `command` as the program does: COMSPEC with "/C command".
 inline DosResult Shell(EmulatedPc& pc, const std::string& command,
                        const char* comspec = "Z:\\COMMAND.COM") {
+    ShrinkProgram(pc);
     std::string text = "/C " + command;
     std::vector<uint8_t> tail{static_cast<uint8_t>(text.size())};
     tail.insert(tail.end(), text.begin(), text.end());

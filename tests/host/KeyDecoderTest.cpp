@@ -50,6 +50,7 @@ TEST(KeyDecoder, TerminalBytesBecomePcKeys) {
         {"linux console F1-F5", "\x1b[[A\x1b[[B\x1b[[E", {F(1), F(2), F(5)}},
         {"modifiers dropped", "\x1b[1;5A\x1b[3;2~", {Up, Del}},
         {"unknown sequences dropped", "\x1b[200~x\x1b[?1;2c", {CharKey('x')}},
+        {"a number longer than any key's", "\x1b[6666666666666666~\x1b[1000003~x", {CharKey('x')}},
         {"esc esc", "\x1b\x1b[A", {Esc, Up}},
         {"utf-8 glyph typed", "\xc3\xa9", {KeyStroke{0x82, 0}}},
         {"keys in one read", "Y\r\x1b[24~n", {CharKey('Y'), Enter, F(12), CharKey('n')}},

@@ -2,10 +2,11 @@
 # Runs vt3 in a real terminal (a tmux pane of 80 x 25) through each way out
 # and checks that the terminal's modes afterwards are the ones from before:
 # the normal end of an installation, ESC at the first question, Stop at the
-# error report, the break, the host key, the signals that end a process, a
-# stack overflow, a refused terminal type, and a suspension with its
-# resumption (by signal and by the host key). On the way it looks at the
-# colours and the line glyphs of terminals with 8 colours and without UTF-8.
+# error report, the break, the host key, Ctrl+C in a batch job that never
+# ends, the signals that end a process, a stack overflow, a refused terminal
+# type, and a suspension with its resumption (by signal and by the host
+# key). On the way it looks at the colours and the line glyphs of terminals
+# with 8 colours and without UTF-8.
 # Usage: terminal_ways_out.sh VT3 DEMO_DISK
 set -u
 VT3=$1
@@ -169,6 +170,19 @@ finish 4
 start dumb-terminal 'A:\' '' 'TERM=dumb'
 finish 1
 grep -qF "cannot place the cursor" "$d/stderr" || fail "no message for TERM=dumb: $(cat "$d/stderr")"
+
+# An installed game whose batch file chains to itself without end: Ctrl+C
+# from the terminal asks to end the batch job, and Y lets the launcher end.
+mkdir -p "$work/batch-break/C/VT3"
+cp "$DISK/VX3.SCR" "$work/batch-break/C/VT3/"
+printf 'EGA\r\n 0 \r\n' > "$work/batch-break/C/VT3/VX3.DAT"
+printf '@ECHO OFF\r\nECHO round\r\nVXRUN\r\n' > "$work/batch-break/C/VT3/VXRUN.BAT"
+start batch-break 'C:\VT3'
+wait_for "Press any key to continue" && keys x
+wait_for "round" && keys C-c
+wait_for "Terminate batch job (Y/N)?" && keys Y
+finish 0
+grep -q ' 0 ' "$d/C/VT3/VX3.DAT" || fail "the launcher did not write its record back"
 
 for sig in INT TERM HUP QUIT SEGV ABRT BUS FPE ILL USR1 USR2 ALRM PIPE XFSZ XCPU SYS TRAP VTALRM PROF; do
     start "signal-$sig" 'A:\'

@@ -209,6 +209,7 @@ TEST_F(DosServicesUnitTest, CommandShellRunsTheInterpreterOrReturnsWithoutOne) {
     CommandLog log;
     config.hooks = &log;
     Record(DiskFull, 1);
+    (void)pc().DosResizeMemory(pc().ProgramSegment(), 0x0BB0);  // as the start-up does
     Run([&] { CommandShell("CD\\"); });
     EXPECT_EQ(log.lines, std::vector<std::string>{"CD\\"});
     EXPECT_EQ(Trap.errorNumber, DiskFull);  // left as it was

@@ -235,9 +235,39 @@ FreeSpace DosKernel::GetFreeSpace(uint8_t drive) {
     return FatGeometry(volume->TotalBytes(), volume->FreeBytes());
 }
 
+// ---- Devices. ----
+
+std::optional<DosDevice> DosKernel::DeviceIn(std::string_view name, uint16_t& error) const {
+    auto device = DeviceNamed(name);
+    if (!device) return std::nullopt;
+    DosPath p = Normalise(WithoutDeviceColon(name));
+    error = p.error;
+    const std::string parent = ParentPath(p.path);
+    VolumeEntry entry;
+    if (!error && parent != "\\" &&
+        (VolumeOf(p.drive)->Find(parent, entry) != 0 || !entry.directory))
+        error = DosError::PathNotFound;
+    return device;
+}
+
+DosResult DosKernel::OpenDevice(DosDevice device, uint8_t access) {
+    int handle = FreeHandle();
+    if (handle < 0) return Fail(DosError::TooManyOpenFiles);
+    auto open = std::make_unique<OpenFile>();
+    open->path = device.name;
+    open->access = access;
+    open->device = std::make_unique<DeviceHandle>(std::move(device));
+    handles_[handle] = std::move(open);
+    return Ok(static_cast<uint16_t>(handle));
+}
+
 // ---- Directories and names. ----
 
 DosResult DosKernel::MakeDirectory(std::string_view name) {
+    uint16_t deviceError = 0;
+    // A device's name is taken in every directory.
+    if (DeviceIn(name, deviceError))
+        return Fail(deviceError ? deviceError : DosError::AccessDenied);
     DosPath p = Normalise(name);
     if (p.error) return Fail(p.error);
     if (auto e = Injected(0x39, p)) return Fail(*e);
@@ -246,6 +276,8 @@ DosResult DosKernel::MakeDirectory(std::string_view name) {
 }
 
 DosResult DosKernel::ChangeDirectory(std::string_view name) {
+    uint16_t deviceError = 0;
+    if (DeviceIn(name, deviceError)) return Fail(DosError::PathNotFound);
     DosPath p = Normalise(name);
     if (p.error) return Fail(p.error);
     if (auto e = Injected(0x3B, p)) return Fail(*e);
@@ -257,6 +289,9 @@ DosResult DosKernel::ChangeDirectory(std::string_view name) {
 }
 
 DosResult DosKernel::Delete(std::string_view name) {
+    uint16_t deviceError = 0;
+    if (DeviceIn(name, deviceError))
+        return Fail(deviceError ? deviceError : DosError::AccessDenied);
     DosPath p = Normalise(name);
     if (p.error) return Fail(p.error);
     if (auto e = Injected(0x41, p)) return Fail(*e);
@@ -299,6 +334,9 @@ DosKernel::OpenFile* DosKernel::HandleFile(uint16_t handle) {
 }
 
 DosResult DosKernel::Create(std::string_view name, uint16_t attributes) {
+    uint16_t deviceError = 0;
+    if (auto device = DeviceIn(name, deviceError))
+        return deviceError ? Fail(deviceError) : OpenDevice(std::move(*device), 2);
     DosPath p = Normalise(name);
     if (p.error) return Fail(p.error);
     if (auto e = Injected(0x3C, p)) return Fail(*e);
@@ -322,6 +360,9 @@ DosResult DosKernel::CreateNew(std::string_view name, uint16_t attributes) {
 DosResult DosKernel::Open(std::string_view name, uint8_t mode) {
     uint8_t access = mode & 0x07, sharing = (mode >> 4) & 0x07;
     if (access > 2 || sharing > 4 || (mode & 0x08)) return Fail(DosError::InvalidAccessCode);
+    uint16_t deviceError = 0;
+    if (auto device = DeviceIn(name, deviceError))
+        return deviceError ? Fail(deviceError) : OpenDevice(std::move(*device), access);
     DosPath p = Normalise(name);
     if (p.error) return Fail(p.error);
     if (auto e = Injected(0x3D, p)) return Fail(*e);
@@ -334,7 +375,8 @@ DosResult DosKernel::Close(uint16_t handle) {
     if (handle < 5 && handle < HandleLimit) return Ok();
     OpenFile* f = HandleFile(handle);
     if (!f) return Fail(DosError::InvalidHandle);
-    if (auto e = f->volume->InjectedFailure(0x3E, f->path)) return Fail(*e);
+    if (!f->device)
+        if (auto e = f->volume->InjectedFailure(0x3E, f->path)) return Fail(*e);
     handles_[handle].reset();
     return Ok();
 }
@@ -343,6 +385,7 @@ DosResult DosKernel::Read(uint16_t handle, void* buffer, uint16_t count) {
     OpenFile* f = HandleFile(handle);
     if (!f) return Fail(DosError::InvalidHandle);
     if (f->access == 1) return Fail(DosError::AccessDenied);
+    if (f->device) return f->device->Read(*this, static_cast<uint8_t*>(buffer), count);
     if (auto e = f->volume->InjectedFailure(0x3F, f->path)) return Fail(*e);
     size_t n = f->file->ReadAt(f->position, static_cast<uint8_t*>(buffer), count);
     if (uint16_t e = f->file->ReadError()) return Fail(e);
@@ -359,6 +402,7 @@ DosResult DosKernel::Write(uint16_t handle, const void* buffer, uint16_t count) 
     OpenFile* f = HandleFile(handle);
     if (!f) return Fail(DosError::InvalidHandle);
     if (f->access == 0) return Fail(DosError::AccessDenied);
+    if (f->device) return f->device->Write(*this, static_cast<const uint8_t*>(buffer), count);
     if (auto e = f->volume->InjectedFailure(0x40, f->path)) return Fail(*e);
     if (count == 0) {
         // A write of nothing sets the file's length to the position.
@@ -377,6 +421,7 @@ SeekResult DosKernel::Seek(uint16_t handle, uint8_t origin, uint32_t offset) {
     OpenFile* f = HandleFile(handle);
     if (!f) return SeekResult{DosError::InvalidHandle, 0, true};
     if (origin > 2) return SeekResult{DosError::InvalidFunction, 0, true};
+    if (f->device) return SeekResult{0, 0, false};  // a device has no position
     uint32_t base = origin == 0   ? 0
                     : origin == 1 ? static_cast<uint32_t>(f->position)
                                   : static_cast<uint32_t>(f->file->Size());
@@ -397,7 +442,26 @@ DosResult DosKernel::ResizeMemory(uint16_t segment, uint16_t paragraphs) {
     return Ok(segment);
 }
 
+uint16_t DosKernel::FreeParagraphs() const {
+    const uint32_t top = pc_.memory().Word(ProgramSegment, 0x02);
+    const uint32_t used = uint32_t{ProgramSegment} + programParagraphs + childParagraphs_;
+    return used >= top ? 0 : static_cast<uint16_t>(top - used);
+}
+
+bool DosKernel::ClaimChild(uint16_t paragraphs) {
+    if (paragraphs > FreeParagraphs()) return false;
+    childParagraphs_ += paragraphs;
+    return true;
+}
+
+void DosKernel::ReleaseChild(uint16_t paragraphs) {
+    childParagraphs_ -= std::min<uint32_t>(paragraphs, childParagraphs_);
+}
+
 DosResult DosKernel::Execute(std::string_view path, const uint8_t* commandTail) {
+    uint16_t deviceError = 0;
+    if (DeviceIn(path, deviceError))
+        return Fail(deviceError ? deviceError : DosError::AccessDenied);
     DosPath p = Normalise(path);
     if (p.error) return Fail(p.error);
     if (auto e = Injected(0x4B, p)) return Fail(*e);
@@ -410,7 +474,8 @@ DosResult DosKernel::Execute(std::string_view path, const uint8_t* commandTail) 
     size_t cr = tail.find('\r');
     if (cr != std::string::npos) tail.resize(cr);
 
-    if (RunIfBuiltInShell(*this, p, tail, true)) return Ok();
+    if (auto started = RunIfBuiltInShell(*this, p, tail, true))
+        return *started ? Fail(*started) : Ok();
     std::string name = LastComponent(p.path);
     std::string ext = name.size() > 4 ? name.substr(name.size() - 4) : std::string();
     if (ext != ".COM" && ext != ".EXE") return Fail(DosError::InvalidFormat);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "emu/dos/DosDevices.h"
 #include "emu/dos/DosPath.h"
 #include "emu/dos/Volume.h"
 #include "pc/Machine.h"
@@ -65,6 +66,18 @@ class DosKernel {
     DosResult Execute(std::string_view path, const uint8_t* commandTail);
     [[noreturn]] void Terminate(uint8_t code);
 
+    // ---- Memory the interpreters it starts take. ----
+    // Paragraphs free above the program's block and the running children.
+    uint16_t FreeParagraphs() const;
+    // Takes `paragraphs` for a child; false (DOS error 8) when they are not free.
+    bool ClaimChild(uint16_t paragraphs);
+    void ReleaseChild(uint16_t paragraphs);
+    // Interpreters running, the outermost first counted.
+    int shellDepth = 0;
+    // A Y to "Terminate batch job" ends every batch level; the outermost
+    // interpreter clears it when it returns.
+    bool batchJobEnded = false;
+
     // The break handler the program installed (int 23h), or null.
     void (*breakHandler)() = nullptr;
     // Paragraphs the program's memory block holds (changed by 4Ah).
@@ -84,8 +97,13 @@ class DosKernel {
         std::string path;
         std::unique_ptr<VolumeFile> file;
         uint64_t position = 0;
-        uint8_t access = 0;  // 0 read, 1 write, 2 both
+        uint8_t access = 0;                    // 0 read, 1 write, 2 both
+        std::unique_ptr<DeviceHandle> device;  // set for a device, with no volume
     };
+    // The device `name` stands for, in a directory that exists; `error` is
+    // set when the directory does not.
+    std::optional<DosDevice> DeviceIn(std::string_view name, uint16_t& error) const;
+    DosResult OpenDevice(DosDevice device, uint8_t access);
     std::optional<uint16_t> Injected(uint8_t function, const DosPath& path) const;
     int FreeHandle() const;
     // A new handle on `p`'s file, opened by `openOnVolume` (the volume's
@@ -105,4 +123,5 @@ class DosKernel {
     char currentDrive_ = 'C';
     std::vector<std::pair<std::string, std::string>> environment_;
     std::array<std::unique_ptr<OpenFile>, HandleLimit> handles_{};
+    uint32_t childParagraphs_ = 0;
 };

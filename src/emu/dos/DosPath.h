@@ -24,6 +24,8 @@ constexpr uint16_t InvalidAccessCode = 0x0C;
 constexpr uint16_t InvalidDrive = 0x0F;
 constexpr uint16_t WriteProtected = 0x13;
 constexpr uint16_t SectorNotFound = 0x1B;
+constexpr uint16_t WriteFault = 0x1D;
+constexpr uint16_t ReadFault = 0x1E;
 constexpr uint16_t GeneralFailure = 0x1F;
 constexpr uint16_t FileExists = 0x50;
 }  // namespace DosError

@@ -1,7 +1,9 @@
 // Batch files: read whole, run line by line with %0-%9 put in; a batch
 // file started from a batch file takes its place and does not return.
+// Between lines a Ctrl+C asks whether to end the batch job.
 #include <vector>
 
+#include "emu/EmulatedPc.h"
 #include "emu/dos/interpreter/CommandInterpreter.h"
 #include "emu/dos/interpreter/CommandLine.h"
 
@@ -52,7 +54,7 @@ void CommandInterpreter::RunBatch(const DosPath& first, const std::string& typed
     bool wasInBatch = inBatch_;
     inBatch_ = true;
     chainedBatch_ = Batch{first, typed, firstArguments};
-    while (chainedBatch_ && !exit_) {
+    while (chainedBatch_ && !exit_ && !dos_.batchJobEnded) {
         Batch batch = *chainedBatch_;
         chainedBatch_.reset();
         std::optional<std::string> text = ReadBatchFile(dos_, batch.path);
@@ -72,7 +74,9 @@ void CommandInterpreter::RunBatchText(const std::string& text, const std::string
     std::vector<std::string> parameters{typed};
     for (const auto& w : Words(arguments)) parameters.push_back(w);
     size_t start = 0;
-    while (start < text.size() && !chainedBatch_ && !exit_) {
+    while (start < text.size() && !chainedBatch_ && !exit_ && !dos_.batchJobEnded) {
+        AskOnBreak();
+        if (dos_.batchJobEnded) return;
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         std::string raw = text.substr(start, end - start);
@@ -85,5 +89,26 @@ void CommandInterpreter::RunBatchText(const std::string& text, const std::string
             Line(dos_, line);
         }
         Execute(line);
+    }
+}
+
+void CommandInterpreter::AskOnBreak() {
+    PcHooks& hooks = dos_.pc().hooks();
+    Keyboard& keyboard = dos_.pc().keyboard();
+    if (!keyboard.TakeBreak(hooks)) return;
+    dos_.Print("^C\r\n");
+    dos_.Print("Terminate batch job (Y/N)?");
+    for (;;) {
+        uint8_t ch = keyboard.ReadWait(hooks);
+        if (ch == 0) {
+            keyboard.ReadWait(hooks);  // the scan code of an extended key
+            continue;
+        }
+        const uint8_t upper = ch >= 'a' && ch <= 'z' ? static_cast<uint8_t>(ch - 0x20) : ch;
+        if (upper != 'Y' && upper != 'N') continue;
+        dos_.Print(ch);
+        dos_.Print("\r\n");
+        if (upper == 'Y') dos_.batchJobEnded = true;
+        return;
     }
 }

@@ -44,6 +44,8 @@ void CommandInterpreter::RunInteractive() {
     while (!exit_) {
         dos_.Print("\r\n" + Prompt());
         Execute(ReadCommandLine());
+        // A batch job ended by Y ends at this prompt.
+        dos_.batchJobEnded = false;
     }
 }
 

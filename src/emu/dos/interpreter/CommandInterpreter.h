@@ -27,6 +27,8 @@ class CommandInterpreter {
     void RunBatch(const DosPath& batch, const std::string& typed, const std::string& arguments);
     void RunBatchText(const std::string& text, const std::string& typed,
                       const std::string& arguments);
+    // A Ctrl+C typed ahead or arriving: "Terminate batch job (Y/N)?"
+    void AskOnBreak();
     void Echo(const std::string& rest);
     void External(const std::string& command, const std::string& arguments);
     std::string Prompt() const;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "emu/dos/DosDevices.h"
 #include "emu/dos/DosKernel.h"
 #include "emu/dos/interpreter/CommandLine.h"
 
@@ -16,6 +17,7 @@ struct Sources {
     std::vector<std::string> names;
     bool listNames = false;  // a pattern or a directory: each name is shown
     std::string shownPrefix;
+    bool device = false;  // a device, read until it has no more
 };
 
 // Where they go: a directory (the names kept), a wildcard name, or one file.
@@ -23,7 +25,8 @@ struct Target {
     char drive = 0;
     std::shared_ptr<Volume> volume;
     std::string directory;
-    std::string name;  // empty: into the directory under the sources' names
+    std::string name;     // empty: into the directory under the sources' names
+    bool device = false;  // a device, written through a handle
 };
 
 void Copied(DosKernel& dos, unsigned count) {
@@ -50,6 +53,16 @@ std::string TargetName(const std::string& name, const Target& target) {
 
 // The source's files; false when there are none, with the reason shown.
 bool FindSources(DosKernel& dos, const std::string& typed, Sources& sources) {
+    if (auto device = DeviceNamed(typed)) {
+        // A device is no directory entry: it is read under its own name.
+        DosPath at = dos.Normalise(WithoutDeviceColon(typed));
+        sources.drive = at.error ? dos.CurrentDrive() : at.drive;
+        sources.volume = dos.VolumeOf(sources.drive);
+        sources.directory = at.error ? std::string("\\") : ParentPath(at.path);
+        sources.names = {device->name};
+        sources.device = true;
+        return true;
+    }
     DosPath source = dos.Normalise(typed, true);
     if (source.error == DosError::InvalidDrive) {
         Line(dos, InvalidDriveMessage);
@@ -90,7 +103,7 @@ bool FindSources(DosKernel& dos, const std::string& typed, Sources& sources) {
 
 // The target; false when it cannot be, with the reason shown.
 bool FindTarget(DosKernel& dos, const std::string& typed, Target& target) {
-    DosPath where = dos.Normalise(typed, true);
+    DosPath where = dos.Normalise(WithoutDeviceColon(typed), true);
     if (where.error) {
         Line(dos,
              where.error == DosError::InvalidDrive ? InvalidDriveMessage : "Invalid directory");
@@ -99,6 +112,7 @@ bool FindTarget(DosKernel& dos, const std::string& typed, Target& target) {
     target.drive = where.drive;
     target.volume = dos.VolumeOf(where.drive);
     target.directory = where.path;
+    target.device = DeviceNamed(typed).has_value();
     VolumeEntry entry;
     bool isDirectory =
         where.path == "\\" || (target.volume->Find(where.path, entry) == 0 && entry.directory);
@@ -109,9 +123,58 @@ bool FindTarget(DosKernel& dos, const std::string& typed, Target& target) {
     return true;
 }
 
+// What one handle read or write moves when a device is copied.
+constexpr size_t CopyChunk = 32768;
+
+// Faulted: a device failed, and the user has answered DOS's question about it.
+enum class Transfer { Done, DiskFull, ReadFailed, Faulted };
+
+// A file is read until a read comes back short; a device until it gives nothing.
+Transfer Pour(DosKernel& dos, uint16_t in, uint16_t out, bool device) {
+    std::vector<uint8_t> buffer(CopyChunk);
+    for (;;) {
+        DosResult r = dos.Read(in, buffer.data(), static_cast<uint16_t>(buffer.size()));
+        if (r.carry) return r.ax == DosError::ReadFault ? Transfer::Faulted : Transfer::ReadFailed;
+        if (r.ax == 0) return Transfer::Done;
+        DosResult w = dos.Write(out, buffer.data(), r.ax);
+        if (w.carry && w.ax == DosError::WriteFault) return Transfer::Faulted;
+        if (w.carry || w.ax < r.ax) return Transfer::DiskFull;
+        if (!device && r.ax < buffer.size()) return Transfer::Done;
+    }
+}
+
 // What became of one file: not opened (or its target not made), copied
 // into `out`, or lost on the way, `out` dropped.
 enum class Outcome { Skipped, Copied, Lost };
+
+// Copies `from` into the open handle `out`, or into `to` created first
+// when `out` is NoHandle: the road of a device, which has no volume entry.
+constexpr int NoHandle = -1;
+
+Outcome CopyThroughHandles(DosKernel& dos, const std::string& from, const std::string& to,
+                           bool device, int& out) {
+    DosResult in = dos.Open(from, 0);
+    if (in.carry) return Outcome::Skipped;
+    if (out == NoHandle) {
+        DosResult made = dos.Create(to, 0x20);
+        if (made.carry) {
+            dos.Close(in.ax);
+            Line(dos, "File creation error");
+            return Outcome::Skipped;
+        }
+        out = made.ax;
+    }
+    Transfer done = Pour(dos, in.ax, static_cast<uint16_t>(out), device);
+    dos.Close(in.ax);
+    if (done == Transfer::Done) return Outcome::Copied;
+    // A partial copy is not left behind.
+    dos.Close(static_cast<uint16_t>(out));
+    dos.Delete(to);
+    out = NoHandle;
+    if (done != Transfer::Faulted)
+        Line(dos, done == Transfer::DiskFull ? "Insufficient disk space" : "Read error");
+    return Outcome::Lost;
+}
 
 // Copies `from` onto the end of `out`, which is made aside for `to` first
 // when it is not open yet. The target's name keeps its old file until the
@@ -142,8 +205,34 @@ Outcome CopyOne(DosKernel& dos, Volume& sources, const std::string& from, Volume
     return Outcome::Lost;
 }
 
+// A copy from or to a device, through the kernel's handles; the count of
+// files copied (a join counts once).
+unsigned CopyWithDevice(DosKernel& dos, const Sources& sources, const Target& target) {
+    const bool joining = !target.name.empty() && !HasWildcards(target.name) && sources.listNames;
+    unsigned count = 0;
+    int out = NoHandle;  // kept open from file to file while joining
+    for (const auto& name : sources.names) {
+        const std::string fromPath = JoinPath(sources.directory, name);
+        const std::string toPath = JoinPath(target.directory, TargetName(name, target));
+        if (sources.listNames) Line(dos, sources.shownPrefix + name);
+        const std::string from = std::string(1, sources.drive) + ":" + fromPath;
+        const std::string to = std::string(1, target.drive) + ":" + toPath;
+        if (CopyThroughHandles(dos, from, to, sources.device, out) != Outcome::Copied) continue;
+        if (joining) {
+            if (count == 0) count = 1;
+        } else {
+            dos.Close(static_cast<uint16_t>(out));
+            out = NoHandle;
+            ++count;
+        }
+    }
+    if (out != NoHandle) dos.Close(static_cast<uint16_t>(out));
+    return count;
+}
+
 // Copies every source file; the count of files copied (a join counts once).
 unsigned CopyAll(DosKernel& dos, const Sources& sources, const Target& target) {
+    if (sources.device || target.device) return CopyWithDevice(dos, sources, target);
     const bool joining = !target.name.empty() && !HasWildcards(target.name) && sources.listNames;
     Volume& targets = *target.volume;
     unsigned count = 0;

@@ -72,7 +72,10 @@ void CommandInterpreter::External(const std::string& command, const std::string&
             RunBatch(*program, command, arguments);
         return;
     }
-    if (RunIfBuiltInShell(dos_, *program, arguments, false)) return;
+    if (auto started = RunIfBuiltInShell(dos_, *program, arguments, false)) {
+        if (*started == DosError::InsufficientMemory) Line(dos_, "Insufficient memory");
+        return;
+    }
     RunProgram(*program, arguments);
 }
 
