@@ -174,7 +174,7 @@ TEST_F(DosServicesUnitTest, ComspecSearchResumesAfterTheDifferingByteAndStaysInT
         {std::string("COMCOMSPEC=C.COM\0COMSPEC=D.COM\0\0", 33), "D.COM"},
         {std::string("PATH=C:\\\0\0", 10), nullptr},
         // After the end: the count word and the program's path, then code.
-        {std::string("PATH=C:\\\0\0\1\0C:\\VT3.COM\0COMSPEC=\0", 34), nullptr},
+        {std::string("PATH=C:\\\0\0\1\0C:\\VT3.COM\0COMSPEC=\0", 32), nullptr},
         {std::string("\0COMSPEC=E.COM\0\0", 17), nullptr},  // no entries at all
         // A block of one paragraph whose entries run on past it.
         {std::string("PATH=C:\\ABCDEFGHICOMSPEC=F.COM\0\0", 33), nullptr, 1},
