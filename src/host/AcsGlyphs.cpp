@@ -43,6 +43,6 @@ constexpr AcsGroup Groups[] = {
 char AcsLetter(uint8_t code) {
     if (code == 0) return 0;
     for (const AcsGroup& group : Groups)
-        if (std::strchr(group.codes, char(code)) != nullptr) return group.letter;
+        if (std::strchr(group.codes, static_cast<char>(code)) != nullptr) return group.letter;
     return 0;
 }

@@ -13,16 +13,18 @@ constexpr HostKeyBinding Bindings[] = {
     {'q', HostCommand::Quit, "Ctrl+] q", "end vt3 at once (exit status 4)"},
     {'z', HostCommand::Suspend, "Ctrl+] z", "suspend vt3; fg brings it back"},
     {'s', HostCommand::Screenshot, "Ctrl+] s", "save the screen: vt3-screen-NNN.png, .txt, .bin"},
-    {char(HostKeyPrefix), HostCommand::TypePrefix, "Ctrl+] Ctrl+]", "type Ctrl+] on the PC"},
+    {static_cast<char>(HostKeyPrefix), HostCommand::TypePrefix, "Ctrl+] Ctrl+]",
+     "type Ctrl+] on the PC"},
 };
 
 }  // namespace
 
 std::optional<HostCommand> HostCommandFor(uint8_t key) {
-    if (key != HostKeyPrefix && key >= 0x01 && key <= 0x1A) key = uint8_t('a' + key - 1);
-    if (key >= 'A' && key <= 'Z') key = uint8_t(key - 'A' + 'a');
+    if (key != HostKeyPrefix && key >= 0x01 && key <= 0x1A)
+        key = static_cast<uint8_t>('a' + key - 1);
+    if (key >= 'A' && key <= 'Z') key = static_cast<uint8_t>(key - 'A' + 'a');
     for (const HostKeyBinding& binding : Bindings)
-        if (uint8_t(binding.key) == key) return binding.command;
+        if (static_cast<uint8_t>(binding.key) == key) return binding.command;
     return std::nullopt;
 }
 

@@ -46,7 +46,7 @@ std::vector<uint8_t> SavedScreen(EmulatedPc& pc) {
 }
 
 std::string Upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 

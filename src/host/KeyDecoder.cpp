@@ -169,7 +169,7 @@ size_t Utf8Length(uint8_t lead) {
 // Decodes the key at the start of `rest` into `keys`; gives the bytes used,
 // 0 when the key is still arriving.
 size_t DecodeOne(std::string_view rest, bool settled, std::vector<KeyStroke>& keys) {
-    const uint8_t b = uint8_t(rest[0]);
+    const uint8_t b = static_cast<uint8_t>(rest[0]);
     if (b == EscByte) {
         const Sequence seq = ReadSequence(rest);
         if (seq.state == Sequence::Done) {

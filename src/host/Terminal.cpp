@@ -63,7 +63,7 @@ volatile bool overflowEnough = false;
 [[gnu::noinline]] int Overflow(int depth) {
     if (overflowEnough) return 0;
     volatile char frame[1024];
-    frame[0] = char(depth);
+    frame[0] = static_cast<char>(depth);
     return Overflow(depth + 1) + frame[0];
 }
 
@@ -86,14 +86,15 @@ Terminal::Terminal() {
     if (has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= 64) {
         // The PC's light grey on black is the terminal's own pair, and black
         // its own background, so that clearing costs a single sequence.
-        const short black = use_default_colors() == OK ? short(-1) : short(COLOR_BLACK);
+        const short black =
+            use_default_colors() == OK ? static_cast<short>(-1) : static_cast<short>(COLOR_BLACK);
         colour_ = true;
         foregrounds_ = COLORS >= 16 && COLOR_PAIRS >= 128 ? 16 : 8;
         for (int bg = 0; bg < 8; ++bg)
             for (int fg = 0; fg < foregrounds_; ++fg) {
                 const short pair = PairOf(fg, bg);
                 if (pair != 0)
-                    init_pair(pair, short(CursesColour[fg & 7] + (fg & 8 ? 8 : 0)),
+                    init_pair(pair, static_cast<short>(CursesColour[fg & 7] + (fg & 8 ? 8 : 0)),
                               bg == 0 ? black : CursesColour[bg]);
             }
     }
@@ -114,7 +115,7 @@ Terminal::~Terminal() {
 short Terminal::PairOf(int foreground, int background) const {
     // Pair 0 is the terminal's own colours, kept for light grey on black.
     const int pair = background * foregrounds_ + foreground;
-    return short(pair == 7 ? 0 : pair == 0 ? 7 : pair);
+    return static_cast<short>(pair == 7 ? 0 : pair == 0 ? 7 : pair);
 }
 
 bool Terminal::Draw(const ScreenView& view) {
@@ -233,7 +234,7 @@ void Terminal::TakeKeys(bool settled, TerminalInput& input) {
     for (;;) {
         // The bytes before a host key are whole keys: a sequence cut short
         // by it is taken as the keys it spells.
-        const size_t prefix = pending_.find(char(HostKeyPrefix));
+        const size_t prefix = pending_.find(static_cast<char>(HostKeyPrefix));
         const std::string_view before(pending_.data(),
                                       prefix == std::string::npos ? pending_.size() : prefix);
         const KeyDecoding decoded = DecodeKeys(before, settled || prefix != std::string::npos);
@@ -243,7 +244,8 @@ void Terminal::TakeKeys(bool settled, TerminalInput& input) {
         const std::string_view second = std::string_view(pending_).substr(1);
         const size_t length = FirstKeyLength(second, settled);
         if (length == 0) return;  // the second key is still to come
-        const auto command = length == 1 ? HostCommandFor(uint8_t(second[0])) : std::nullopt;
+        const auto command =
+            length == 1 ? HostCommandFor(static_cast<uint8_t>(second[0])) : std::nullopt;
         if (!command)
             Bell();
         else if (*command == HostCommand::TypePrefix)
@@ -260,10 +262,10 @@ TerminalInput Terminal::ReadKeys(int timeoutMs) {
     // wake before it.
     const auto Remaining = [](steady_clock::time_point until) {
         const auto left = duration_cast<microseconds>(until - steady_clock::now()).count();
-        return int(left <= 0 ? 0 : (left + 999) / 1000);
+        return static_cast<int>(left <= 0 ? 0 : (left + 999) / 1000);
     };
     const auto deadline = steady_clock::now() + milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-    const std::string prefixAlone(1, char(HostKeyPrefix));
+    const std::string prefixAlone(1, static_cast<char>(HostKeyPrefix));
     TerminalInput input;
     bool looked = false;  // the terminal asked at least once
     for (;;) {
@@ -294,7 +296,7 @@ TerminalInput Terminal::ReadKeys(int timeoutMs) {
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n <= 0) throw std::runtime_error("the terminal went away");
             if (pending_.empty() || pending_ == prefixAlone) pendingSince_ = steady_clock::now();
-            pending_.append(bytes, size_t(n));
+            pending_.append(bytes, static_cast<size_t>(n));
         }
     }
 }

@@ -23,7 +23,8 @@ TEST(HostKey, SecondKeysWithAndWithoutCtrlOrShift) {
         {']', std::nullopt},
         {0x00, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(HostCommandFor(c.key), c.command) << int(c.key);
+    for (const auto& c : cases)
+        EXPECT_EQ(HostCommandFor(c.key), c.command) << static_cast<int>(c.key);
     const std::string help = HostKeyHelp("  ");
     EXPECT_NE(help.find("Ctrl+] q"), std::string::npos) << help;
 }

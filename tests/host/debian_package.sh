@@ -7,13 +7,7 @@ CPACK=$1
 BUILD=$2
 command -v dpkg-deb > /dev/null 2>&1 || { echo "dpkg-deb not installed"; exit 77; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/lib.sh"
 
 (cd "$work" && "$CPACK" --config "$BUILD/CPackConfig.cmake" -G DEB -B "$work/out") > "$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log"; echo "FAIL: cpack"; exit 1; }

@@ -10,13 +10,7 @@ BUILD=$2
 HAVE_MAN=$3
 BUILT_DEMO=$4
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/lib.sh"
 
 "$CMAKE" --install "$BUILD" --prefix "$work/first" > "$work/install.log" ||
     { cat "$work/install.log"; echo "FAIL: cmake --install"; exit 1; }

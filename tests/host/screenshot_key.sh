@@ -8,30 +8,11 @@ set -u
 VT3=$1
 command -v tmux > /dev/null 2>&1 || { echo "tmux not installed"; exit 77; }
 
-work=$(mktemp -d)
-sock=none
+. "$(dirname "$0")/lib.sh"
+# Each case has a tmux server of its own.
 trap 'for s in vt3-shot-$$-current vt3-shot-$$-screens; do tmux -L "$s" kill-server 2>/dev/null; done; rm -rf "$work"' EXIT
+capture_flags=-J
 export LANG=C.UTF-8
-failures=0
-fail() {
-    echo "FAIL [$way]: $*"
-    failures=$((failures + 1))
-}
-
-screen() { tmux -L "$sock" capture-pane -p -J -t w; }
-keys() { tmux -L "$sock" send-keys -t w "$@"; }
-
-wait_for() {
-    i=0
-    while [ $i -lt 100 ]; do
-        screen | grep -qF -- "$1" && return 0
-        sleep 0.1
-        i=$((i + 1))
-    done
-    fail "no \"$1\" on the screen:"
-    screen
-    return 1
-}
 
 wait_file() {
     i=0

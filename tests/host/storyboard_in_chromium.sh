@@ -9,13 +9,7 @@ set -u
 VT3=$1
 browser=$(command -v chromium || command -v chromium-browser) || { echo "chromium not installed"; exit 77; }
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+. "$(dirname "$0")/lib.sh"
 
 TMPDIR=$work "$VT3" --demo --headless --keys 'xYYGC<Enter>' --screens "$work/shots" > /dev/null ||
     fail "the demonstration run failed"

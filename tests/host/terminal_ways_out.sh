@@ -13,33 +13,10 @@ VT3=$1
 DISK=$2
 command -v tmux >/dev/null 2>&1 || { echo "tmux not installed"; exit 77; }
 
-work=$(mktemp -d)
 sock=vt3-ways-out-$$
-trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib.sh"
 export LANG=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER  # no DOSBox window for the game
-failures=0
-
-fail() {
-    echo "FAIL [$way]: $*"
-    failures=$((failures + 1))
-}
-
-screen() { tmux -L "$sock" capture-pane -p -t w; }
-
-wait_for() {
-    i=0
-    while [ $i -lt 100 ]; do
-        screen | grep -qF -- "$1" && return 0
-        sleep 0.1
-        i=$((i + 1))
-    done
-    fail "no \"$1\" on the screen:"
-    screen
-    return 1
-}
-
-keys() { tmux -L "$sock" send-keys -t w "$@"; }
 
 screen_e() { tmux -L "$sock" capture-pane -p -e -t w; }
 

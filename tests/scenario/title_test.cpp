@@ -287,7 +287,7 @@ namespace {
 TEST(TitlePicture, AHeaderCutShortCopiesNothingOverTheReports) {
     const std::vector<uint8_t> header = {0xFD, 0x00, 0xB8, 0x00, 0x00, 0xA0, 0x0F};
     for (size_t length = 1; length <= 6; ++length) {
-        const std::vector<uint8_t> file(header.begin(), header.begin() + long(length));
+        const std::vector<uint8_t> file(header.begin(), header.begin() + static_cast<long>(length));
         Scenario run;
         run.a->PutFile("\\VX3.SCR", file);
         run.Keys("ccxn");

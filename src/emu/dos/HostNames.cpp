@@ -74,7 +74,7 @@ void HostNames::Follow() {
             if (e->mask & (IN_DELETE | IN_MOVED_FROM)) Remove(d->second.names, e->name);
         }
         // Room left for another event: the queue was empty when it was read.
-        if (size_t(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) return;
+        if (static_cast<size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) return;
     }
 }
 

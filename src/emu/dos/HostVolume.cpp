@@ -47,15 +47,16 @@ class HostFile final : public VolumeFile {
     }
     uint64_t Size() override {
         struct stat st;
-        return ::fstat(fd_, &st) == 0 ? uint64_t(st.st_size) : 0;
+        return ::fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
     }
     size_t ReadAt(uint64_t position, uint8_t* buffer, size_t count) override {
         size_t done = 0;
         while (done < count) {
-            ssize_t n = ::pread(fd_, buffer + done, count - done, off_t(position + done));
+            ssize_t n =
+                ::pread(fd_, buffer + done, count - done, static_cast<off_t>(position + done));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
-            done += size_t(n);
+            done += static_cast<size_t>(n);
         }
         return done;
     }
@@ -63,7 +64,8 @@ class HostFile final : public VolumeFile {
                    uint16_t& error) override {
         size_t done = 0;
         while (done < count) {
-            ssize_t n = ::pwrite(fd_, buffer + done, count - done, off_t(position + done));
+            ssize_t n =
+                ::pwrite(fd_, buffer + done, count - done, static_cast<off_t>(position + done));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) {
                 // A full host disk stores fewer bytes, as a full DOS disk does;
@@ -72,12 +74,12 @@ class HostFile final : public VolumeFile {
                     error = FromErrno(errno);
                 break;
             }
-            done += size_t(n);
+            done += static_cast<size_t>(n);
         }
         return done;
     }
     uint16_t Resize(uint64_t size) override {
-        return ::ftruncate(fd_, off_t(size)) == 0 ? 0 : FromErrno(errno);
+        return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : FromErrno(errno);
     }
     int Descriptor() const override { return fd_; }
 
@@ -101,7 +103,7 @@ VolumeEntry EntryOf(const std::string& dosName, const struct stat& st) {
     const bool directory = S_ISDIR(st.st_mode);
     // A host file without write permission is read-only, also for root.
     return VolumeEntry{dosName, directory, !directory && !(st.st_mode & S_IWUSR),
-                       directory ? 0 : uint64_t(st.st_size)};
+                       directory ? 0 : static_cast<uint64_t>(st.st_size)};
 }
 
 bool Visible(const struct stat& st) {
@@ -345,9 +347,10 @@ uint64_t HostVolume::DoCopy(VolumeFile& source, uint64_t from, VolumeFile& targe
     if (in >= 0 && out >= 0) {
         // The kernel moves the bytes (or shares the blocks) without a trip
         // through this process.
-        off_t inAt = off_t(from), outAt = off_t(at);
+        off_t inAt = static_cast<off_t>(from), outAt = static_cast<off_t>(at);
         while (done < count) {
-            ssize_t n = ::copy_file_range(in, &inAt, out, &outAt, size_t(count - done), 0);
+            ssize_t n =
+                ::copy_file_range(in, &inAt, out, &outAt, static_cast<size_t>(count - done), 0);
             if (n < 0 && errno == EINTR) continue;
             if (n == 0) return done;  // the source ended early
             if (n < 0) {
@@ -357,7 +360,7 @@ uint64_t HostVolume::DoCopy(VolumeFile& source, uint64_t from, VolumeFile& targe
                 }
                 break;  // not between these two files: the buffer does it
             }
-            done += uint64_t(n);
+            done += static_cast<uint64_t>(n);
         }
         if (done == count) return done;
     }
@@ -372,7 +375,8 @@ std::optional<std::pair<uint64_t, uint64_t>> HostVolume::FileIdentity(const std:
     HostFd held(fd);
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return std::pair<uint64_t, uint64_t>{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    return std::pair<uint64_t, uint64_t>{static_cast<uint64_t>(st.st_dev),
+                                         static_cast<uint64_t>(st.st_ino)};
 }
 
 void HostVolume::Space(uint64_t& total, uint64_t& free) {
@@ -381,6 +385,6 @@ void HostVolume::Space(uint64_t& total, uint64_t& free) {
         total = free = 0;
         return;
     }
-    total = uint64_t(vfs.f_blocks) * vfs.f_frsize;
-    free = uint64_t(vfs.f_bavail) * vfs.f_frsize;
+    total = static_cast<uint64_t>(vfs.f_blocks) * vfs.f_frsize;
+    free = static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
 }

@@ -1,0 +1,33 @@
+# What the test scripts share, sourced after `set -u`: a work directory
+# removed at the end, the failures counted (`way` names the case in hand),
+# and a tmux pane `w` on the server `$sock` to read and type into. Each run
+# has servers of its own names, so two runs at once never meet.
+work=$(mktemp -d)
+sock=${sock:-vt3-test-$$}
+trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+failures=0
+way=${way:-}
+
+fail() {
+    if [ -n "$way" ]; then echo "FAIL [$way]: $*"; else echo "FAIL: $*"; fi
+    failures=$((failures + 1))
+}
+
+# The pane's text; `capture_flags` may add capture-pane's own (-J joins
+# wrapped lines).
+screen() { tmux -L "$sock" capture-pane -p ${capture_flags:-} -t w; }
+keys() { tmux -L "$sock" send-keys -t w "$@"; }
+
+# wait_for TEXT: until the pane shows TEXT, for 10 s at most; a failure
+# with the screen as it is when it does not come.
+wait_for() {
+    i=0
+    while [ $i -lt 100 ]; do
+        screen | grep -qF -- "$1" && return 0
+        sleep 0.1
+        i=$((i + 1))
+    done
+    fail "no \"$1\" on the screen:"
+    screen
+    return 1
+}
