@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = "/proc/self/fd/" + std::to_string(fd);
     if (size == 0 || fd < 0) return 0;
     const bool writable = data[0] & 1;
-    if (ftruncate(fd, 0) != 0 || pwrite(fd, data + 1, size - 1, 0) != static_cast<ssize_t>(size - 1))
+    if (ftruncate(fd, 0) != 0 ||
+        pwrite(fd, data + 1, size - 1, 0) != static_cast<ssize_t>(size - 1))
         return 0;
     std::string why;
     auto a = FatImageVolume::FromFile(path, writable, why);
