@@ -104,6 +104,17 @@ std::string Vt3Command() {
 
 void SummariseInstallation(const GamePlace& game, const DosEngine& engine, EndSummary& summary) {
     const std::string letter(1, game.drive);
+    if (game.image) {
+        // The launcher writes its record there: the image goes in as :rw.
+        summary.Add("The game is installed in " + letter + ":" + game.directory +
+                    ", in the disk image " + game.hostDrive + ". To start it again:");
+        std::string command = ShellQuoted(Vt3Command()) + " --drive " +
+                              ShellQuoted(letter + "=" + game.hostDrive + ":rw") + " --start " +
+                              ShellQuoted(letter + ":" + game.directory);
+        if (engine.setting != "auto") command += " --dos-runner " + ShellQuoted(engine.setting);
+        summary.Add("  " + command);
+        return;
+    }
     std::string host = game.hostDrive;
     for (char c : game.directory)
         if (c != '\\' || host.back() != '/') host += c == '\\' ? '/' : c;

@@ -77,7 +77,7 @@ TEST_F(ImageDrive, OnlyAnImageGivenWithRwIsWrittenInto) {
     ASSERT_TRUE(FormatDisketteImage(root / "B.IMG", 720, "BLANK", why)) << why;
     ASSERT_EQ(Run({"--drive", "A=" + (root / "DEMO.IMG").string(), "--drive",
                    "B=" + (root / "B.IMG").string() + ":rw", "--start", "A:\\", "--headless",
-                   "--keys", "xYYB"}),
+                   "--keys", "xYYB", "--dos-runner", "none"}),
               0)
         << errors;
     auto b = FatImageVolume::FromFile(root / "B.IMG", false, why);
@@ -85,6 +85,10 @@ TEST_F(ImageDrive, OnlyAnImageGivenWithRwIsWrittenInto) {
     std::vector<uint8_t> record = {'E', 'G', 'A', '\r', '\n', ' ', '0', ' ', '\r', '\n'};
     record.resize(128, 0x1A);
     EXPECT_EQ(b->GetFile("\\VX3.DAT"), record);
+    // The summary's command starts the launcher from the image, writable.
+    EXPECT_NE(errors.find("in the disk image " + (root / "B.IMG").string()), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("B=" + (root / "B.IMG").string() + ":rw"), std::string::npos) << errors;
     const std::string game = Read(FindDemoDisk() / "VXRUN.COM");
     EXPECT_EQ(b->GetFile("\\VXRUN.COM"), std::vector<uint8_t>(game.begin(), game.end()));
 }
