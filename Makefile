@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test sanitize fuzz fuzz-build fuzz-smoke demo dos install package format format-check clean
+.PHONY: all build test sanitize fuzz fuzz-build fuzz-smoke demo demo-image dos install package format format-check clean
 
 all: build
 
@@ -55,6 +55,10 @@ fuzz-smoke: fuzz-build
 # The installer on a fresh copy of the demonstration disk, in this terminal.
 demo: build
 	$(BUILD)/src/host/vt3 --demo
+
+# The same, with drive A the demonstration diskette image VT3DEMO.IMG.
+demo-image: build
+	$(BUILD)/src/host/vt3 --demo --drive A=$(BUILD)/src/host/VT3DEMO.IMG
 
 # bin/vt3, share/vt3 (the demonstration disk), the man page and the README
 # under PREFIX (default /usr/local); DESTDIR is honoured.

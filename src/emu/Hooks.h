@@ -16,6 +16,12 @@ struct DosProgramRequest {
     std::string program;                               // DOS path of the program, as found
     std::string arguments;                             // the rest of the command line
     std::vector<std::pair<char, std::string>> mounts;  // drive letter -> host directory
+    struct Image {
+        char drive;
+        std::string file;  // the host path of the disk image
+        bool diskette;     // a diskette image, not a hard disk's
+    };
+    std::vector<Image> images;  // the drives that are disk images
 };
 
 class PcHooks {

@@ -10,6 +10,10 @@
 #define VT3_INSTALLED_DEMO "../share/vt3/demo"
 #endif
 
+#ifndef VT3_DEMO_IMAGE
+#define VT3_DEMO_IMAGE ""
+#endif
+
 namespace fs = std::filesystem;
 
 fs::path FindDemoDisk() {
@@ -22,6 +26,21 @@ fs::path FindDemoDisk() {
         if (fs::exists(disk / "VX3.SCR", ec)) return fs::canonical(disk);
     throw std::runtime_error("the demonstration disk is neither in " + built.string() + " nor in " +
                              installed.string());
+}
+
+fs::path FindDemoImage() {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path dir = self.parent_path();
+        const fs::path installed =
+            (dir / VT3_INSTALLED_DEMO).lexically_normal().parent_path() / "VT3DEMO.IMG";
+        for (const fs::path& image : {dir / "VT3DEMO.IMG", installed})
+            if (fs::is_regular_file(image, ec)) return image;
+    }
+    const fs::path built = VT3_DEMO_IMAGE;
+    if (!built.empty() && fs::is_regular_file(built)) return built;
+    throw std::runtime_error("the demonstration diskette image is not built (run make)");
 }
 
 DemoWorkspace MakeDemoWorkspace(const fs::path& disk) {

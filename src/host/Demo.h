@@ -12,5 +12,8 @@ struct DemoWorkspace {
 // The demonstration disk, found from where the executable is: "demo" beside
 // it in the build tree, ../share/vt3/demo once installed.
 std::filesystem::path FindDemoDisk();
+// The demonstration disk as a 1.44 MB diskette image, VT3DEMO.IMG, found
+// the same way.
+std::filesystem::path FindDemoImage();
 
 DemoWorkspace MakeDemoWorkspace(const std::filesystem::path& disk);

@@ -35,10 +35,25 @@ std::string MountLine(char letter, const std::string& directory) {
 
 }  // namespace
 
+std::string ImageMountLine(const DosProgramRequest::Image& image) {
+    if (!DosRunnerCanMount(image.file))
+        throw std::invalid_argument(
+            "DOSBox cannot mount an image whose name holds a quote or a line break: " + image.file);
+    std::string line = std::string("imgmount ") + image.drive + " \"" + image.file + "\"";
+    if (image.diskette) return line + " -t floppy";
+    // DOSBox 0.74 finds no geometry of its own: 63 sectors of 512 bytes, 16
+    // heads, and as many cylinders as the image holds.
+    std::error_code ec;
+    const uint64_t bytes = std::filesystem::file_size(image.file, ec);
+    const uint64_t cylinders = ec ? 0 : bytes / (512 * 63 * 16);
+    return line + " -t hdd -size 512,63,16," + std::to_string(cylinders ? cylinders : 1);
+}
+
 char PrivateDriveFor(const DosProgramRequest& request) {
     for (char letter = 'Y'; letter > 'C'; --letter) {
         bool used = false;
         for (const auto& mount : request.mounts) used = used || mount.first == letter;
+        for (const auto& image : request.images) used = used || image.drive == letter;
         if (!used) return letter;
     }
     throw std::invalid_argument("no drive letter is left for vt3's own files in DOSBox");
@@ -56,6 +71,8 @@ DosBoxHandOff MakeDosBoxHandOff(const DosProgramRequest& request, const std::str
         if (letter == 'A' || letter == 'B') line += " -t floppy";
         lines.push_back(line);
     }
+    for (const DosProgramRequest::Image& image : request.images)
+        lines.push_back(Escaped(ImageMountLine(image)));
     lines.push_back(std::string(1, request.drive) + ":");
     lines.push_back(Escaped("cd " + (request.directory.empty() ? "\\" : request.directory)));
     lines.push_back("echo started>" + own + HandOffStarted);

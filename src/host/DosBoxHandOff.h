@@ -25,8 +25,13 @@ struct DosBoxHandOff {
     std::string batch;                   // HandOffBatch, lines ending in CR LF
 };
 
+// The imgmount line of an image drive: a diskette image as a floppy, a
+// hard disk's with the geometry DOSBox needs (before any % is doubled).
+// std::invalid_argument as for a directory DOSBox cannot mount.
+std::string ImageMountLine(const DosProgramRequest::Image& image);
+
 // The drive letter for the private directory: the last one before Z that
-// the request does not mount.
+// the request does not mount, as a directory or an image.
 char PrivateDriveFor(const DosProgramRequest& request);
 
 // `privateDir` holds the batch file and, with `restoreScreen`, the screen

@@ -191,6 +191,8 @@ std::vector<std::string> DosRunnerArguments(const DosProgramRequest& request) {
         if (letter == 'A' || letter == 'B') mount += " -t floppy";
         commands.push_back(mount);
     }
+    for (const DosProgramRequest::Image& image : request.images)
+        commands.push_back(ImageMountLine(image));
     commands.push_back(std::string(1, request.drive) + ":");
     commands.push_back("cd " + (request.directory.empty() ? std::string("\\") : request.directory));
     commands.push_back(request.program +

@@ -8,6 +8,7 @@
 
 #include "emu/EmulatedPc.h"
 #include "emu/TracingMachine.h"
+#include "emu/dos/FatImageVolume.h"
 #include "flow/MainSequence.h"
 #include "host/Demo.h"
 #include "host/DosEngine.h"
@@ -24,6 +25,37 @@ namespace {
 
 constexpr const char* Version = "vt3 0.1.0";
 
+// What --drive L=GIVEN names: a host directory, or a disk image file
+// (FILE, or FILE:rw to write into it). One image given to two drives is one
+// volume, so that both see the same table.
+std::shared_ptr<Volume> DriveVolume(char letter, const std::string& given,
+                                    std::map<fs::path, std::shared_ptr<Volume>>& images) {
+    const std::string shown = "(\"" + std::string(1, letter) + "=" + given + "\")";
+    std::error_code ec;
+    if (fs::is_directory(given, ec)) return HostVolume::Create(fs::absolute(given));
+    std::string file = given;
+    bool writable = false;
+    const std::string rw = ":rw";
+    if (!fs::exists(given, ec) && given.size() > rw.size() &&
+        given.compare(given.size() - rw.size(), rw.size(), rw) == 0) {
+        file = given.substr(0, given.size() - rw.size());
+        writable = true;
+    }
+    if (!fs::is_regular_file(file, ec))
+        throw OptionError("--drive: not a directory or a disk image file " + shown);
+    const fs::path canonical = fs::canonical(file, ec);
+    if (auto same = images.find(canonical); same != images.end()) {
+        if (same->second->ReadOnlyVolume() == writable)
+            throw OptionError("--drive: one image is given both read-only and :rw " + shown);
+        return same->second;
+    }
+    std::string why;
+    auto volume = FatImageVolume::FromFile(canonical, writable, why);
+    if (!volume) throw OptionError("--drive: " + why + " " + shown);
+    images[canonical] = volume;
+    return volume;
+}
+
 PcConfig MachineFor(const HostOptions& options, bool handsOver) {
     PcConfig config;
     config.adapter = options.adapter;
@@ -31,13 +63,17 @@ PcConfig MachineFor(const HostOptions& options, bool handsOver) {
     config.floppyVerifyAx = options.floppyAx;
     config.environment = options.environment;
     config.freeSpace = options.disks;
+    std::map<fs::path, std::shared_ptr<Volume>> images;
     for (const auto& [letter, dir] : options.drives) {
-        std::error_code ec;
-        if (!fs::is_directory(dir, ec))
-            throw OptionError("--drive: not a directory (\"" + std::string(1, letter) + "=" + dir +
-                              "\")");
-        config.drives[letter] = HostVolume::Create(fs::absolute(dir));
-        const std::string mounted = config.drives[letter]->HostDirectory().string();
+        config.drives[letter] = DriveVolume(letter, dir, images);
+        // A diskette image in A or B is a disk in the drive, unless told otherwise.
+        if ((letter == 'A' || letter == 'B') && config.drives[letter]->DisketteImage() &&
+            !config.floppyVerifyAx[letter - 'A'])
+            config.floppyVerifyAx[letter - 'A'] = 0x0000;
+        const auto& volume = config.drives[letter];
+        const std::string mounted =
+            (volume->HostDirectory().empty() ? volume->HostImage() : volume->HostDirectory())
+                .string();
         if (handsOver && !DosRunnerCanMount(mounted))
             throw OptionError(
                 "--drive: the DOS runner cannot mount a directory whose name holds a quote or "
@@ -68,6 +104,17 @@ std::string Vt3Command() {
 
 void SummariseInstallation(const GamePlace& game, const DosEngine& engine, EndSummary& summary) {
     const std::string letter(1, game.drive);
+    if (game.image) {
+        // The launcher writes its record there: the image goes in as :rw.
+        summary.Add("The game is installed in " + letter + ":" + game.directory +
+                    ", in the disk image " + game.hostDrive + ". To start it again:");
+        std::string command = ShellQuoted(Vt3Command()) + " --drive " +
+                              ShellQuoted(letter + "=" + game.hostDrive + ":rw") + " --start " +
+                              ShellQuoted(letter + ":" + game.directory);
+        if (engine.setting != "auto") command += " --dos-runner " + ShellQuoted(engine.setting);
+        summary.Add("  " + command);
+        return;
+    }
     std::string host = game.hostDrive;
     for (char c : game.directory)
         if (c != '\\' || host.back() != '/') host += c == '\\' ? '/' : c;

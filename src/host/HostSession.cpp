@@ -170,9 +170,11 @@ void HostSession::CommandHanded(const std::string& line) {
         DosKernel& dos = pc_->dos();
         const char drive = dos.CurrentDrive();
         const auto volume = dos.VolumeOf(drive);
+        const std::string directory = dos.CurrentDirectory(drive).value_or("\\");
         if (volume && !volume->HostDirectory().empty())
-            installed_ = GamePlace{drive, dos.CurrentDirectory(drive).value_or("\\"),
-                                   volume->HostDirectory().string()};
+            installed_ = GamePlace{drive, directory, volume->HostDirectory().string()};
+        else if (volume && !volume->HostImage().empty())
+            installed_ = GamePlace{drive, directory, volume->HostImage().string(), true};
     }
 }
 

@@ -21,7 +21,8 @@ class EmulatedPc;
 struct GamePlace {
     char drive;
     std::string directory;  // "\VT3", or "\" on a diskette
-    std::string hostDrive;  // the drive's host directory
+    std::string hostDrive;  // the drive's host directory, or its disk image
+    bool image = false;     // hostDrive is a disk image file
 };
 
 class HostSession final : public PcHooks {

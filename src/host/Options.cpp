@@ -214,10 +214,15 @@ HostOptions ParseOptions(const std::vector<std::string>& args) {
 std::string UsageText() {
     return R"(Usage: vt3 [OPTION]...
 Runs the start-up program of Vantorix III (its installer and launcher) on an
-emulated PC in this terminal. Host directories are the PC's drives.
+emulated PC in this terminal. Host directories and disk images are the PC's
+drives.
 
   --drive L=DIR          drive L (A-Z) is the host directory DIR; may repeat;
                          with none, C is the current directory
+  --drive L=FILE[:rw]    drive L is the FAT12 or FAT16 disk image FILE (a
+                         diskette, or a hard disk with a partition table),
+                         read-only unless :rw; a diskette image in A or B is
+                         a ready disk
   --floppy L=STATE       drive L (A or B) is a diskette drive whose verify
                          answers ready, open, unformatted, changed, or a
                          hexadecimal AX word
@@ -252,7 +257,8 @@ emulated PC in this terminal. Host directories are the PC's drives.
   --trace FILE           write each DOS and BIOS call the program makes, with
                          its registers in and out, to FILE, one line each
   --demo                 run from a fresh copy of the demonstration disk as
-                         drive A, with an empty drive C
+                         drive A, with an empty drive C; with --drive
+                         A=VT3DEMO.IMG, from the disk's diskette image
   -h, --help             this text
   --version              the version
 An option's value follows it as --opt=VALUE or --opt VALUE; -- ends the
@@ -266,6 +272,8 @@ SIGKILL (kill -9), which no program can catch: then type reset and Enter.
 
 Example: install from a game disk in ./disk onto ./hd, then play in DOSBox:
   vt3 --drive A=./disk --floppy A=ready --drive C=./hd --start 'A:\' --dos-runner dosbox
+or from the disk's image:
+  vt3 --drive A=./disk.img --drive C=./hd --start 'A:\' --dos-runner dosbox
 
 Exit status: 0 the program ended; 1 a failure of the host (such as a
 terminal that cannot place the cursor); 2 a bad option; 3 a headless run

@@ -15,7 +15,7 @@
 #include "pc/Machine.h"
 
 struct HostOptions {
-    std::map<char, std::string> drives;               // letter -> host directory
+    std::map<char, std::string> drives;               // letter -> host directory or image
     std::array<std::optional<uint16_t>, 2> floppyAx;  // A, B: the verify's AX word
     std::optional<std::string> start;                 // "C:\" unless given
     AdapterSetup adapter;

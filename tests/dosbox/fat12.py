@@ -1,6 +1,7 @@
-"""A 720 KB FAT12 diskette image, made empty and read back, so that a
-scenario can put a real diskette into a DOSBox drive and compare what the
-program left on it with a host directory, without any disk tools.
+"""A 720 KB FAT12 diskette image, made empty or with files and read back, so
+that a scenario can put a real diskette into a DOSBox drive (and the same
+image into vt3's) and compare what the program left on it with a host
+directory, without any disk tools.
 
 The geometry is the standard one for 720 KB: 512-byte sectors, 2 sectors per
 cluster, 1 reserved sector, 2 FATs of 3 sectors, 112 root entries, media
@@ -19,12 +20,25 @@ ROOT_START = 1 + 2 * FAT_SECTORS
 DATA_START = ROOT_START + ROOT_ENTRIES * 32 // SECTOR
 CLUSTERS = (SECTORS - DATA_START) // CLUSTER_SECTORS
 
-# As the free-space service answers for the empty diskette: bytes per sector,
-# sectors per cluster, total and free clusters.
-EMPTY_SIZE = (SECTOR, CLUSTER_SECTORS, CLUSTERS, CLUSTERS)
+
+def _set_fat_entry(image, cluster, value):
+    for copy in range(2):
+        at = (1 + copy * FAT_SECTORS) * SECTOR + cluster * 3 // 2
+        pair = image[at] | image[at + 1] << 8
+        if cluster & 1:
+            pair = (pair & 0x000F) | value << 4
+        else:
+            pair = (pair & 0xF000) | value
+        image[at], image[at + 1] = pair & 0xFF, pair >> 8
 
 
 def make_empty(path):
+    make(path, {})
+
+
+def make(path, files):
+    """The image with `files` (name -> bytes, in the root), each in
+    clusters of its own, one after the other."""
     image = bytearray(SECTORS * SECTOR)
     boot = struct.pack("<3s8sHBHBHHBHHHII", b"\xeb\x3c\x90", b"VT3TEST ", SECTOR,
                        CLUSTER_SECTORS, 1, 2, ROOT_ENTRIES, SECTORS, MEDIA, FAT_SECTORS,
@@ -34,6 +48,21 @@ def make_empty(path):
     for copy in range(2):
         at = (1 + copy * FAT_SECTORS) * SECTOR
         image[at:at + 3] = bytes([MEDIA, 0xFF, 0xFF])
+    cluster = 2
+    for slot, (name, data) in enumerate(sorted(files.items())):
+        base, _, extension = name.partition(".")
+        count = (len(data) + CLUSTER_SECTORS * SECTOR - 1) // (CLUSTER_SECTORS * SECTOR)
+        first = cluster if count else 0
+        entry = struct.pack("<8s3sB10sHHHI", base.ljust(8).encode(), extension.ljust(3).encode(),
+                            0x20, bytes(10), 0, 0x5998, first, len(data))
+        at = ROOT_START * SECTOR + 32 * slot
+        image[at:at + 32] = entry
+        for i in range(count):
+            _set_fat_entry(image, cluster, cluster + 1 if i + 1 < count else 0xFFF)
+            at = (DATA_START + (cluster - 2) * CLUSTER_SECTORS) * SECTOR
+            piece = data[i * CLUSTER_SECTORS * SECTOR:(i + 1) * CLUSTER_SECTORS * SECTOR]
+            image[at:at + len(piece)] = piece
+            cluster += 1
     with open(path, "wb") as f:
         f.write(image)
 

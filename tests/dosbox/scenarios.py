@@ -114,11 +114,19 @@ SCENARIOS = {
         expect={"D/VX3.DAT": record("EGA", 0), "D/VXRUN.COM": "@snap"}),
     # The floppy road onto a real, empty 720 KB diskette in drive A, from the
     # game disk in D. (DOSBox gives every floppy image to BIOS drive 0, so an
-    # image mounted as B answers the verify of drive 1 as not ready.)
+    # image mounted as B answers the verify of drive 1 as not ready.) The
+    # native run writes into the same image, given as :rw.
     "floppy-image": dict(
-        drives={"D": dict(files=game_disk()), "A": dict(files={}, image=True)},
+        drives={"D": dict(files=game_disk()), "A": dict(files={}, image=True, writable=True)},
         start="D:\\", keys="<Enter>YYa",
         expect={"A/VX3.DAT": record("EGA", 0), "A/VXRUN.COM": "@snap", "A/VX3.SCR": title()}),
+    # From the game disk as a diskette image in A (imgmount under DOSBox, a
+    # read-only image drive natively, its verify ready without --floppy).
+    "image-install": dict(
+        drives={"A": dict(files=game_disk(), image=True), "C": dict(files={}, size=HARD_DISK)},
+        start="A:\\", keys="<Enter>YYC<Enter>",
+        expect={"C/VT3/VX3.DAT": record("EGA", 0), "C/VT3.BAT": batch("VT3"),
+                "C/VT3/VXRUN.COM": "@snap", "C/VT3/VX3.SCR": title(), "C/VT3/VX3.EGA": b"tiles" * 50}),
     # A diskette drive with no disk ready: the not-ready screen, then ESC.
     "drive-not-ready": dict(
         drives={"A": dict(files=game_disk(), floppy=True), "C": dict(files={}, size=HARD_DISK)},
@@ -251,7 +259,18 @@ def compare_screens(dos, native):
     return "differs:\n--- DOSBox\n%s\n--- native\n%s" % (screen_text(dos), screen_text(native))
 
 
-def native_run(host, root, scenario, screens_dir):
+def image_files(drive, programs):
+    files = {}
+    for name, data in drive["files"].items():
+        if isinstance(data, str):
+            with open(programs[data], "rb") as f:
+                data = f.read()
+        files[name] = data
+    return files
+
+
+def native_run(host, root, scenario, screens_dir, images):
+    """`images`: the image file of each image drive."""
     # The native side hands no program on: the games of the scenarios run in
     # the DOSBox side only.
     args = [host, "--headless", "--dos-runner", "none", "--screens", screens_dir,
@@ -260,10 +279,14 @@ def native_run(host, root, scenario, screens_dir):
     for name, value in sorted(scenario.get("environment", {}).items()):
         args += ["--env", "%s=%s" % (name, value)]
     for letter, drive in sorted(scenario["drives"].items()):
-        args += ["--drive", "%s=%s" % (letter, os.path.join(root, letter))]
         if drive.get("image"):
-            args += ["--floppy", "%s=ready" % letter]
-        size = fat12.EMPTY_SIZE if drive.get("image") else drive.get("size")
+            # The image's own geometry answers the free-space call, and a
+            # diskette image in A is a ready disk.
+            args += ["--drive", "%s=%s%s" % (letter, images[letter],
+                                             ":rw" if drive.get("writable") else "")]
+            continue
+        args += ["--drive", "%s=%s" % (letter, os.path.join(root, letter))]
+        size = drive.get("size")
         if size:
             bps, spc, total, free = size
             args += ["--disk", "%s=%d,%d,%d,%d" % (letter, spc, free, bps, total)]
@@ -308,7 +331,7 @@ def main():
         m = {"dir": os.path.join(dos_root, letter)}
         if drive.get("image"):
             images[letter] = os.path.join(work, "drive-%s.img" % letter)
-            fat12.make_empty(images[letter])
+            fat12.make(images[letter], image_files(drive, programs))
             mounts[letter.lower()] = {"image": images[letter]}
             continue
         if drive.get("floppy"):
@@ -374,7 +397,14 @@ def main():
         materialise(native_root, scenario["drives"], programs)
         screens_dir = os.path.join(work, "native-screens")
         os.makedirs(screens_dir)
-        status, output, native_shots = native_run(a.host, native_root, scenario, screens_dir)
+        native_images = {}
+        for letter in images:
+            native_images[letter] = os.path.join(work, "native-%s.img" % letter)
+            fat12.make(native_images[letter], image_files(scenario["drives"][letter], programs))
+        status, output, native_shots = native_run(a.host, native_root, scenario, screens_dir,
+                                                  native_images)
+        for letter, image in native_images.items():
+            fat12.extract(image, os.path.join(native_root, letter))
         if status != 0:
             failures.append("native run ended with status %d: %s" % (status, output.strip()))
         native_files = tree(native_root)

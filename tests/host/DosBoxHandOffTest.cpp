@@ -87,6 +87,31 @@ TEST(DosBoxHandOff, MountsQuotedPercentDoubledAndTheScreenPutBackJustBeforeThePr
     }
 }
 
+// Image drives go in with imgmount: a diskette image as a floppy, a hard
+// disk's with its geometry from its size; the private drive keeps off them.
+TEST(DosBoxHandOff, MountsImageDrivesWithImgmount) {
+    const fs::path hd = fs::temp_directory_path() / "vt3-handoff-hd.img";
+    std::ofstream(hd, std::ios::binary)
+        .write(std::string(3 * 512 * 63 * 16, '\0').data(), 3 * 512 * 63 * 16);
+    DosProgramRequest request;
+    request.drive = 'C';
+    request.directory = "\\VT3";
+    request.program = "C:\\VT3\\VXRUN.COM";
+    request.mounts = {{'C', "/hd"}};
+    request.images = {{'A', "/tmp/disk 100%.img", true}, {'Y', hd.string(), false}};
+    const DosBoxHandOff handOff = MakeDosBoxHandOff(request, "/o", false);
+    fs::remove(hd);
+    EXPECT_EQ(handOff.privateDrive, 'X');
+    const auto lines = Split(handOff.batch, "\r\n");
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[1], "mount C \"/hd\"");
+    EXPECT_EQ(lines[2], "imgmount A \"/tmp/disk 100%%.img\" -t floppy");
+    EXPECT_EQ(lines[3], "imgmount Y \"" + hd.string() + "\" -t hdd -size 512,63,16,3");
+    EXPECT_EQ(lines[4], "C:");
+    request.images = {{'A', "/tmp/q\"u.img", true}};
+    EXPECT_THROW(MakeDosBoxHandOff(request, "/o", false), std::invalid_argument);
+}
+
 // A temporary directory with a stand-in "dosbox" on PATH. The stand-in
 // writes its arguments into args (one a line), copies the batch file and the
 // saved screen out of vt3's private directory, and then does what STANDIN

@@ -54,6 +54,24 @@ TEST(DosRunner, MountsEveryDriveThenRunsTheProgramWhereItWasAskedFor) {
     EXPECT_EQ(DosRunnerArguments(request), expected);
 }
 
+// A diskette image is a floppy; a hard disk's image gets the geometry DOSBox
+// needs, from its size.
+TEST(DosRunner, MountsImageDrivesWithImgmount) {
+    DosProgramRequest request;
+    request.drive = 'A';
+    request.directory = "\\";
+    request.program = "A:\\VXRUN.COM";
+    request.images = {{'A', "/tmp/disk%.img", true}, {'D', "/nonexistent/hd.img", false}};
+    const std::vector<std::string> expected = {
+        "-c", "imgmount A \"/tmp/disk%%.img\" -t floppy",
+        "-c", "imgmount D \"/nonexistent/hd.img\" -t hdd -size 512,63,16,1",
+        "-c", "A:",
+        "-c", "cd \\",
+        "-c", "A:\\VXRUN.COM",
+        "-c", "exit"};
+    EXPECT_EQ(DosRunnerArguments(request), expected);
+}
+
 // The runner's shell reads its commands as a batch file does: a % would
 // bring in a variable (a directory "p%PATH%q" mounted "pZ:\q" instead), and
 // a quote or a line break in a directory ends the quoted name early, which

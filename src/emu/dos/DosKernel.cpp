@@ -226,6 +226,12 @@ FreeSpace DosKernel::GetFreeSpace(uint8_t drive) {
         overridden = overrides.find(static_cast<char>(letter - 'A' + 'a'));
     if (overridden != overrides.end()) return overridden->second;
     auto volume = VolumeOf(letter);
+    if (auto own = volume->OwnGeometry()) {
+        const uint64_t clusterBytes = static_cast<uint64_t>(own->ax) * own->cx;
+        own->bx =
+            static_cast<uint16_t>(std::min<uint64_t>(own->bx, volume->FreeBytes() / clusterBytes));
+        return *own;
+    }
     return FatGeometry(volume->TotalBytes(), volume->FreeBytes());
 }
 
@@ -382,6 +388,7 @@ DosResult DosKernel::Read(uint16_t handle, void* buffer, uint16_t count) {
     if (f->device) return f->device->Read(*this, static_cast<uint8_t*>(buffer), count);
     if (auto e = f->volume->InjectedFailure(0x3F, f->path)) return Fail(*e);
     size_t n = f->file->ReadAt(f->position, static_cast<uint8_t*>(buffer), count);
+    if (uint16_t e = f->file->ReadError()) return Fail(e);
     f->position += n;
     return Ok(static_cast<uint16_t>(n));
 }

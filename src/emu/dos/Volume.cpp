@@ -57,7 +57,7 @@ uint16_t Volume::MakeDirectory(const std::string& path) {
     uint16_t found = DoFind(path, entry);
     if (found == 0 || found == DosError::AccessDenied) return DosError::AccessDenied;
     if (found == DosError::PathNotFound) return found;
-    if (readOnlyVolume_) return DosError::AccessDenied;
+    if (readOnlyVolume_) return refusedWrite_;
     return DoMakeDirectory(path);
 }
 
@@ -65,7 +65,8 @@ uint16_t Volume::Delete(const std::string& path) {
     VolumeEntry entry;
     uint16_t found = Find(path, entry);
     if (found) return found;
-    if (entry.directory || entry.readOnly || readOnlyVolume_) return DosError::AccessDenied;
+    if (entry.directory || entry.readOnly) return DosError::AccessDenied;
+    if (readOnlyVolume_) return refusedWrite_;
     uint16_t error = DoDelete(path);
     if (error == 0) {
         readOnlyFiles_.erase(path);
@@ -79,7 +80,7 @@ uint16_t Volume::Create(const std::string& path, bool readOnly, std::unique_ptr<
     uint16_t found = Find(path, entry);
     if (found == 0 && (entry.directory || entry.readOnly)) return DosError::AccessDenied;
     if (found != 0 && found != DosError::FileNotFound) return found;
-    if (readOnlyVolume_) return DosError::AccessDenied;
+    if (readOnlyVolume_) return refusedWrite_;
     uint16_t error = DoOpen(path, true, file);
     if (error) return error;
     if (found == 0 && capacity_) *capacity_ += entry.size;
@@ -92,7 +93,11 @@ uint16_t Volume::Open(const std::string& path, bool forWriting, std::unique_ptr<
     uint16_t found = Find(path, entry);
     if (found) return found;
     if (entry.directory) return DosError::AccessDenied;
-    if (forWriting && (entry.readOnly || readOnlyVolume_)) return DosError::AccessDenied;
+    if (forWriting && entry.readOnly) return DosError::AccessDenied;
+    // DOS opens a file on a write-protected disk for writing; only the
+    // writes meet the protection.
+    if (forWriting && readOnlyVolume_ && refusedWrite_ != DosError::WriteProtected)
+        return refusedWrite_;
     return DoOpen(path, false, file);
 }
 
@@ -100,7 +105,7 @@ size_t Volume::Write(VolumeFile& file, uint64_t position, const uint8_t* buffer,
                      uint16_t& error) {
     error = 0;
     if (readOnlyVolume_) {
-        error = DosError::AccessDenied;
+        error = refusedWrite_;
         return 0;
     }
     if (!capacity_) return count ? file.WriteAt(position, buffer, count, error) : 0;
@@ -118,7 +123,7 @@ size_t Volume::Write(VolumeFile& file, uint64_t position, const uint8_t* buffer,
 }
 
 uint16_t Volume::Truncate(VolumeFile& file, uint64_t size) {
-    if (readOnlyVolume_) return DosError::AccessDenied;
+    if (readOnlyVolume_) return refusedWrite_;
     uint64_t before = file.Size();
     if (capacity_ && size > before && size - before > *capacity_) size = before + *capacity_;
     uint16_t error = file.Resize(size);
@@ -137,7 +142,7 @@ uint16_t Volume::CreateAside(const std::string& path, AsideFile& aside) {
     uint16_t found = Find(path, entry);
     if (found == 0 && (entry.directory || entry.readOnly)) return DosError::AccessDenied;
     if (found != 0 && found != DosError::FileNotFound) return found;
-    if (readOnlyVolume_) return DosError::AccessDenied;
+    if (readOnlyVolume_) return refusedWrite_;
     aside = AsideFile{};
     aside.path = path;
     aside.replaces = found == 0;
@@ -179,7 +184,7 @@ uint64_t Volume::CopyInto(VolumeFile& source, uint64_t from, VolumeFile& target,
     full = false;
     error = 0;
     if (readOnlyVolume_) {
-        error = DosError::AccessDenied;
+        error = refusedWrite_;
         return 0;
     }
     const uint64_t size = source.Size();
@@ -209,13 +214,18 @@ uint64_t Volume::DoCopy(VolumeFile& source, uint64_t from, VolumeFile& target, u
     while (done < count) {
         size_t want = static_cast<size_t>(std::min<uint64_t>(buffer.size(), count - done));
         size_t got = source.ReadAt(from + done, buffer.data(), want);
+        // A damaged disk stops the copy with its error, not as an end.
+        if (got < want && source.ReadError()) error = source.ReadError();
         if (got == 0) break;
-        size_t put = target.WriteAt(at + done, buffer.data(), got, error);
+        uint16_t written = 0;
+        size_t put = target.WriteAt(at + done, buffer.data(), got, written);
         done += put;
+        if (written) error = written;
         if (put < got) {
-            full = error == 0;
+            full = written == 0;
             break;
         }
+        if (error) break;
     }
     return done;
 }

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "emu/dos/DosPath.h"
+#include "pc/Machine.h"
+
 class HostNames;
 struct stat;
 
@@ -35,6 +38,9 @@ class VolumeFile {
     virtual size_t WriteAt(uint64_t position, const uint8_t* buffer, size_t count,
                            uint16_t& error) = 0;
     virtual uint16_t Resize(uint64_t size) = 0;
+    // The DOS error of the last read that stopped short of the file's end
+    // (a damaged disk), or 0.
+    virtual uint16_t ReadError() const { return 0; }
     // The host descriptor behind the bytes, for copies the kernel makes; -1
     // when there is none.
     virtual int Descriptor() const { return -1; }
@@ -87,6 +93,12 @@ class Volume {
     uint64_t TotalBytes();
     // The host directory behind the volume; empty for memory.
     virtual std::filesystem::path HostDirectory() const { return {}; }
+    // The disk image file behind the volume; empty for the others.
+    virtual std::filesystem::path HostImage() const { return {}; }
+    virtual bool DisketteImage() const { return false; }
+    // The free-space answer of a disk with a FAT geometry of its own (before
+    // any limit); nothing when the kernel is to make one up from the sizes.
+    virtual std::optional<FreeSpace> OwnGeometry() { return std::nullopt; }
     // An injected failure for DOS function `function` on `path`, if any.
     std::optional<uint16_t> InjectedFailure(uint8_t function, const std::string& path) const;
     bool ReadOnlyVolume() const { return readOnlyVolume_; }
@@ -105,6 +117,13 @@ class Volume {
     std::vector<VolumeEntry> Entries(const std::string& dosDirectory);
     void SetReadOnlyFile(const std::string& dosPath, bool readOnly);
     void SetReadOnlyVolume(bool readOnly) { readOnlyVolume_ = readOnly; }
+    // A write-protected disk: refused like a read-only volume, with the DOS
+    // error of a write-protected disk. DOS's critical-error question is not
+    // asked: each write fails as if it had been answered with Fail.
+    void SetWriteProtected() {
+        readOnlyVolume_ = true;
+        refusedWrite_ = DosError::WriteProtected;
+    }
     // The disk is full once `bytes` more bytes have been stored; nullopt
     // lifts the limit.
     void SetCapacity(std::optional<uint64_t> bytes) { capacity_ = bytes; }
@@ -152,6 +171,7 @@ class Volume {
         uint16_t error;
     };
     bool readOnlyVolume_ = false;
+    uint16_t refusedWrite_ = DosError::AccessDenied;  // what a write to a read-only volume gets
     std::optional<uint64_t> capacity_;
     std::set<std::string> readOnlyFiles_;
     std::vector<Failure> failures_;

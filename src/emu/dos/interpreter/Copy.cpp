@@ -197,9 +197,11 @@ Outcome CopyOne(DosKernel& dos, Volume& sources, const std::string& from, Volume
         else
             targets.CopyInto(*in, 0, *out.file, full, error);
     }
-    if (!readFailed && !full && !error) return Outcome::Copied;
+    // A source that could not be read to its end (a damaged disk) is a read error too.
+    const bool unread = readFailed || in->ReadError();
+    if (!unread && !full && !error) return Outcome::Copied;
     targets.Discard(out);
-    Line(dos, readFailed ? "Read error" : "Insufficient disk space");
+    Line(dos, unread ? "Read error" : "Insufficient disk space");
     return Outcome::Lost;
 }
 

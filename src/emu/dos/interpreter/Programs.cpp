@@ -82,8 +82,9 @@ void CommandInterpreter::External(const std::string& command, const std::string&
 void CommandInterpreter::RunProgram(const DosPath& program, const std::string& arguments) {
     std::string shown = ShownPath(program);
     auto volume = dos_.VolumeOf(program.drive);
-    if (!volume || volume->HostDirectory().empty()) {
-        Line(dos_, "Cannot run " + shown + ": drive " + program.drive + " is not a host directory");
+    if (!volume || (volume->HostDirectory().empty() && volume->HostImage().empty())) {
+        Line(dos_, "Cannot run " + shown + ": drive " + program.drive +
+                       " is not a host directory or disk image");
         return;
     }
     // This interpreter knows no redirection or pipes; handed on, a runner's
@@ -106,8 +107,11 @@ void CommandInterpreter::RunProgram(const DosPath& program, const std::string& a
     }
     request.program = shown;
     request.arguments = arguments;
-    for (const auto& [letter, v] : dos_.Drives())
+    for (const auto& [letter, v] : dos_.Drives()) {
         if (!v->HostDirectory().empty())
             request.mounts.push_back({letter, v->HostDirectory().string()});
+        if (!v->HostImage().empty())
+            request.images.push_back({letter, v->HostImage().string(), v->DisketteImage()});
+    }
     if (!dos_.pc().hooks().RunDosProgram(request)) Line(dos_, dos_.pc().hooks().NoDosRunnerText());
 }
