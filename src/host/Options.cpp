@@ -13,7 +13,7 @@ namespace {
 
 std::string Lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -33,7 +33,7 @@ std::optional<uint32_t> Number(const std::string& text, int base, uint32_t max) 
 std::pair<char, std::string> LetterAndValue(const std::string& option, const std::string& value,
                                             const std::string& letters) {
     if (value.size() < 3 || value[1] != '=') Bad(option, value, "expected L=VALUE");
-    const char letter = char(std::toupper(static_cast<unsigned char>(value[0])));
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])));
     if (letters.find(letter) == std::string::npos)
         Bad(option, value, "drive letter must be one of " + letters);
     return {letter, value.substr(2)};
@@ -181,7 +181,7 @@ HostOptions ParseOptions(const std::vector<std::string>& args) {
     // no arguments); ":": a missing value is told apart; no messages of its own.
     optind = 0;
     opterr = 0;
-    const int argc = int(argv.size()) - 1;
+    const int argc = static_cast<int>(argv.size()) - 1;
     for (;;) {
         const int c = getopt_long(argc, argv.data(), "+:h", longOptions.data(), nullptr);
         if (c == -1) break;
@@ -198,7 +198,8 @@ HostOptions ParseOptions(const std::vector<std::string>& args) {
                     word.size() > named.size() ? word.substr(named.size() + 1) : "",
                     "takes no value");
             if (optopt != 0)
-                Bad("-" + std::string(1, char(optopt)), "", "unknown option (see --help)");
+                Bad("-" + std::string(1, static_cast<char>(optopt)), "",
+                    "unknown option (see --help)");
             Bad(named, "", "unknown or ambiguous option (see --help)");
         } else {
             const OptionSpec& spec = Specs[c - FirstLongOption];
