@@ -18,6 +18,7 @@
 #include "host/DosEngine.h"
 #include "host/HostMain.h"
 #include "host/HostSession.h"
+#include "host/HostTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -30,13 +31,6 @@ const bool NoDisplay = [] {
     unsetenv("SDL_VIDEODRIVER");
     return true;
 }();
-
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> Split(const std::string& text, const std::string& end) {
     std::vector<std::string> parts;

@@ -12,47 +12,14 @@
 
 #include "host/Demo.h"
 #include "host/HostMain.h"
+#include "host/HostTestSupport.h"
 #include "host/ScreenText.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-struct HeadlessRun : ::testing::Test {
-    fs::path root;
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vt3-host-test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    int Run(std::vector<std::string> args) {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        const int status = RunHost(args);
-        output = testing::internal::GetCapturedStdout();
-        errors = testing::internal::GetCapturedStderr();
-        return status;
-    }
-    std::string output, errors;
-};
+using HeadlessRun = HostRunTest;
 
 TEST_F(HeadlessRun, TheDemonstrationDiskInstallsAndLaunches) {
     fs::copy(FindDemoDisk(), root / "A");

@@ -12,37 +12,17 @@
 #include "emu/dos/FatImageVolume.h"
 #include "host/Demo.h"
 #include "host/HostMain.h"
+#include "host/HostTestSupport.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-struct ImageDrive : ::testing::Test {
-    fs::path root;
-    std::string output, errors;
+struct ImageDrive : HostRunTest {
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vt3-image-drive-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        HostRunTest::SetUp();
         fs::create_directory(root / "C");
         fs::copy_file(FindDemoImage(), root / "DEMO.IMG");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    int Run(std::vector<std::string> args) {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        const int status = RunHost(args);
-        output = testing::internal::GetCapturedStdout();
-        errors = testing::internal::GetCapturedStderr();
-        return status;
     }
 };
 

@@ -9,6 +9,7 @@
 #include "emu/EmulatedPc.h"
 #include "emu/dos/Volume.h"
 #include "host/HostSession.h"
+#include "host/HostTestSupport.h"
 #include "host/PcFont.h"
 #include "host/PngFile.h"
 #include "host/ScreenImage.h"
@@ -18,25 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "vt3-picture-test-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
 
 ScreenView Blank() {
     ScreenView view;
