@@ -18,6 +18,14 @@
 
 class EmulatedPc;
 
+// The kernel's answers: AX with the carry clear, or a DOS error with it set.
+inline DosResult DosOk(uint16_t ax = 0) {
+    return DosResult{ax, false};
+}
+inline DosResult DosFail(uint16_t error) {
+    return DosResult{error, true};
+}
+
 class DosKernel {
   public:
     // Where the program lives in the memory image.
