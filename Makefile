@@ -71,7 +71,7 @@ package: build
 
 # VT3.COM and the helpers of the DOSBox tests, in $(BUILD)/src/realmode.
 dos: $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target VT3_com KEYS_com SNAP_com
+	cmake --build $(BUILD) -j $(JOBS) --target VT3_com KEYS_com SNAP_com SCREEN_com
 
 # Every C++ source in the project's own style (.clang-format); CI runs format-check.
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
@@ -82,4 +82,4 @@ format-check:
 	@clang-format --dry-run --Werror $(FORMAT_FILES)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
