@@ -161,4 +161,3 @@ void DosKernel::Terminate(uint8_t code) {
     for (auto& h : handles_) h.reset();
     throw RunStop{RunOutcome{RunOutcome::How::Exited, code}};
 }
-
