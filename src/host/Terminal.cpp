@@ -118,20 +118,70 @@ short Terminal::PairOf(int foreground, int background) const {
     return static_cast<short>(pair == 7 ? 0 : pair == 0 ? 7 : pair);
 }
 
+// A blank shows only its background, so it keeps the foreground, bold and
+// blink of the cell before it: fewer colour changes to send.
+struct Terminal::CellRun {
+    int foreground = 7;
+    attr_t look = A_NORMAL;
+};
+
+void Terminal::ShowTooSmall(const ScreenView& view) {
+    if (bigEnough_ || !shown_) {
+        erase();
+        mvaddstr(0, 0, "vt3 needs a terminal of at least 80 x 25;");
+        mvprintw(1, 0, "this one is %d x %d. Make it larger to go on.", COLS, LINES);
+        refresh();
+    }
+    bigEnough_ = false;
+    shown_ = view;  // drawn once it fits again
+    shown_->cells[0] ^= 0xFF;
+}
+
+void Terminal::DrawCell(int row, int column, uint8_t ch, uint8_t attribute, CellRun& run) const {
+    const bool blank = IsBlank(ch);
+    int fg = attribute & 0x0F;
+    const int bg = (attribute >> 4) & 7;
+    attr_t attrs = A_NORMAL;
+    short pair = 0;
+    if (blank) {
+        fg = run.foreground;
+        attrs = run.look;
+    } else {
+        if (attribute & 0x80) attrs |= A_BLINK;
+        if ((fg & 8) && (!colour_ || foregrounds_ < 16)) attrs |= A_BOLD;
+        run.foreground = fg;
+        run.look = attrs;
+    }
+    if (colour_) {
+        pair = PairOf(foregrounds_ < 16 ? fg & 7 : fg, bg);
+    } else if (bg != 0 && (attribute & 0x07) < 0x07) {
+        // Without colours: the light-on-dark cells as normal, the rest reversed.
+        attrs |= A_REVERSE;
+    }
+    wchar_t text[2] = {L' ', 0};
+    if (!blank) {
+        if (utf8_) {
+            text[0] = static_cast<wchar_t>(GlyphCodePoint(ch));
+        } else if (const char letter = AcsLetter(ch)) {
+            // The terminal's own line and block glyph, or ncurses' ASCII
+            // stand-in where it has none.
+            const chtype acs = NCURSES_ACS(letter);
+            text[0] = static_cast<wchar_t>(acs & A_CHARTEXT);
+            attrs |= acs & A_ATTRIBUTES;
+        } else {
+            text[0] = static_cast<wchar_t>(GlyphAscii(ch));
+        }
+    }
+    cchar_t cell;
+    setcchar(&cell, text, attrs, pair, nullptr);
+    mvadd_wch(row, column, &cell);
+}
+
 bool Terminal::Draw(const ScreenView& view) {
     wanted_ = view;
     haveWanted_ = true;
-    const bool fits = LINES >= ScreenRows && COLS >= ScreenColumns;
-    if (!fits) {
-        if (bigEnough_ || !shown_) {
-            erase();
-            mvaddstr(0, 0, "vt3 needs a terminal of at least 80 x 25;");
-            mvprintw(1, 0, "this one is %d x %d. Make it larger to go on.", COLS, LINES);
-            refresh();
-        }
-        bigEnough_ = false;
-        shown_ = view;  // drawn once it fits again
-        shown_->cells[0] ^= 0xFF;
+    if (LINES < ScreenRows || COLS < ScreenColumns) {
+        ShowTooSmall(view);
         return true;
     }
     if (!bigEnough_) {
@@ -140,57 +190,14 @@ bool Terminal::Draw(const ScreenView& view) {
         shown_.reset();
     }
     bool changed = false;
-    // A blank shows only its background, so it keeps the foreground, bold
-    // and blink of the cell before it: fewer colour changes to send.
-    int lastFg = 7;
-    attr_t lastLook = A_NORMAL;
+    CellRun run;
     for (int row = 0; row < ScreenRows; ++row)
         for (int column = 0; column < ScreenColumns; ++column) {
             const int at = (row * ScreenColumns + column) * 2;
             const uint8_t ch = view.cells[at], attribute = view.cells[at + 1];
             if (shown_ && shown_->cells[at] == ch && shown_->cells[at + 1] == attribute) continue;
             changed = true;
-            const bool blank = IsBlank(ch);
-            int fg = attribute & 0x0F;
-            const int bg = (attribute >> 4) & 7;
-            attr_t attrs = A_NORMAL;
-            short pair = 0;
-            if (blank) {
-                fg = lastFg;
-                attrs = lastLook;
-            } else {
-                if (attribute & 0x80) attrs |= A_BLINK;
-                if (colour_) {
-                    if ((fg & 8) && foregrounds_ < 16) attrs |= A_BOLD;
-                } else if (fg & 8) {
-                    attrs |= A_BOLD;
-                }
-                lastFg = fg;
-                lastLook = attrs;
-            }
-            if (colour_) {
-                pair = PairOf(foregrounds_ < 16 ? fg & 7 : fg, bg);
-            } else if (bg != 0 && (attribute & 0x07) < 0x07) {
-                // Without colours: the light-on-dark cells as normal, the rest reversed.
-                attrs |= A_REVERSE;
-            }
-            wchar_t text[2] = {L' ', 0};
-            if (!blank) {
-                if (utf8_) {
-                    text[0] = wchar_t(GlyphCodePoint(ch));
-                } else if (const char letter = AcsLetter(ch)) {
-                    // The terminal's own line and block glyph, or ncurses'
-                    // ASCII stand-in where it has none.
-                    const chtype acs = NCURSES_ACS(letter);
-                    text[0] = wchar_t(acs & A_CHARTEXT);
-                    attrs |= acs & A_ATTRIBUTES;
-                } else {
-                    text[0] = wchar_t(GlyphAscii(ch));
-                }
-            }
-            cchar_t cell;
-            setcchar(&cell, text, attrs, pair, nullptr);
-            mvadd_wch(row, column, &cell);
+            DrawCell(row, column, ch, attribute, run);
         }
     if (!shown_ || view.cursorVisible != shown_->cursorVisible ||
         view.cursorRow != shown_->cursorRow || view.cursorColumn != shown_->cursorColumn)

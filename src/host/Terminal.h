@@ -47,6 +47,9 @@ class Terminal {
     void DrawAll();
     void TakeKeys(bool settled, TerminalInput& input);
     short PairOf(int foreground, int background) const;
+    struct CellRun;  // what a blank takes over from the cell before it
+    void ShowTooSmall(const ScreenView& view);
+    void DrawCell(int row, int column, uint8_t ch, uint8_t attribute, CellRun& run) const;
 
     bool utf8_ = true;
     bool colour_ = false;
