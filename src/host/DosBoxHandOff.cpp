@@ -14,23 +14,12 @@
 
 namespace {
 
-// DOSBox reads its autoexec and batch lines with % bringing in a variable;
-// %% is a % itself.
-std::string Escaped(const std::string& line) {
-    std::string out;
-    for (char c : line) {
-        if (c == '%') out += '%';
-        out += c;
-    }
-    return out;
-}
-
 std::string MountLine(char letter, const std::string& directory) {
     if (!DosRunnerCanMount(directory))
         throw std::invalid_argument(
             "DOSBox cannot mount a directory whose name holds a quote or a line break: " +
             directory);
-    return Escaped(std::string("mount ") + letter + " \"" + directory + "\"");
+    return DosBatchEscaped(std::string("mount ") + letter + " \"" + directory + "\"");
 }
 
 }  // namespace
@@ -72,14 +61,15 @@ DosBoxHandOff MakeDosBoxHandOff(const DosProgramRequest& request, const std::str
         lines.push_back(line);
     }
     for (const DosProgramRequest::Image& image : request.images)
-        lines.push_back(Escaped(ImageMountLine(image)));
+        lines.push_back(DosBatchEscaped(ImageMountLine(image)));
     lines.push_back(std::string(1, request.drive) + ":");
-    lines.push_back(Escaped("cd " + (request.directory.empty() ? "\\" : request.directory)));
+    lines.push_back(
+        DosBatchEscaped("cd " + (request.directory.empty() ? "\\" : request.directory)));
     lines.push_back("echo started>" + own + HandOffStarted);
     // Last before the program, so that nothing DOSBox prints comes between.
     if (restoreScreen) lines.push_back(own + HandOffScreenHelper + " " + own + HandOffScreen);
-    lines.push_back(
-        Escaped(request.program + (request.arguments.empty() ? "" : " " + request.arguments)));
+    lines.push_back(DosBatchEscaped(request.program +
+                                    (request.arguments.empty() ? "" : " " + request.arguments)));
     lines.push_back("if errorlevel 1 goto failed");
     lines.push_back("echo ok>" + own + HandOffStatus);
     lines.push_back("exit");

@@ -21,17 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The runner's shell reads each command as a line of a batch file, where %
-// brings in a variable; %% is a % itself.
-std::string Escaped(const std::string& command) {
-    std::string out;
-    for (char c : command) {
-        if (c == '%') out += '%';
-        out += c;
-    }
-    return out;
-}
-
 struct Exit {
     bool started = true;
     bool timedOut = false;
@@ -172,6 +161,15 @@ DosRunResult RunOnDosBox(const DosEngine& engine, const DosProgramRequest& reque
 
 }  // namespace
 
+std::string DosBatchEscaped(const std::string& command) {
+    std::string out;
+    for (char c : command) {
+        if (c == '%') out += '%';
+        out += c;
+    }
+    return out;
+}
+
 bool DosRunnerCanMount(const std::string& directory) {
     return directory.find_first_of("\"\r\n") == std::string::npos;
 }
@@ -201,7 +199,7 @@ std::vector<std::string> DosRunnerArguments(const DosProgramRequest& request) {
     std::vector<std::string> args;
     for (const std::string& command : commands) {
         args.push_back("-c");
-        args.push_back(Escaped(command));
+        args.push_back(DosBatchEscaped(command));
     }
     return args;
 }

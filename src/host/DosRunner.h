@@ -14,6 +14,9 @@
 // Whether the runner can be given `directory` to mount: its shell has no way
 // to quote a quote or a line break.
 bool DosRunnerCanMount(const std::string& directory);
+// A command as a DOSBox-style shell must read it: it takes each line as a
+// batch line, where % brings in a variable, so every % is doubled.
+std::string DosBatchEscaped(const std::string& command);
 
 // The arguments that follow a user's runner command, one -c per DOS command;
 // std::invalid_argument for a mount the runner cannot be given.

@@ -1,6 +1,5 @@
 #include "host/HostSession.h"
 
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "emu/EmulatedPc.h"
 #include "emu/RunOutcome.h"
+#include "emu/dos/DosPath.h"
 #include "host/DosBoxHandOff.h"
 #include "host/DosRunner.h"
 #include "host/ScreenView.h"
@@ -43,11 +43,6 @@ std::vector<uint8_t> SavedScreen(EmulatedPc& pc) {
     bytes.push_back(pc.PeekByte(0x40, 0x61));
     bytes.push_back(pc.PeekByte(0x40, 0x60));
     return bytes;
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 // What the summary says of a program handed to `engine`, and the line the
@@ -125,8 +120,13 @@ void HostSession::KeyWanted(Keyboard& keyboard, bool wait) {
     // comes instead of spinning.
     const bool idle = idlePolls_ > 0 && !drawn;
     const TerminalInput input = terminal_->ReadKeys(wait || idle ? -1 : 0);
-    for (const KeyStroke& key : input.keys) keyboard.Push(key);
     idlePolls_ = input.Empty() ? idlePolls_ + 1 : 0;
+    Take(input, keyboard);
+}
+
+// The keys go to the PC; the host key's commands are carried out here.
+void HostSession::Take(const TerminalInput& input, Keyboard& keyboard) {
+    for (const KeyStroke& key : input.keys) keyboard.Push(key);
     for (const HostCommand command : input.commands) Obey(command);
 }
 
@@ -149,9 +149,7 @@ void HostSession::PollKeys(Keyboard& keyboard) {
     if (!terminal_) return;
     Show();
     // Between batch lines the host key works as it does at a question.
-    const TerminalInput input = terminal_->ReadKeys(0);
-    for (const KeyStroke& key : input.keys) keyboard.Push(key);
-    for (const HostCommand command : input.commands) Obey(command);
+    Take(terminal_->ReadKeys(0), keyboard);
 }
 
 void HostSession::KeyTaken(const std::vector<uint8_t>& bytes) {
@@ -164,7 +162,7 @@ void HostSession::CommandHanded(const std::string& line) {
     Snapshot("command " + line);
     // The installer copies with COPY, then the launcher runs the game from
     // where it was installed.
-    const std::string command = Upper(line);
+    const std::string command = UpperCase(line);
     if (command.compare(0, 5, "COPY ") == 0) copied_ = true;
     if (command == "VXRUN" && copied_ && pc_) {
         DosKernel& dos = pc_->dos();

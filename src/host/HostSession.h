@@ -52,6 +52,7 @@ class HostSession final : public PcHooks {
 
   private:
     bool Show();
+    void Take(const TerminalInput& input, Keyboard& keyboard);
     void Obey(HostCommand command);
     void Snapshot(const std::string& what);
     void CatchUpTime(bool drawFirst);

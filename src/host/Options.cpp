@@ -72,13 +72,13 @@ FreeSpace DiskAnswer(const std::string& option, const std::string& value,
 }
 
 // The host options, one entry each; `apply` checks the value and records it.
-struct OptionSpec {
+struct OptionRule {
     const char* name;  // without the leading "--"
     bool takesValue;
     void (*apply)(HostOptions& o, const std::string& option, const std::string& value);
 };
 
-const OptionSpec Specs[] = {
+const OptionRule OptionRules[] = {
     {"drive", true,
      [](HostOptions& o, const std::string& option, const std::string& value) {
          auto [letter, dir] = LetterAndValue(option, value, AllLetters);
@@ -159,7 +159,7 @@ const OptionSpec Specs[] = {
      [](HostOptions& o, const std::string&, const std::string&) { o.version = true; }},
 };
 
-constexpr int FirstLongOption = 256;  // getopt's value of Specs[0]
+constexpr int FirstLongOption = 256;  // getopt's value of OptionRules[0]
 
 }  // namespace
 
@@ -171,9 +171,9 @@ HostOptions ParseOptions(const std::vector<std::string>& args) {
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     std::vector<option> longOptions;
-    for (const OptionSpec& spec : Specs)
-        longOptions.push_back({spec.name, spec.takesValue ? required_argument : no_argument,
-                               nullptr, FirstLongOption + int(&spec - Specs)});
+    for (const OptionRule& rule : OptionRules)
+        longOptions.push_back({rule.name, rule.takesValue ? required_argument : no_argument,
+                               nullptr, FirstLongOption + int(&rule - OptionRules)});
     longOptions.push_back({nullptr, 0, nullptr, 0});
 
     HostOptions o;
@@ -194,7 +194,7 @@ HostOptions ParseOptions(const std::vector<std::string>& args) {
             Bad(named, "", "needs a value");
         } else if (c == '?') {
             if (optopt >= FirstLongOption)
-                Bad("--" + std::string(Specs[optopt - FirstLongOption].name),
+                Bad("--" + std::string(OptionRules[optopt - FirstLongOption].name),
                     word.size() > named.size() ? word.substr(named.size() + 1) : "",
                     "takes no value");
             if (optopt != 0)
@@ -202,8 +202,8 @@ HostOptions ParseOptions(const std::vector<std::string>& args) {
                     "unknown option (see --help)");
             Bad(named, "", "unknown or ambiguous option (see --help)");
         } else {
-            const OptionSpec& spec = Specs[c - FirstLongOption];
-            spec.apply(o, "--" + std::string(spec.name), optarg ? optarg : "");
+            const OptionRule& rule = OptionRules[c - FirstLongOption];
+            rule.apply(o, "--" + std::string(rule.name), optarg ? optarg : "");
         }
     }
     if (optind < argc)

@@ -11,7 +11,7 @@ constexpr uint16_t ResidentParagraphs = 0xC0;
 
 // The copy of the environment DOS gives each child: the strings, the empty
 // one, the count word and the program's path.
-uint16_t EnvironmentParagraphs(const DosKernel& dos) {
+uint16_t EnvironmentCopyParagraphs(const DosKernel& dos) {
     const size_t path = 2 + std::string_view(DosKernel::ShellPath).size() + 1;  // "Z:\..."
     uint32_t bytes = 1 + 2 + path;
     for (const auto& [name, value] : dos.Environment()) bytes += name.size() + value.size() + 2;
@@ -22,7 +22,7 @@ uint16_t EnvironmentParagraphs(const DosKernel& dos) {
 class ShellMemory {
   public:
     explicit ShellMemory(DosKernel& dos)
-        : dos_(dos), paragraphs_(ResidentParagraphs + EnvironmentParagraphs(dos)) {
+        : dos_(dos), paragraphs_(ResidentParagraphs + EnvironmentCopyParagraphs(dos)) {
         claimed_ = dos_.ClaimChild(paragraphs_);
         if (claimed_) ++dos_.shellDepth;
     }
