@@ -25,6 +25,8 @@ struct VolumeEntry {
     bool directory = false;
     bool readOnly = false;
     uint64_t size = 0;
+    bool hidden = false;  // only a disk image marks these
+    bool system = false;
 };
 
 // An open file's bytes.
