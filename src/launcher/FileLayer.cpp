@@ -189,15 +189,13 @@ void OpenForOutput(const Text& name, uint8_t n) {
 
 bool OpenNewForOutput(const Text& name, uint8_t n) {
     if (!ClosedSlot(n)) return true;
+    // The name is looked at before the create: each DOS refuses a taken name
+    // with an error of its own (50h, 05h, 02h under DOSBox for a directory,
+    // where its disk-image driver also adds a file entry of the same name).
+    if (FindName(name)) return false;
     DosResult result = Pc().DosCreateNew(name.Chars(), 0x20);
-    if (result.carry && result.ax == InvalidFunction) {
-        // DOS 2 has no create-new: a name with anything under it is taken.
-        if (FindName(name)) return false;
-        result = Pc().DosCreate(name.Chars(), 0x20);
-    }
-    // Each DOS refuses a taken name with an error of its own (50h, 05h, and
-    // 02h under DOSBox for a directory), so the name itself is looked at.
-    if (result.carry && FindName(name)) return false;
+    // DOS 2 has no create-new; nothing stands under the name.
+    if (result.carry && result.ax == InvalidFunction) result = Pc().DosCreate(name.Chars(), 0x20);
     Opened(n, FileMode::Output, result);
     return true;
 }
