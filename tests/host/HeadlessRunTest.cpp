@@ -133,6 +133,8 @@ TEST_F(HeadlessRun, TheTraceHoldsEachDosAndBiosCallInOrder) {
         "int21 AH=3Fh BX=0005h CX=0007h -> CF=0 AX=0007h",
         "int21 AH=06h DL=FFh -> ZF=0 AL=78h",
         "int21 AH=3Dh AL=40h DS:DX=\"VX3.DAT\" -> CF=1 AX=0002h",
+        "int21 AH=4Eh CX=0016h DS:DX=\"C:TEST\" -> CF=1 AX=0012h",
+        "int21 AH=5Bh CX=0020h DS:DX=\"C:TEST\" -> CF=0 AX=0005h",
         "int21 AH=39h DS:DX=\"VT3\" -> CF=0 AX=0000h",
         "int21 AX=4B00h DS:DX=\"Z:\\COMMAND.COM\" tail=\"/C COPY A:*.EXE\" -> CF=0 AX=0000h",
         "int21 AX=4B00h DS:DX=\"Z:\\COMMAND.COM\" tail=\"/C VXRUN\" -> CF=0 AX=0000h",
