@@ -147,8 +147,8 @@ SCENARIOS = {
     "comspec-missing": dict(drives={"C": dict(files=installed(), size=HARD_DISK)},
                             start="C:\\VT3", keys="<Enter>", environment={"COMSPEC": ""},
                             expect={"C/VT3/VX3.DAT": record("EGA", 0)}, commands=[]),
-    # A TEST directory in the target's root: DOSBox refuses the probe's
-    # create-new there with 02h, vt3's kernel with 50h; both take TEST1.
+    # A TEST directory in the target's root, where a create-new fails with
+    # 02h under DOSBox and 50h on vt3's kernel: both see it and take TEST1.
     "probe-test-directory": dict(
         drives={"A": dict(files=game_disk(), floppy=True),
                 "C": dict(files={"TEST/": None}, size=HARD_DISK)},
