@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -170,19 +171,75 @@ std::string DosBatchEscaped(const std::string& command) {
     return out;
 }
 
-bool DosRunnerCanMount(const std::string& directory) {
-    return directory.find_first_of("\"\r\n") == std::string::npos;
+std::string DosRunnerTextProblem(const std::string& text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "%02Xh", byte);
+            return std::string("holds the control byte ") + hex +
+                   ", which DOSBox's command lines do not carry as written";
+        }
+    }
+    return "";
+}
+
+std::string DosRunnerPathProblem(const std::string& path, bool directory) {
+    if (std::string problem = DosRunnerTextProblem(path); !problem.empty()) return problem;
+    if (path.find('"') != std::string::npos)
+        return "holds a quote, which would end DOSBox's quoted name early";
+    // DOSBox adds the slash itself and counts it.
+    size_t length = path.size();
+    while (length > 1 && path[length - 1] == '/') --length;
+    if (directory && length > DosBoxMaxMountDirectory)
+        return "is " + std::to_string(length) +
+               " bytes long; DOSBox mounts a directory of at most " +
+               std::to_string(DosBoxMaxMountDirectory);
+    return "";
+}
+
+std::string ShownHostPath(const std::string& path) {
+    std::string shown;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+            continue;
+        }
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "<%02Xh>", byte);
+        shown += hex;
+    }
+    return shown;
+}
+
+void CheckDosRunnerRequest(const DosProgramRequest& request) {
+    const auto refuse = [](const std::string& what, const std::string& problem) {
+        if (!problem.empty()) throw std::invalid_argument(what + " " + problem);
+    };
+    for (const auto& [letter, directory] : request.mounts) {
+        if (letter == 'Z') continue;  // the runner's own drive
+        refuse(std::string("drive ") + letter + "'s directory " + ShownHostPath(directory),
+               DosRunnerPathProblem(directory, true));
+    }
+    for (const DosProgramRequest::Image& image : request.images)
+        refuse(std::string("drive ") + image.drive + "'s image " + ShownHostPath(image.file),
+               DosRunnerPathProblem(image.file, false));
+    const std::string drive(1, request.program.empty() ? request.drive : request.program[0]);
+    refuse("the program's path on drive " + drive + " (" + ShownHostPath(request.program) + ")",
+           DosRunnerTextProblem(request.program));
+    refuse(std::string("the current directory of drive ") + request.drive + " (" +
+               ShownHostPath(request.directory) + ")",
+           DosRunnerTextProblem(request.directory));
+    refuse("the command tail of " + ShownHostPath(request.program),
+           DosRunnerTextProblem(request.arguments));
 }
 
 std::vector<std::string> DosRunnerArguments(const DosProgramRequest& request) {
+    CheckDosRunnerRequest(request);
     std::vector<std::string> commands;
     for (const auto& [letter, directory] : request.mounts) {
         if (letter == 'Z') continue;  // the runner's own drive
-        if (!DosRunnerCanMount(directory))
-            throw std::invalid_argument(
-                "the DOS runner cannot mount a directory whose name holds a quote "
-                "or a line break: " +
-                directory);
         std::string mount = "mount ";
         mount += static_cast<char>(letter);
         mount += " \"" + directory + "\"";
@@ -197,10 +254,16 @@ std::vector<std::string> DosRunnerArguments(const DosProgramRequest& request) {
                        (request.arguments.empty() ? "" : " " + request.arguments));
     commands.push_back("exit");
     std::vector<std::string> args;
+    size_t total = 0;
     for (const std::string& command : commands) {
         args.push_back("-c");
         args.push_back(DosBatchEscaped(command));
+        total += args.back().size() + 2;
     }
+    if (total > DosBoxMaxCommandLines)
+        throw std::invalid_argument("the commands for the DOS runner take " +
+                                    std::to_string(total) + " bytes; DOSBox takes at most " +
+                                    std::to_string(DosBoxMaxCommandLines));
     return args;
 }
 

@@ -71,14 +71,14 @@ PcConfig MachineFor(const HostOptions& options, bool handsOver) {
             !config.floppyVerifyAx[letter - 'A'])
             config.floppyVerifyAx[letter - 'A'] = 0x0000;
         const auto& volume = config.drives[letter];
+        const bool directory = !volume->HostDirectory().empty();
         const std::string mounted =
-            (volume->HostDirectory().empty() ? volume->HostImage() : volume->HostDirectory())
-                .string();
-        if (handsOver && !DosRunnerCanMount(mounted))
-            throw OptionError(
-                "--drive: the DOS runner cannot mount a directory whose name holds a quote or "
-                "a line break (\"" +
-                std::string(1, letter) + "=" + mounted + "\")");
+            (directory ? volume->HostDirectory() : volume->HostImage()).string();
+        const std::string problem = handsOver ? DosRunnerPathProblem(mounted, directory) : "";
+        if (!problem.empty())
+            throw OptionError("--drive: drive " + std::string(1, letter) + " cannot be handed to " +
+                              "the DOS runner: its " + (directory ? "directory " : "image ") +
+                              ShownHostPath(mounted) + " " + problem);
     }
     config.start = options.start.value_or("C:\\");
     const char startDrive =

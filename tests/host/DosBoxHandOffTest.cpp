@@ -294,6 +294,61 @@ TEST_F(StandIn, AFailingEngineLeavesADosStyleLineOnTheScreen) {
         << ScreenText(pc);
 }
 
+// A name DOSBox would misread is refused before DOSBox or a user's runner is
+// started: a drive's directory at the start (exit status 2), the private
+// directory (from TMPDIR) when the game is handed over.
+TEST_F(StandIn, NamesDosBoxWouldMisreadNeverReachTheRunner) {
+    std::ofstream(root / "bin" / "my-runner")
+        << "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/../rec/args\"\n";
+    chmod((root / "bin" / "my-runner").c_str(), 0755);
+    fs::create_directories(root / "game");
+    const fs::path control = root / "game\x01";
+    const fs::path tooLong = root / std::string(238 - root.string().size(), 'd');
+    fs::create_directories(control);
+    fs::create_directories(tooLong);
+    ASSERT_EQ(tooLong.string().size(), 239u);
+    const struct {
+        fs::path drive;
+        std::string said;
+    } drives[] = {
+        {control, "its directory " + root.string() + "/game<01h> holds the control byte 01h"},
+        {tooLong, "its directory " + tooLong.string() +
+                      " is 239 bytes long; DOSBox mounts a directory of at most 238"},
+    };
+    for (const auto& d : drives)
+        for (const char* runner : {"dosbox", "my-runner"}) {
+            EXPECT_EQ(Install("ok", {"--drive", "C=" + d.drive.string(), "--dos-runner", runner}),
+                      2);
+            EXPECT_NE(
+                errors.find("vt3: --drive: drive C cannot be handed to the DOS runner: " + d.said),
+                std::string::npos)
+                << runner << ": " << errors;
+            EXPECT_FALSE(fs::exists(root / "rec" / "args")) << runner;
+            EXPECT_TRUE(fs::is_empty(control) && fs::is_empty(root / "game"));
+        }
+    // Without a runner nothing is handed over, and the names are fine.
+    EXPECT_EQ(Install("ok", {"--drive", "C=" + control.string(), "--dos-runner", "none"}), 0)
+        << errors;
+
+    const fs::path tmp = root / "tmp\x02";
+    fs::create_directories(tmp);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    const int status = Install("ok");
+    unsetenv("TMPDIR");
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(errors.find("vt3: C:\\VT3\\VXRUN.COM was not run: vt3's private directory for "
+                          "DOSBox " +
+                          root.string() + "/tmp<02h>/vt3-dosbox-"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("holds the control byte 02h, which DOSBox's command lines do not carry "
+                          "as written (TMPDIR chooses where it is made).\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_FALSE(fs::exists(root / "rec" / "args"));
+    EXPECT_TRUE(fs::is_empty(tmp)) << "the private directory was left behind";
+}
+
 TEST_F(StandIn, AutoPicksDosBoxOnlyWhereItIsInstalledAndCanShowItsWindow) {
     const std::string withDosBox = getenv("PATH");
     const struct {
