@@ -58,8 +58,11 @@ struct DosRunResult {
         Broke,       // the runner ended without running the program to its end
     };
     How how = How::Ended;
-    int exitCode = 0;   // Ended: 0, or the error code (DOSBox tells only 1: "1 or more")
-    std::string cause;  // NotStarted, Killed, TimedOut, Broke: what happened, in words
+    int exitCode = 0;        // Ended: 0, or the error code (DOSBox tells only 1: "1 or more")
+    std::string cause;       // NotStarted, Killed, TimedOut, Broke: what happened, in words
+    std::string advice;      // how to go on, when there is something to say
+    std::string log;         // the log written, or empty
+    std::string logTrouble;  // why the log was not written
 };
 
 DosRunResult RunDosProgramOn(const DosEngine& engine, const DosProgramRequest& request,

@@ -242,8 +242,11 @@ bool HostSession::RunDosProgram(const DosProgramRequest& request) {
 
     const auto [summaryLine, screenLine] = DescribeRun(request.program, engine_, result);
     summary_.Add(summaryLine);
+    if (!result.advice.empty()) summary_.Add(result.advice);
     if (!screenLine.empty()) {
-        if (!settings.logPath.empty()) summary_.Add("DOSBox's log: " + settings.logPath);
+        // Only a log that was written is named.
+        if (!result.log.empty()) summary_.Add("DOSBox's log: " + result.log);
+        if (!result.logTrouble.empty()) summary_.Add("DOSBox's log " + result.logTrouble);
         if (pc_) pc_->dos().Print(screenLine + "\r\n");
     }
     return true;

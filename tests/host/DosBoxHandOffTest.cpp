@@ -349,6 +349,48 @@ TEST_F(StandIn, NamesDosBoxWouldMisreadNeverReachTheRunner) {
     EXPECT_TRUE(fs::is_empty(tmp)) << "the private directory was left behind";
 }
 
+// DOSBox cannot mount an image read-only: it is given a private copy of a
+// read-only image, made before it starts and gone afterwards; a :rw image
+// goes in itself. The stand-in writes into the image it was given.
+TEST_F(StandIn, AReadOnlyImageReachesTheRunnerAsAPrivateCopy) {
+    fs::copy_file(FindDemoImage(), root / "Y.IMG");
+    const std::string before = Read(root / "Y.IMG");
+    std::ofstream(root / "bin" / "my-runner")
+        << "#!/bin/sh\nfor a; do case \"$a\" in imgmount*) f=${a#*\\\"}; f=${f%%\\\"*};"
+           " echo \"$f\" >> \"$(dirname \"$0\")/../rec/images\"; echo x >> \"$f\";; esac; done\n";
+    chmod((root / "bin" / "my-runner").c_str(), 0755);
+    for (const char* runner : {"dosbox", "my-runner"})
+        for (const bool rw : {false, true}) {
+            fs::copy_file(FindDemoImage(), root / "Y.IMG", fs::copy_options::overwrite_existing);
+            fs::remove(root / "rec" / "images");
+            fs::remove(root / "rec" / "VT3RUN.BAT");
+            const fs::path tmp = root / "tmp";
+            fs::create_directories(tmp);
+            setenv("TMPDIR", tmp.c_str(), 1);
+            const int status =
+                Install("ok", {"--drive", "Y=" + (root / "Y.IMG").string() + (rw ? ":rw" : ""),
+                               "--dos-runner", runner});
+            unsetenv("TMPDIR");
+            EXPECT_EQ(status, 0) << errors;
+            std::string given;
+            if (std::string(runner) == "dosbox") {
+                for (const std::string& line : Split(Read(root / "rec" / "VT3RUN.BAT"), "\r\n"))
+                    if (line.compare(0, 11, "imgmount Y ") == 0)
+                        given = line.substr(12, line.find('"', 12) - 12);
+                const std::string own = Read(root / "rec" / "own");
+                if (!given.empty()) std::ofstream(given, std::ios::app) << "x";
+                EXPECT_EQ(given, rw ? (root / "Y.IMG").string()
+                                    : own.substr(0, own.size() - 1) + "/DRIVE-Y.IMG");
+            } else {
+                given = Read(root / "rec" / "images");
+                EXPECT_EQ(given.compare(0, tmp.string().size(), tmp.string()) == 0, !rw) << given;
+            }
+            EXPECT_EQ(Read(root / "Y.IMG") == before, !rw) << runner << (rw ? " :rw" : "");
+            EXPECT_TRUE(fs::is_empty(tmp)) << runner;
+            fs::remove_all(tmp);
+        }
+}
+
 TEST_F(StandIn, AutoPicksDosBoxOnlyWhereItIsInstalledAndCanShowItsWindow) {
     const std::string withDosBox = getenv("PATH");
     const struct {
