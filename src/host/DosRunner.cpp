@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -111,9 +112,14 @@ bool RunnerFailed(const Exit& exit, const std::string& name, DosRunResult& resul
 struct PrivateDirectory {
     fs::path path;
     PrivateDirectory() {
-        std::string pattern = (fs::temp_directory_path() / "vt3-dosbox-XXXXXX").string();
+        std::error_code ec;
+        fs::path temporary = fs::temp_directory_path(ec);
+        if (ec) temporary = getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
+        std::string pattern = (temporary / "vt3-dosbox-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot make a private directory for DOSBox");
+            throw std::runtime_error("cannot make a private directory for DOSBox in " +
+                                     ShownHostPath(temporary.string()) + ": " +
+                                     std::strerror(errno));
         path = pattern;
     }
     ~PrivateDirectory() {

@@ -39,23 +39,20 @@ HostFile CreateNewFile(int directory, const std::string& name, mode_t mode) {
 }
 
 HostFile ReplaceFile(const std::filesystem::path& path, mode_t mode) {
-    const auto refuse = [&](const char* why) {
-        return std::runtime_error("will not write " + path.string() + ": " + why);
-    };
+    const auto refuse = [&](const char* why) { return std::runtime_error(path.string() + why); };
     struct stat st;
     if (lstat(path.c_str(), &st) == 0) {
-        if (S_ISLNK(st.st_mode)) throw refuse("it is a symbolic link");
-        if (!S_ISREG(st.st_mode)) throw refuse("it is not a regular file");
+        if (S_ISLNK(st.st_mode)) throw refuse(" is a symbolic link");
+        if (!S_ISREG(st.st_mode)) throw refuse(" is not a regular file");
     }
     // Not blocking on a FIFO swapped in meanwhile, and checked once open.
     HostFile file(
         open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
     if (!file.IsOpen()) {
-        if (errno == ELOOP) throw refuse("it is a symbolic link");
+        if (errno == ELOOP) throw refuse(" is a symbolic link");
         throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
     }
-    if (fstat(file.Fd(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw refuse("it is not a regular file");
+    if (fstat(file.Fd(), &st) != 0 || !S_ISREG(st.st_mode)) throw refuse(" is not a regular file");
     if (ftruncate(file.Fd(), 0) != 0 ||
         fcntl(file.Fd(), F_SETFL, fcntl(file.Fd(), F_GETFL) & ~O_NONBLOCK) != 0)
         throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));

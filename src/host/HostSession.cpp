@@ -246,7 +246,8 @@ bool HostSession::RunDosProgram(const DosProgramRequest& request) {
     if (!screenLine.empty()) {
         // Only a log that was written is named.
         if (!result.log.empty()) summary_.Add("DOSBox's log: " + result.log);
-        if (!result.logTrouble.empty()) summary_.Add("DOSBox's log " + result.logTrouble);
+        if (!result.logTrouble.empty())
+            summary_.Add("DOSBox's log was not written: " + result.logTrouble);
         if (pc_) pc_->dos().Print(screenLine + "\r\n");
     }
     return true;

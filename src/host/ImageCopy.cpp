@@ -23,8 +23,8 @@ void CopyImage(const std::filesystem::path& from, const std::filesystem::path& t
     if (ioctl(copy.Fd(), FICLONE, source.Fd()) == 0) return;
     off_t left = st.st_size;
     while (left > 0) {
-        const ssize_t n = copy_file_range(source.Fd(), nullptr, copy.Fd(), nullptr,
-                                          static_cast<size_t>(left), 0);
+        const ssize_t n =
+            copy_file_range(source.Fd(), nullptr, copy.Fd(), nullptr, static_cast<size_t>(left), 0);
         if (n <= 0) break;
         left -= n;
     }

@@ -391,6 +391,35 @@ TEST_F(StandIn, AReadOnlyImageReachesTheRunnerAsAPrivateCopy) {
         }
 }
 
+// DOSBox's log is never written through a link planted in its place, and
+// the summary names a log only when one was written.
+TEST_F(StandIn, DosBoxsLogIsNamedOnlyWhenItWasWritten) {
+    const fs::path log = root / "cache" / "vt3" / "dosbox.log";
+    fs::create_directories(log.parent_path());
+    fs::create_symlink(root / "planted", log);
+    EXPECT_EQ(Install("error"), 0);
+    EXPECT_NE(
+        errors.find("vt3: DOSBox's log was not written: " + log.string() + " is a symbolic link\n"),
+        std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("DOSBox's log: "), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(root / "planted"));
+    EXPECT_TRUE(fs::is_symlink(log));
+
+    fs::remove(root / "rec" / "args");
+    setenv("TMPDIR", (root / "missing").c_str(), 1);
+    const int status = Install("error");
+    unsetenv("TMPDIR");
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(errors.find("vt3: C:\\VT3\\VXRUN.COM was not run: cannot make a private "
+                          "directory for DOSBox in " +
+                          (root / "missing").string() + ": No such file or directory.\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("DOSBox's log"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(root / "rec" / "args"));
+}
+
 TEST_F(StandIn, AutoPicksDosBoxOnlyWhereItIsInstalledAndCanShowItsWindow) {
     const std::string withDosBox = getenv("PATH");
     const struct {

@@ -173,7 +173,7 @@ TEST_F(HeadlessRun, HostInputsThatCannotServeAreRefusedBeforeTheRun) {
         {{"--start", "C:\\..\\Q"}, 2, "--start: no such directory"},
         {{"--drive", "D=" + (root / "q\"uote").string(), "--dos-runner", "true"},
          2,
-         "--drive: the DOS runner"},
+         "--drive: drive D cannot be handed to the DOS runner: its directory "},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--drive", "C=" + (root / "hd").string(), "--headless",
