@@ -23,6 +23,12 @@ class HostFile {
 
     int Fd() const { return fd_; }
     bool IsOpen() const { return fd_ >= 0; }
+    // The descriptor is the caller's from now on.
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
     // Writes all of `data`; std::runtime_error naming `shown` when it cannot.
     void WriteAll(const void* data, size_t size, const std::string& shown) const;
     void WriteAll(const std::string& text, const std::string& shown) const {

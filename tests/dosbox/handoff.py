@@ -59,6 +59,7 @@ class Case:
 
     def vt3(self, argv, screens, **extra):
         """Runs vt3 headless; its status and its end summary (standard error)."""
+        shutil.rmtree(os.path.join(self.work, screens), ignore_errors=True)
         argv = argv[:1] + ["--dos-timeout", "60"] + argv[1:] + [
             "--headless", "--screens", os.path.join(self.work, screens)]
         done = subprocess.run(argv, capture_output=True, text=True, env=self.env(**extra),
