@@ -37,6 +37,10 @@ SnapshotWriter::SnapshotWriter(std::filesystem::path dir) : dir_(std::move(dir))
     if (!directory_.IsOpen() || fstat(directory_.Fd(), &st) != 0)
         throw std::runtime_error("cannot write snapshots into " + shown + ": " +
                                  std::strerror(errno));
+    // A link planted in the directory's place by someone else counts as theirs.
+    struct stat link;
+    if (lstat(dir_.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && link.st_uid != geteuid())
+        st.st_uid = link.st_uid;
     if (st.st_uid != geteuid())
         throw std::runtime_error("--screens: " + shown +
                                  " is not your own directory (its owner is " +

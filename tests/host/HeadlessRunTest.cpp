@@ -210,6 +210,14 @@ TEST_F(HeadlessRun, SnapshotsGoOnlyIntoAPrivateDirectoryAndNeverOverAnything) {
     } cases[] = {
         {"another user's", [](const fs::path& d) { return chown(d.c_str(), 65534, 65534) == 0; },
          " is not your own directory (its owner is 65534)"},
+        {"another user's link to one of the user's",
+         [&](const fs::path& d) {
+             fs::remove(d);
+             fs::create_directory(outside / "mine");
+             fs::create_directory_symlink(outside / "mine", d);
+             return lchown(d.c_str(), 65534, 65534) == 0;
+         },
+         " is not your own directory (its owner is 65534)"},
         {"writable by all", [](const fs::path& d) { return chmod(d.c_str(), 0777) == 0; },
          "--screens: others can write to "},
         {"an earlier set",
@@ -250,7 +258,8 @@ TEST_F(HeadlessRun, SnapshotsGoOnlyIntoAPrivateDirectoryAndNeverOverAnything) {
                                 "xx", "--screens", screens.string()});
         EXPECT_EQ(status, *c.said ? 1 : 3) << c.name << ": " << errors;
         EXPECT_NE(errors.find(c.said), std::string::npos) << c.name << ": " << errors;
-        EXPECT_TRUE(fs::is_empty(outside)) << c.name;
+        EXPECT_TRUE(fs::is_empty(outside) || fs::is_empty(outside / "mine")) << c.name;
+        fs::remove_all(outside / "mine");
     }
 }
 
