@@ -237,8 +237,12 @@ std::string DosRunnerTextProblem(const std::string& text) {
         if (byte < 0x20 || byte == 0x7F) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "%02Xh", byte);
+            // What DOSBox's reader does with it, as measured (see DosRunner.h).
+            const bool kept = byte == 0x08 || byte == 0x09 || byte == 0x1B || byte == 0x7F;
             return std::string("holds the control byte ") + hex +
-                   ", which DOSBox's command lines do not carry as written";
+                   (byte == 0x0A || byte == 0x0D ? ", which ends a DOSBox command line there"
+                    : kept                       ? "; no control byte is handed to a DOS runner"
+                                                 : ", which DOSBox's batch reader drops");
         }
     }
     return "";

@@ -341,8 +341,8 @@ TEST_F(StandIn, NamesDosBoxWouldMisreadNeverReachTheRunner) {
                           root.string() + "/tmp<02h>/vt3-dosbox-"),
               std::string::npos)
         << errors;
-    EXPECT_NE(errors.find("holds the control byte 02h, which DOSBox's command lines do not carry "
-                          "as written (TMPDIR chooses where it is made).\n"),
+    EXPECT_NE(errors.find("holds the control byte 02h, which DOSBox's batch reader drops (TMPDIR "
+                          "chooses where it is made).\n"),
               std::string::npos)
         << errors;
     EXPECT_FALSE(fs::exists(root / "rec" / "args"));
