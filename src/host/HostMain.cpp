@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "host/DosEngine.h"
 #include "host/DosRunner.h"
 #include "host/EndSummary.h"
+#include "host/HostFiles.h"
 #include "host/HostSession.h"
 #include "host/Options.h"
 #include "host/Terminal.h"
@@ -71,14 +73,14 @@ PcConfig MachineFor(const HostOptions& options, bool handsOver) {
             !config.floppyVerifyAx[letter - 'A'])
             config.floppyVerifyAx[letter - 'A'] = 0x0000;
         const auto& volume = config.drives[letter];
+        const bool directory = !volume->HostDirectory().empty();
         const std::string mounted =
-            (volume->HostDirectory().empty() ? volume->HostImage() : volume->HostDirectory())
-                .string();
-        if (handsOver && !DosRunnerCanMount(mounted))
-            throw OptionError(
-                "--drive: the DOS runner cannot mount a directory whose name holds a quote or "
-                "a line break (\"" +
-                std::string(1, letter) + "=" + mounted + "\")");
+            (directory ? volume->HostDirectory() : volume->HostImage()).string();
+        const std::string problem = handsOver ? DosRunnerPathProblem(mounted, directory) : "";
+        if (!problem.empty())
+            throw OptionError("--drive: drive " + std::string(1, letter) + " cannot be handed to " +
+                              "the DOS runner: its " + (directory ? "directory " : "image ") +
+                              ShownHostPath(mounted) + " " + problem);
     }
     config.start = options.start.value_or("C:\\");
     const char startDrive =
@@ -164,7 +166,9 @@ int RunHost(const std::vector<std::string>& args) {
     HostOptions options;
     PcConfig config;
     std::optional<DemoWorkspace> demo;
-    std::ofstream trace;
+    // The trace file is the user's to name, but never a link, a FIFO or a device.
+    std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> traceFile;
+    std::unique_ptr<std::ostream> trace;
     DosEngine engine;
     try {
         options = ParseOptions(args);
@@ -190,8 +194,13 @@ int RunHost(const std::vector<std::string>& args) {
         engine = ChooseDosEngine(options.dosRunner);
         config = MachineFor(options, engine.kind != DosEngine::Kind::None);
         if (options.trace) {
-            trace.open(*options.trace, std::ios::binary);
-            if (!trace) throw std::runtime_error("--trace: cannot write " + *options.trace);
+            try {
+                traceFile = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(
+                    ReplaceFile(*options.trace).Release(), std::ios::out | std::ios::binary);
+            } catch (const std::exception& e) {
+                throw std::runtime_error(std::string("--trace: ") + e.what());
+            }
+            trace = std::make_unique<std::ostream>(traceFile.get());
         }
     } catch (const OptionError& e) {
         std::fprintf(stderr, "vt3: %s\n", e.what());
@@ -207,8 +216,7 @@ int RunHost(const std::vector<std::string>& args) {
     // a headless run has its output for the program's results.
     std::FILE* summaryTo = options.headless ? stderr : stdout;
     try {
-        outcome = RunOnThePc(options, std::move(config), options.trace ? &trace : nullptr, engine,
-                             summary);
+        outcome = RunOnThePc(options, std::move(config), trace.get(), engine, summary);
     } catch (const std::exception& e) {
         TerminalRestore::Restore();
         summary.Print(stderr);

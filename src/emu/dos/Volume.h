@@ -255,4 +255,6 @@ class HostVolume final : public Volume {
     bool walkOnly_ = false;
     bool namedAside_ = false;
     std::unique_ptr<HostNames> names_;
+    // Directories (device, inode) already rid of the aside files a killed vt3 left.
+    std::set<std::pair<uint64_t, uint64_t>> swept_;
 };
