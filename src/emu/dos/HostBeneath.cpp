@@ -3,8 +3,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#ifdef __linux__
 #include <linux/openat2.h>
 #include <sys/syscall.h>
+#endif
 #include <unistd.h>
 
 #include <deque>
@@ -44,6 +46,11 @@ std::deque<std::string> Components(const std::string& path) {
 }
 
 int Openat2(int root, const std::string& relative, int flags) {
+#ifndef __linux__
+    // Elsewhere (emscripten's file system) the walk does it.
+    (void)root, (void)relative, (void)flags;
+    return -ENOSYS;
+#else
     open_how how{};
     how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
@@ -54,6 +61,7 @@ int Openat2(int root, const std::string& relative, int flags) {
         if (errno != EAGAIN && errno != EINTR) return -errno;  // EAGAIN: a rename raced a ".."
     }
     return -EAGAIN;
+#endif
 }
 
 // One component at a time from the root, each opened with O_NOFOLLOW

@@ -4,7 +4,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#ifdef __linux__
 #include <sys/inotify.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +14,11 @@
 
 namespace {
 
+#ifdef __linux__
 constexpr uint32_t NameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 // Directories with fewer names are read at each use.
 constexpr size_t WatchFrom = 64;
+#endif
 
 }  // namespace
 
@@ -49,6 +53,7 @@ bool HostNames::Read(int directory, Names& names) {
 
 // Applies what the kernel reported since the last call.
 void HostNames::Follow() {
+#ifdef __linux__
     alignas(inotify_event) char buffer[16384];
     for (;;) {
         ssize_t n = ::read(events_, buffer, sizeof buffer);
@@ -76,6 +81,7 @@ void HostNames::Follow() {
         // Room left for another event: the queue was empty when it was read.
         if (static_cast<size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) return;
     }
+#endif
 }
 
 const HostNames::Names* HostNames::Of(int directory) {
@@ -88,6 +94,10 @@ const HostNames::Names* HostNames::Of(int directory) {
         if (known != directories_.end()) return &known->second.names;
     }
     if (!Read(directory, scratch_)) return nullptr;
+#ifndef __linux__
+    // Without inotify every directory is read at each use.
+    return &scratch_;
+#else
     // A small directory is read at each use: cheaper than an inotify
     // instance, whose close waits for the kernel to let go of its watches.
     if (scratch_.size() < WatchFrom || noEvents_) return &scratch_;
@@ -109,6 +119,7 @@ const HostNames::Names* HostNames::Of(int directory) {
         return nullptr;
     }
     return &entry.names;
+#endif
 }
 
 std::string HostNames::Find(int directory, const std::string& dosName) {

@@ -344,6 +344,7 @@ uint64_t HostVolume::DoCopy(VolumeFile& source, uint64_t from, VolumeFile& targe
                             uint64_t count, bool& full, uint16_t& error) {
     const int in = source.Descriptor(), out = target.Descriptor();
     uint64_t done = 0;
+#ifdef __linux__
     if (in >= 0 && out >= 0) {
         // The kernel moves the bytes (or shares the blocks) without a trip
         // through this process.
@@ -364,6 +365,9 @@ uint64_t HostVolume::DoCopy(VolumeFile& source, uint64_t from, VolumeFile& targe
         }
         if (done == count) return done;
     }
+#else
+    (void)in, (void)out;
+#endif
     return done + Volume::DoCopy(source, from + done, target, at + done, count - done, full, error);
 }
 
