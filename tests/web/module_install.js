@@ -2,8 +2,8 @@
 // installation from the demonstration diskette onto a folder of the
 // module's file system, key by key as a user types (the run waiting for each
 // key through Asyncify, the pause after the copying slept in real time) and
-// again headless with the keys typed ahead; then a stopped run and a bad
-// setting. Usage: node module_install.js vt3.js VT3DEMO.IMG DIR, DIR holding
+// again headless with the keys typed ahead; the deepest road of nested
+// interpreters; then a stopped run and bad settings. Usage: node module_install.js vt3.js VT3DEMO.IMG DIR, DIR holding
 // the files the image was made of.
 'use strict';
 const fs = require('fs');
@@ -82,21 +82,27 @@ const questions = [
   ['Which directory name do you choose? [VT3]', '<Enter>'],
 ];
 
-async function keyByKey(vt3) {
-  vt3.FS.mkdir('/c');
-  const run = start(vt3, 'drive A=/disk/VT3DEMO.IMG\ndrive C=/c\nstart A:\\\n');
+// Answers each question when the run waits for it; false when it ended first.
+async function answer(vt3, run, questions) {
   for (const [question, key] of questions) {
     if (!(await untilWaiting(vt3, run))) {
       check(false, 'the run waits at "' + question + '" (it ended with ' + run.status + ')');
-      return;
+      return false;
     }
     const text = screenText(vt3);
-    check(text.includes(question), 'the screen asks "' + question + '":\n' + text);
+    check(text.includes(question), 'the screen shows "' + question + '":\n' + text);
     if (question.startsWith('Which directory'))
       check(vt3.vt3.cursor().visible && vt3.vt3.cursor().row === text.split('\n').findIndex(
                 l => l.includes(question)), 'the cursor shows on the directory question');
     check(vt3.vt3.keys(key), 'the key ' + key + ' is understood');
   }
+  return true;
+}
+
+async function keyByKey(vt3) {
+  vt3.FS.mkdir('/c');
+  const run = start(vt3, 'drive A=/disk/VT3DEMO.IMG\ndrive C=/c\nstart A:\\\n');
+  if (!(await answer(vt3, run, questions))) return;
   check(await run.done === 0, 'the run ends with status 0');
   const list = vt3.vt3.events();
   const commands = list.filter(e => e.startsWith('command ')).map(e => e.slice(8));
@@ -119,6 +125,30 @@ async function headless(vt3) {
   checkDriveC(vt3, '/c2', 'headless');
   const short = start(vt3, 'drive A=/disk/VT3DEMO.IMG\ndrive C=/c2\nstart A:\\\nheadless\nkeys x\n');
   check(await short.done === 3, 'a headless run whose keys run out ends with status 3');
+}
+
+// The deepest road: the game's batch file starts the interpreter again and
+// again until memory runs out, each level waiting in a pause; the wait at the
+// bottom puts the whole stack of interpreters aside.
+async function deepestRoad(vt3) {
+  vt3.FS.mkdir('/deep');
+  vt3.FS.mkdir('/deep/VT3');
+  vt3.FS.writeFile('/deep/VT3/VX3.DAT', 'EGA\r\n 0 \r\n'.padEnd(128, '\x1a'));
+  vt3.FS.writeFile('/deep/VT3/VX3.SCR', fs.readFileSync(diskDirectory + '/VX3.SCR'));
+  vt3.FS.writeFile('/deep/VT3/VXRUN.BAT', '@COMMAND /C VXRUN\r\n@PAUSE\r\n');
+  // At the PC's usual 640 KB the nesting fits node's own stack as it is
+  // (a page has no bigger one); at 1024 KB it needs more.
+  const run = start(vt3, 'drive C=/deep\nstart C:\\VT3\nmemory 640\npace instant\n');
+  // The pause's key, then Ctrl+C and Y for the break check after it, which
+  // end every batch level.
+  if (!(await answer(vt3, run, [['Press any key to continue', 'x'],
+                                ['Insufficient memory\nPress any key to continue . . .',
+                                 ' <Ctrl+C>Y']])))
+    return;
+  check(await run.done === 0, 'the deepest road ends with status 0');
+  check(Buffer.from(vt3.FS.readFile('/deep/VT3/VX3.DAT')).toString('latin1') ===
+            'EGA\r\n 0 \r\n'.padEnd(128, '\x1a'),
+        'the launcher wrote its record back after the game');
 }
 
 async function stopAndRefuse(vt3) {
@@ -156,6 +186,7 @@ process.on('exit', () => {
   vt3.FS.writeFile('/disk/VT3DEMO.IMG', fs.readFileSync(imageFile));
   await keyByKey(vt3);
   await headless(vt3);
+  await deepestRoad(vt3);
   await stopAndRefuse(vt3);
   finished = true;
   console.log(failures ? failures + ' checks failed' : 'all checks passed');
