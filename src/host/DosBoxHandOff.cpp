@@ -3,15 +3,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "host/DosRunner.h"
-
-#ifndef VT3_INSTALLED_DATA
-#define VT3_INSTALLED_DATA "../share/vt3"
-#endif
-#ifndef VT3_SCREEN_HELPER
-#define VT3_SCREEN_HELPER ""
-#endif
-
 namespace {
 
 std::string MountLine(char letter, const std::string& directory) {
@@ -23,6 +14,19 @@ std::string MountLine(char letter, const std::string& directory) {
 }
 
 }  // namespace
+
+std::string DosBatchEscaped(const std::string& command) {
+    std::string out;
+    for (char c : command) {
+        if (c == '%') out += '%';
+        out += c;
+    }
+    return out;
+}
+
+bool DosRunnerCanMount(const std::string& directory) {
+    return directory.find_first_of("\"\r\n") == std::string::npos;
+}
 
 std::string ImageMountLine(const DosProgramRequest::Image& image) {
     if (!DosRunnerCanMount(image.file))
@@ -82,18 +86,4 @@ DosBoxHandOff MakeDosBoxHandOff(const DosProgramRequest& request, const std::str
         "-noautoexec", "-c",  MountLine(handOff.privateDrive, privateDir), "-c", own + HandOffBatch,
         "-c",          "exit"};
     return handOff;
-}
-
-std::string FindScreenHelper() {
-    std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec && std::filesystem::exists(self.parent_path() / HandOffScreenHelper))
-        return (self.parent_path() / HandOffScreenHelper).string();
-    // Installed: beside the demonstration disk, under share/vt3.
-    const std::filesystem::path installed =
-        (self.parent_path() / VT3_INSTALLED_DATA / HandOffScreenHelper).lexically_normal();
-    if (!ec && std::filesystem::exists(installed)) return installed.string();
-    const std::string built = VT3_SCREEN_HELPER;
-    if (!built.empty() && std::filesystem::exists(built)) return built;
-    return "";
 }

@@ -10,6 +10,13 @@
 
 #include "emu/Hooks.h"
 
+// Whether a DOSBox-style shell can be given `directory` to mount: it has no
+// way to quote a quote or a line break.
+bool DosRunnerCanMount(const std::string& directory);
+// A command as a DOSBox-style shell must read it: it takes each line as a
+// batch line, where % brings in a variable, so every % is doubled.
+std::string DosBatchEscaped(const std::string& command);
+
 // The files of the private directory.
 constexpr const char* HandOffBatch = "VT3RUN.BAT";
 constexpr const char* HandOffScreenHelper = "SCREEN.COM";
@@ -39,7 +46,3 @@ char PrivateDriveFor(const DosProgramRequest& request);
 // cannot be given to mount (see DosRunnerCanMount).
 DosBoxHandOff MakeDosBoxHandOff(const DosProgramRequest& request, const std::string& privateDir,
                                 bool restoreScreen);
-
-// SCREEN.COM, built with VT3.COM: beside the executable, or where the build
-// put it; empty when there is none (the screen is then not put back).
-std::string FindScreenHelper();

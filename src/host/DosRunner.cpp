@@ -17,6 +17,13 @@
 
 #include "host/DosBoxHandOff.h"
 
+#ifndef VT3_INSTALLED_DATA
+#define VT3_INSTALLED_DATA "../share/vt3"
+#endif
+#ifndef VT3_SCREEN_HELPER
+#define VT3_SCREEN_HELPER ""
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -161,19 +168,6 @@ DosRunResult RunOnDosBox(const DosEngine& engine, const DosProgramRequest& reque
 
 }  // namespace
 
-std::string DosBatchEscaped(const std::string& command) {
-    std::string out;
-    for (char c : command) {
-        if (c == '%') out += '%';
-        out += c;
-    }
-    return out;
-}
-
-bool DosRunnerCanMount(const std::string& directory) {
-    return directory.find_first_of("\"\r\n") == std::string::npos;
-}
-
 std::vector<std::string> DosRunnerArguments(const DosProgramRequest& request) {
     std::vector<std::string> commands;
     for (const auto& [letter, directory] : request.mounts) {
@@ -220,6 +214,20 @@ DosRunResult RunDosProgramOn(const DosEngine& engine, const DosProgramRequest& r
     if (RunnerFailed(exit, "the DOS runner " + engine.command, result)) return result;
     result.exitCode = WEXITSTATUS(exit.status);
     return result;
+}
+
+std::string FindScreenHelper() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && std::filesystem::exists(self.parent_path() / HandOffScreenHelper))
+        return (self.parent_path() / HandOffScreenHelper).string();
+    // Installed: beside the demonstration disk, under share/vt3.
+    const std::filesystem::path installed =
+        (self.parent_path() / VT3_INSTALLED_DATA / HandOffScreenHelper).lexically_normal();
+    if (!ec && std::filesystem::exists(installed)) return installed.string();
+    const std::string built = VT3_SCREEN_HELPER;
+    if (!built.empty() && std::filesystem::exists(built)) return built;
+    return "";
 }
 
 std::string DosBoxLogPath() {

@@ -9,14 +9,8 @@
 #include <vector>
 
 #include "emu/Hooks.h"
+#include "host/DosBoxHandOff.h"
 #include "host/DosEngine.h"
-
-// Whether the runner can be given `directory` to mount: its shell has no way
-// to quote a quote or a line break.
-bool DosRunnerCanMount(const std::string& directory);
-// A command as a DOSBox-style shell must read it: it takes each line as a
-// batch line, where % brings in a variable, so every % is doubled.
-std::string DosBatchEscaped(const std::string& command);
 
 // The arguments that follow a user's runner command, one -c per DOS command;
 // std::invalid_argument for a mount the runner cannot be given.
@@ -44,6 +38,10 @@ struct DosRunResult {
 
 DosRunResult RunDosProgramOn(const DosEngine& engine, const DosProgramRequest& request,
                              const DosRunSettings& settings);
+
+// SCREEN.COM, built with VT3.COM: beside the executable, or where the build
+// put it; empty when there is none (the screen is then not put back).
+std::string FindScreenHelper();
 
 // Where DOSBox's console output goes: $XDG_CACHE_HOME/vt3/dosbox.log, or
 // ~/.cache/vt3/dosbox.log.
