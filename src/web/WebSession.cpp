@@ -2,38 +2,30 @@
 
 #include <emscripten.h>
 
-#include <cstdio>
-
 #include "emu/EmulatedPc.h"
 #include "emu/RunOutcome.h"
+#include "host/SnapshotEvents.h"
 
 namespace {
 
 constexpr uint64_t StepsPerMs = 300;
-constexpr uint64_t StepsPerUnit = 300;  // one delay unit's counting loop
 // Sleeps are gathered into slices, so that a long pause costs few trips
 // through the page's event loop.
 constexpr uint64_t SliceSteps = 10 * StepsPerMs;
 
 // The run's stack is put aside until the page pushes a key or stops it.
-EM_ASYNC_JS(void, AwaitPageKey, (),
-            { await new Promise(resolve = > { Module.vt3Wake = resolve; }); });
+// (JavaScript, which clang-format would take apart.)
+// clang-format off
+EM_ASYNC_JS(void, AwaitPageKey, (), {
+    await new Promise(resolve => { Module.vt3Wake = resolve; });
+});
 
 EM_JS(void, WakeRun, (), {
     const wake = Module.vt3Wake;
     Module.vt3Wake = null;
     if (wake) wake();
 });
-
-std::string Hex(const std::vector<uint8_t>& bytes) {
-    std::string out;
-    char two[3];
-    for (uint8_t b : bytes) {
-        std::snprintf(two, sizeof two, "%02X", b);
-        out += two;
-    }
-    return out;
-}
+// clang-format on
 
 }  // namespace
 
@@ -101,12 +93,12 @@ std::string WebSession::TakeEvents() {
 
 void WebSession::KeyTaken(const std::vector<uint8_t>& bytes) {
     idlePolls_ = 0;
-    Record("key " + Hex(bytes));
+    Record(KeyEvent(bytes));
 }
 
 void WebSession::CommandHanded(const std::string& line) {
     idlePolls_ = 0;
-    Record("command " + line);
+    Record(CommandEvent(line));
 }
 
 // The page sounds a tone while it lasts, so it hears of its start too.
@@ -115,15 +107,15 @@ void WebSession::ToneStarted(uint32_t frequency) {
 }
 
 void WebSession::ToneEnded(uint32_t frequency, uint64_t steps) {
-    Record("tone " + std::to_string(frequency) + " " + std::to_string(steps / StepsPerUnit));
+    Record(ToneEvent(frequency, steps));
 }
 
 void WebSession::BellRang() {
-    Record("bell");
+    Record(BellEvent);
 }
 
 void WebSession::RunEnded() {
-    Record("end");
+    Record(EndEvent);
 }
 
 std::string WebSession::NoDosRunnerText() const {
