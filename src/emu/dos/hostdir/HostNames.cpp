@@ -1,4 +1,4 @@
-#include "emu/dos/HostNames.h"
+#include "emu/dos/hostdir/HostNames.h"
 
 #include <dirent.h>
 #include <errno.h>
