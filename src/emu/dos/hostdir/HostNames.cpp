@@ -96,6 +96,7 @@ const HostNames::Names* HostNames::Of(int directory) {
     if (!Read(directory, scratch_)) return nullptr;
 #ifndef __linux__
     // Without inotify every directory is read at each use.
+    (void)noEvents_;
     return &scratch_;
 #else
     // A small directory is read at each use: cheaper than an inotify
