@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test sanitize fuzz fuzz-build fuzz-smoke demo demo-image dos install package format format-check clean
+.PHONY: all build test sanitize fuzz fuzz-build fuzz-smoke web web-test demo demo-image dos install package format format-check clean
 
 all: build
 
@@ -52,6 +52,23 @@ fuzz: fuzz-build
 fuzz-smoke: fuzz-build
 	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SMOKE_TIME)
 
+# The web build with Debian's emscripten, in its own tree: the module for a
+# page (vt3.js, vt3.wasm) and the unit, emulator and scenario suites as
+# WebAssembly; make web-test runs them under node. em++ runs its tools with
+# this machine's node, which finds Debian's node modules (acorn) only when
+# told where they are.
+WEB_BUILD ?= build-web
+WEB_NODE_PATH ?= $(patsubst %/acorn/package.json,%,$(shell dpkg -L node-acorn 2>/dev/null | grep '/acorn/package.json$$'))
+WEB_ENV = NODE_PATH=$(WEB_NODE_PATH)
+$(WEB_BUILD)/CMakeCache.txt:
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release
+
+web: $(WEB_BUILD)/CMakeCache.txt
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web-test: web
+	cd $(WEB_BUILD) && ctest -L wasm --output-on-failure -j $(JOBS)
+
 # The installer on a fresh copy of the demonstration disk, in this terminal.
 demo: build
 	$(BUILD)/src/host/vt3 --demo
@@ -82,4 +99,4 @@ format-check:
 	@clang-format --dry-run --Werror $(FORMAT_FILES)
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

@@ -18,10 +18,17 @@
 #include <stdexcept>
 #include <thread>
 
-#include "host/DosBoxHandOff.h"
+#include "frontend/DosBoxHandOff.h"
 #include "host/DriveLinks.h"
 #include "host/HostFiles.h"
 #include "host/ImageCopy.h"
+
+#ifndef VT3_INSTALLED_DATA
+#define VT3_INSTALLED_DATA "../share/vt3"
+#endif
+#ifndef VT3_SCREEN_HELPER
+#define VT3_SCREEN_HELPER ""
+#endif
 
 namespace fs = std::filesystem;
 
@@ -222,83 +229,6 @@ DosRunResult RunOnDosBox(const DosEngine& engine, const DosProgramRequest& reque
 
 }  // namespace
 
-std::string DosBatchEscaped(const std::string& command) {
-    std::string out;
-    for (char c : command) {
-        if (c == '%') out += '%';
-        out += c;
-    }
-    return out;
-}
-
-std::string DosRunnerTextProblem(const std::string& text) {
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "%02Xh", byte);
-            // What DOSBox's reader does with it, as measured (see DosRunner.h).
-            const bool kept = byte == 0x08 || byte == 0x09 || byte == 0x1B || byte == 0x7F;
-            return std::string("holds the control byte ") + hex +
-                   (byte == 0x0A || byte == 0x0D ? ", which ends a DOSBox command line there"
-                    : kept                       ? "; no control byte is handed to a DOS runner"
-                                                 : ", which DOSBox's batch reader drops");
-        }
-    }
-    return "";
-}
-
-std::string DosRunnerPathProblem(const std::string& path, bool directory) {
-    if (std::string problem = DosRunnerTextProblem(path); !problem.empty()) return problem;
-    if (path.find('"') != std::string::npos)
-        return "holds a quote, which would end DOSBox's quoted name early";
-    // DOSBox adds the slash itself and counts it.
-    size_t length = path.size();
-    while (length > 1 && path[length - 1] == '/') --length;
-    if (directory && length > DosBoxMaxMountDirectory)
-        return "is " + std::to_string(length) +
-               " bytes long; DOSBox mounts a directory of at most " +
-               std::to_string(DosBoxMaxMountDirectory);
-    return "";
-}
-
-std::string ShownHostPath(const std::string& path) {
-    std::string shown;
-    for (const char c : path) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            shown += c;
-            continue;
-        }
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "<%02Xh>", byte);
-        shown += hex;
-    }
-    return shown;
-}
-
-void CheckDosRunnerRequest(const DosProgramRequest& request) {
-    const auto refuse = [](const std::string& what, const std::string& problem) {
-        if (!problem.empty()) throw std::invalid_argument(what + " " + problem);
-    };
-    for (const auto& [letter, directory] : request.mounts) {
-        if (letter == 'Z') continue;  // the runner's own drive
-        refuse(std::string("drive ") + letter + "'s directory " + ShownHostPath(directory),
-               DosRunnerPathProblem(directory, true));
-    }
-    for (const DosProgramRequest::Image& image : request.images)
-        refuse(std::string("drive ") + image.drive + "'s image " + ShownHostPath(image.file),
-               DosRunnerPathProblem(image.file, false));
-    const std::string drive(1, request.program.empty() ? request.drive : request.program[0]);
-    refuse("the program's path on drive " + drive + " (" + ShownHostPath(request.program) + ")",
-           DosRunnerTextProblem(request.program));
-    refuse(std::string("the current directory of drive ") + request.drive + " (" +
-               ShownHostPath(request.directory) + ")",
-           DosRunnerTextProblem(request.directory));
-    refuse("the command tail of " + ShownHostPath(request.program),
-           DosRunnerTextProblem(request.arguments));
-}
-
 std::vector<std::string> DosRunnerArguments(const DosProgramRequest& request) {
     CheckDosRunnerRequest(request);
     std::vector<std::string> commands;
@@ -352,6 +282,20 @@ DosRunResult RunDosProgramOn(const DosEngine& engine, const DosProgramRequest& r
     if (RunnerFailed(exit, "the DOS runner " + engine.command, result)) return result;
     result.exitCode = WEXITSTATUS(exit.status);
     return result;
+}
+
+std::string FindScreenHelper() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && std::filesystem::exists(self.parent_path() / HandOffScreenHelper))
+        return (self.parent_path() / HandOffScreenHelper).string();
+    // Installed: beside the demonstration disk, under share/vt3.
+    const std::filesystem::path installed =
+        (self.parent_path() / VT3_INSTALLED_DATA / HandOffScreenHelper).lexically_normal();
+    if (!ec && std::filesystem::exists(installed)) return installed.string();
+    const std::string built = VT3_SCREEN_HELPER;
+    if (!built.empty() && std::filesystem::exists(built)) return built;
+    return "";
 }
 
 std::string DosBoxLogPath() {

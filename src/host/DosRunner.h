@@ -10,32 +10,8 @@
 #include <vector>
 
 #include "emu/Hooks.h"
+#include "frontend/DosBoxHandOff.h"
 #include "host/DosEngine.h"
-
-// What DOSBox 0.74 takes, measured: its command reader drops the control
-// bytes 01h-07h, 0Bh, 0Ch, 0Eh-1Ah and 1Ch-1Fh and ends a line at 0Ah and
-// 0Dh (so "game<01h>" mounts the directory "game"), a quote ends a quoted
-// name, mount aborts DOSBox ("buffer overflow detected") for a directory of
-// 239 bytes or more, a batch line of over 4094 bytes is not run, and the -c
-// lines together hold at most 4065 bytes, each counted with 2 more.
-constexpr size_t DosBoxMaxMountDirectory = 238;
-constexpr size_t DosBoxMaxBatchLine = 4094;
-constexpr size_t DosBoxMaxCommandLines = 4065;
-
-// Why a host path (a directory to mount, or an image file) cannot be handed
-// to a DOSBox-like runner, in words ("holds the control byte 01h"), or empty.
-std::string DosRunnerPathProblem(const std::string& path, bool directory);
-// Why DOS text of a command line (a path, a command tail) cannot: a control byte.
-std::string DosRunnerTextProblem(const std::string& text);
-// A host path with its control bytes shown as <01h>, for messages.
-std::string ShownHostPath(const std::string& path);
-// Throws std::invalid_argument naming the drive and what a DOSBox-like
-// runner would misread in `request`: its mounts, images, program, directory
-// or command tail.
-void CheckDosRunnerRequest(const DosProgramRequest& request);
-// A command as a DOSBox-style shell must read it: it takes each line as a
-// batch line, where % brings in a variable, so every % is doubled.
-std::string DosBatchEscaped(const std::string& command);
 
 // The arguments that follow a user's runner command, one -c per DOS command;
 // std::invalid_argument for what the runner would misread (see
@@ -67,6 +43,10 @@ struct DosRunResult {
 
 DosRunResult RunDosProgramOn(const DosEngine& engine, const DosProgramRequest& request,
                              const DosRunSettings& settings);
+
+// SCREEN.COM, built with VT3.COM: beside the executable, or where the build
+// put it; empty when there is none (the screen is then not put back).
+std::string FindScreenHelper();
 
 // Where DOSBox's console output goes: $XDG_CACHE_HOME/vt3/dosbox.log, or
 // ~/.cache/vt3/dosbox.log.

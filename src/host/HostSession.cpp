@@ -8,28 +8,18 @@
 #include "emu/EmulatedPc.h"
 #include "emu/RunOutcome.h"
 #include "emu/dos/DosPath.h"
-#include "host/DosBoxHandOff.h"
+#include "frontend/DosBoxHandOff.h"
+#include "frontend/ScreenView.h"
+#include "frontend/SnapshotEvents.h"
 #include "host/DosRunner.h"
-#include "host/ScreenView.h"
 #include "host/Screenshot.h"
 
 namespace {
 
 constexpr uint64_t StepsPerMs = 300;
-constexpr uint64_t StepsPerUnit = 300;  // one delay unit's counting loop
 // Sleeps are gathered into slices of this length, so a long pause costs few
 // wake-ups and the screen is shown once per slice.
 constexpr uint64_t SliceSteps = 10 * StepsPerMs;
-
-std::string Hex(const std::vector<uint8_t>& bytes) {
-    std::string out;
-    char two[3];
-    for (uint8_t b : bytes) {
-        std::snprintf(two, sizeof two, "%02X", b);
-        out += two;
-    }
-    return out;
-}
 
 // What SCREEN.COM puts back in DOSBox: the text page, the video mode, the
 // cursor's row and column and its start and end lines (BIOS data area).
@@ -165,14 +155,14 @@ void HostSession::PollKeys(Keyboard& keyboard) {
 
 void HostSession::KeyTaken(const std::vector<uint8_t>& bytes) {
     idlePolls_ = 0;
-    Snapshot("key " + Hex(bytes));
+    Snapshot(KeyEvent(bytes));
     // Keys still queued do not keep the terminal from being read.
     if (terminal_ && pc_) Take(terminal_->ReadKeys(0), pc_->keyboard());
 }
 
 void HostSession::CommandHanded(const std::string& line) {
     idlePolls_ = 0;
-    Snapshot("command " + line);
+    Snapshot(CommandEvent(line));
     // The installer copies with COPY, then the launcher runs the game from
     // where it was installed.
     const std::string command = UpperCase(line);
@@ -202,12 +192,12 @@ void HostSession::ToneStarted(uint32_t) {
 
 // Listed once the tone has stopped, when its length is known.
 void HostSession::ToneEnded(uint32_t frequency, uint64_t steps) {
-    Snapshot("tone " + std::to_string(frequency) + " " + std::to_string(steps / StepsPerUnit));
+    Snapshot(ToneEvent(frequency, steps));
 }
 
 void HostSession::BellRang() {
     RingTerminal();
-    Snapshot("bell");
+    Snapshot(BellEvent);
 }
 
 void HostSession::RingTerminal() {
@@ -220,7 +210,7 @@ void HostSession::RingTerminal() {
 void HostSession::RunEnded() {
     CatchUpTime(true);
     Show();
-    Snapshot("end");
+    Snapshot(EndEvent);
     if (snapshots_) snapshots_->WritePage();
 }
 

@@ -8,10 +8,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "frontend/ScreenImage.h"
+#include "frontend/ScreenText.h"
 #include "host/HostFiles.h"
 #include "host/PngFile.h"
-#include "host/ScreenImage.h"
-#include "host/ScreenText.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/ScreenView.h"
+#include "frontend/ScreenView.h"
 
 // The three files made new in the directory `dir` (a descriptor), never
 // over anything: false, with nothing left behind, when one of the names is

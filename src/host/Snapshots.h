@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/ScreenView.h"
 #include "host/HostFiles.h"
-#include "host/ScreenView.h"
 #include "host/StoryboardPage.h"
 
 class SnapshotWriter {

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "emu/EmulatedPc.h"
-#include "host/DosBoxHandOff.h"
+#include "frontend/DosBoxHandOff.h"
+#include "frontend/EndSummary.h"
+#include "frontend/ScreenText.h"
 #include "host/DosEngine.h"
 #include "host/DosRunner.h"
-#include "host/EndSummary.h"
 #include "host/HostSession.h"
-#include "host/ScreenText.h"
 
 namespace {
 
