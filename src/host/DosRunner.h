@@ -45,6 +45,10 @@ struct DosRunResult {
 DosRunResult RunDosProgramOn(const DosEngine& engine, const DosProgramRequest& request,
                              const DosRunSettings& settings);
 
-// Where DOSBox's console output goes: $XDG_CACHE_HOME/vt3/dosbox.log, or
-// ~/.cache/vt3/dosbox.log.
-std::string DosBoxLogPath();
+// A new file for one DOSBox run's console output, in $XDG_CACHE_HOME/vt3 or
+// ~/.cache/vt3: dosbox-YYYYMMDD-HHMMSS.UUUUUU-PID.log. The older logs there go
+// but for the last few, so that they never pile up; empty when there is no
+// such directory and none can be made.
+constexpr const char* DosBoxLogPrefix = "dosbox-";
+constexpr size_t DosBoxLogsKept = 5;
+std::string NewDosBoxLogPath();

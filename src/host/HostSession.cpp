@@ -216,16 +216,16 @@ bool HostSession::RunDosProgram(const DosProgramRequest& request) {
     if (engine_.kind == DosEngine::Kind::None) {
         // The interpreter says on the screen that it cannot run it.
         summary_.Add(program + " was not run: no DOS engine, " + engine_.why + ".");
-        summary_.Add(FindOnPath("dosbox").empty()
-                         ? "To run DOS programs, install DOSBox (on Debian: apt-get install "
-                           "dosbox) and run vt3 with --dos-runner dosbox."
-                         : "To run DOS programs in DOSBox, run vt3 with --dos-runner dosbox.");
+        if (const std::string advice = AdviceToRun(engine_); !advice.empty()) summary_.Add(advice);
+        // Not running it is what --dos-runner none asks for.
+        if (engine_.setting != "none") dosProgramFailed_ = true;
         return false;
     }
     DosRunSettings settings;
     settings.timeoutSeconds = dosTimeoutSeconds_;
-    if (engine_.kind == DosEngine::Kind::DosBox) {
-        settings.logPath = DosBoxLogPath();
+    const bool dosBox = engine_.kind == DosEngine::Kind::DosBox;
+    if (dosBox) {
+        settings.logPath = NewDosBoxLogPath();
         settings.screenHelper = FindScreenHelper();
         if (settings.screenHelper.empty())
             summary_.Add(
@@ -236,14 +236,22 @@ bool HostSession::RunDosProgram(const DosProgramRequest& request) {
     if (terminal_) {
         Show();
         terminal_->Leave();
+        // The normal screen is what the user sees meanwhile: it says why
+        // nothing happens in it.
+        if (dosBox) {
+            std::printf("vt3: %s runs in DOSBox's window; vt3 goes on when it ends.\n",
+                        program.c_str());
+            std::fflush(stdout);
+        }
     }
     const DosRunResult result = RunDosProgramOn(engine_, request, settings);
     if (terminal_) terminal_->Return();
 
     const auto [summaryLine, screenLine] = DescribeRun(request.program, engine_, result);
     summary_.Add(summaryLine);
+    if (!settings.logPath.empty()) summary_.Add("DOSBox's log: " + settings.logPath);
     if (!screenLine.empty()) {
-        if (!settings.logPath.empty()) summary_.Add("DOSBox's log: " + settings.logPath);
+        dosProgramFailed_ = true;
         if (pc_) pc_->dos().Print(screenLine + "\r\n");
     }
     return true;
