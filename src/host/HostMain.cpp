@@ -90,7 +90,7 @@ PcConfig MachineFor(const HostOptions& options, bool handsOver, bool defaultDriv
     std::map<fs::path, std::shared_ptr<Volume>> images;
     for (const auto& [letter, dir] : options.drives) {
         config.drives[letter] = DriveVolume(
-            letter, dir, defaultDrive ? "drive C, the current directory," : "--drive", images);
+            letter, dir, defaultDrive ? "drive C (the current directory)" : "--drive", images);
         // A diskette image in A or B is a disk in the drive, unless told otherwise.
         if ((letter == 'A' || letter == 'B') && config.drives[letter]->DisketteImage() &&
             !config.floppyVerifyAx[letter - 'A'])

@@ -257,6 +257,7 @@ bool HostSession::RunDosProgram(const DosProgramRequest& request) {
     return true;
 }
 
+// The same reason the summary gives; what would run them comes there too.
 std::string HostSession::NoDosRunnerText() const {
-    return "Cannot run DOS programs here: vt3's --dos-runner option enables them";
+    return "Cannot run DOS programs here: " + engine_.why;
 }

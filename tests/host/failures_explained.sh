@@ -124,7 +124,18 @@ c_mode=000
 install unreadable
 expect_status 2
 expect_said "vt3: --drive: the directory cannot be read: Permission denied (\"C=$d/C\")"
-chmod 755 "$work/unwritable/C" "$work/unreadable/C"  # for the clean-up of a non-root run
+# The current directory as drive C, one that can be entered but not listed:
+# the message says so, since no option named it.
+way=unlisted
+mkdir -p "$work/unlisted"
+chmod 311 "$work/unlisted"
+(cd "$work/unlisted" && timeout 120 $runner "$VT3" --headless --keys x) > /dev/null 2> "$work/unlisted.said"
+status=$?
+d=$work
+mv "$work/unlisted.said" "$d/said"
+expect_status 2
+expect_said "vt3: drive C (the current directory): the directory cannot be read: Permission denied (\"C=$work/unlisted\")"
+chmod 755 "$work/unwritable/C" "$work/unreadable/C" "$work/unlisted"  # for the clean-up of a non-root run
 
 [ $failures -eq 0 ] && echo "every failure explained, every piece of advice works"
 [ $failures -eq 0 ]
