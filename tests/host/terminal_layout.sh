@@ -73,12 +73,15 @@ if wait_for "Press any key to continue"; then
         { screen | grep -q '^                    Do you wish to proceed' || fail "the installer's lines are not centred"; }
 fi
 
-# At the too-small notice a key is dropped: the title is still there, and
-# still answers, once the pane is 80 x 25 again.
+# At the too-small notice a key is dropped with a bell: the title is still
+# there, and still answers, once the pane is 80 x 25 again.
 start too-small 80 25
 if wait_for "Press any key to continue"; then
     tmux -L "$sock" resize-window -t w -x 60 -y 20
+    bell() { tmux -L "$sock" display -p -t w '#{window_bell_flag}'; }
+    [ "$(bell)" = 0 ] || fail "a bell before any key"
     wait_for "vt3 needs a terminal of at least 80 x 25" && keys x && sleep 0.5
+    [ "$(bell)" = 1 ] || fail "no bell for the key dropped at the notice"
     tmux -L "$sock" resize-window -t w -x 80 -y 25
     wait_for "Press any key to continue"
     sleep 0.5
