@@ -76,6 +76,15 @@ install advised "PATH=$work/standin:$PATH" DISPLAY=:99
 expect_status 0
 expect_said "vt3: C:\\VT3\\VXRUN.COM ran in DOSBox (dosbox) and ended normally."
 
+# --dos-runner none where DOSBox could run: not running the game is no
+# failure, and the advice, the same without the option, runs it.
+install none "PATH=$work/standin:$PATH" DISPLAY=:99 -- --dos-runner none
+expect_status 0
+expect_said "vt3: To run it in DOSBox, start vt3 the same way but without --dos-runner none."
+install none-advice "PATH=$work/standin:$PATH" DISPLAY=:99
+expect_status 0
+expect_said "vt3: C:\\VT3\\VXRUN.COM ran in DOSBox (dosbox) and ended normally."
+
 # --dos-runner dosbox without a display is refused before anything is done.
 install refused WAYLAND_DISPLAY=wayland-0 -- --dos-runner dosbox
 expect_status 2
