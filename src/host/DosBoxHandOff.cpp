@@ -15,19 +15,12 @@
 namespace {
 
 std::string MountLine(char letter, const std::string& directory) {
-    if (!DosRunnerCanMount(directory))
-        throw std::invalid_argument(
-            "DOSBox cannot mount a directory whose name holds a quote or a line break: " +
-            directory);
     return DosBatchEscaped(std::string("mount ") + letter + " \"" + directory + "\"");
 }
 
 }  // namespace
 
 std::string ImageMountLine(const DosProgramRequest::Image& image) {
-    if (!DosRunnerCanMount(image.file))
-        throw std::invalid_argument(
-            "DOSBox cannot mount an image whose name holds a quote or a line break: " + image.file);
     std::string line = std::string("imgmount ") + image.drive + " \"" + image.file + "\"";
     if (image.diskette) return line + " -t floppy";
     // DOSBox 0.74 finds no geometry of its own: 63 sectors of 512 bytes, 16
@@ -50,6 +43,11 @@ char PrivateDriveFor(const DosProgramRequest& request) {
 
 DosBoxHandOff MakeDosBoxHandOff(const DosProgramRequest& request, const std::string& privateDir,
                                 bool restoreScreen) {
+    CheckDosRunnerRequest(request);
+    if (const std::string problem = DosRunnerPathProblem(privateDir, true); !problem.empty())
+        throw std::invalid_argument("vt3's private directory for DOSBox " +
+                                    ShownHostPath(privateDir) + " " + problem +
+                                    " (TMPDIR chooses where it is made)");
     DosBoxHandOff handOff;
     handOff.privateDrive = PrivateDriveFor(request);
     const std::string own = std::string(1, handOff.privateDrive) + ":\\";
@@ -76,7 +74,14 @@ DosBoxHandOff MakeDosBoxHandOff(const DosProgramRequest& request, const std::str
     lines.push_back(":failed");
     lines.push_back("echo error>" + own + HandOffStatus);
     lines.push_back("exit");
-    for (const std::string& line : lines) handOff.batch += line + "\r\n";
+    for (const std::string& line : lines) {
+        if (line.size() > DosBoxMaxBatchLine)
+            throw std::invalid_argument("a line for DOSBox takes " + std::to_string(line.size()) +
+                                        " bytes; DOSBox's batch reader takes at most " +
+                                        std::to_string(DosBoxMaxBatchLine) + " (" +
+                                        ShownHostPath(line.substr(0, 60)) + "...)");
+        handOff.batch += line + "\r\n";
+    }
 
     handOff.arguments = {
         "-noautoexec", "-c",  MountLine(handOff.privateDrive, privateDir), "-c", own + HandOffBatch,

@@ -27,7 +27,6 @@ struct DosBoxHandOff {
 
 // The imgmount line of an image drive: a diskette image as a floppy, a
 // hard disk's with the geometry DOSBox needs (before any % is doubled).
-// std::invalid_argument as for a directory DOSBox cannot mount.
 std::string ImageMountLine(const DosProgramRequest::Image& image);
 
 // The drive letter for the private directory: the last one before Z that
@@ -35,8 +34,8 @@ std::string ImageMountLine(const DosProgramRequest::Image& image);
 char PrivateDriveFor(const DosProgramRequest& request);
 
 // `privateDir` holds the batch file and, with `restoreScreen`, the screen
-// helper and the saved screen. std::invalid_argument for a directory DOSBox
-// cannot be given to mount (see DosRunnerCanMount).
+// helper and the saved screen. std::invalid_argument for what DOSBox would
+// misread (CheckDosRunnerRequest), in the request or in `privateDir`.
 DosBoxHandOff MakeDosBoxHandOff(const DosProgramRequest& request, const std::string& privateDir,
                                 bool restoreScreen);
 

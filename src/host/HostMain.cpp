@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "host/DosEngine.h"
 #include "host/DosRunner.h"
 #include "host/EndSummary.h"
+#include "host/HostFiles.h"
 #include "host/HostSession.h"
 #include "host/Options.h"
 #include "host/Terminal.h"
@@ -96,14 +98,14 @@ PcConfig MachineFor(const HostOptions& options, bool handsOver, bool defaultDriv
             !config.floppyVerifyAx[letter - 'A'])
             config.floppyVerifyAx[letter - 'A'] = 0x0000;
         const auto& volume = config.drives[letter];
+        const bool directory = !volume->HostDirectory().empty();
         const std::string mounted =
-            (volume->HostDirectory().empty() ? volume->HostImage() : volume->HostDirectory())
-                .string();
-        if (handsOver && !DosRunnerCanMount(mounted))
-            throw OptionError(
-                "--drive: the DOS runner cannot mount a directory whose name holds a quote or "
-                "a line break (\"" +
-                std::string(1, letter) + "=" + mounted + "\")");
+            (directory ? volume->HostDirectory() : volume->HostImage()).string();
+        const std::string problem = handsOver ? DosRunnerPathProblem(mounted, directory) : "";
+        if (!problem.empty())
+            throw OptionError("--drive: drive " + std::string(1, letter) + " cannot be handed to " +
+                              "the DOS runner: its " + (directory ? "directory " : "image ") +
+                              ShownHostPath(mounted) + " " + problem);
     }
     config.start = options.start.value_or("C:\\");
     const char startDrive =
@@ -210,7 +212,9 @@ int RunHost(const std::vector<std::string>& args) {
     HostOptions options;
     PcConfig config;
     std::optional<DemoWorkspace> demo;
-    std::ofstream trace;
+    // The trace file is the user's to name, but never a link, a FIFO or a device.
+    std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> traceFile;
+    std::unique_ptr<std::ostream> trace;
     DosEngine engine;
     try {
         options = ParseOptions(args);
@@ -253,11 +257,13 @@ int RunHost(const std::vector<std::string>& args) {
                                   *options.screensDir + "\")");
         }
         if (options.trace) {
-            trace.open(*options.trace, std::ios::binary);
-            if (!trace)
-                throw OptionError(
-                    "--trace: cannot write the file: " + std::string(std::strerror(errno)) +
-                    " (\"" + *options.trace + "\")");
+            try {
+                traceFile = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(
+                    ReplaceFile(*options.trace).Release(), std::ios::out | std::ios::binary);
+            } catch (const std::exception& e) {
+                throw OptionError(std::string("--trace: ") + e.what());
+            }
+            trace = std::make_unique<std::ostream>(traceFile.get());
         }
     } catch (const OptionError& e) {
         std::fputs(
@@ -277,8 +283,8 @@ int RunHost(const std::vector<std::string>& args) {
     const std::map<char, std::shared_ptr<Volume>> drives = config.drives;
     bool dosProgramFailed = false;
     try {
-        outcome = RunOnThePc(options, std::move(config), options.trace ? &trace : nullptr, engine,
-                             summary, dosProgramFailed);
+        outcome =
+            RunOnThePc(options, std::move(config), trace.get(), engine, summary, dosProgramFailed);
     } catch (const std::exception& e) {
         TerminalRestore::Restore();
         SummariseRefusals(drives, summary);

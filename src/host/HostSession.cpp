@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "emu/EmulatedPc.h"
@@ -107,8 +106,16 @@ void HostSession::TakeScreenshot() {
 void HostSession::CatchUpTime(bool drawFirst) {
     if (!terminal_ || owedSteps_ < StepsPerMs) return;
     if (drawFirst) Show();
-    std::this_thread::sleep_for(std::chrono::microseconds(owedSteps_ * 1000 / StepsPerMs));
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + microseconds(owedSteps_ * 1000 / StepsPerMs);
     owedSteps_ = 0;
+    // The time passes watching the terminal, so that the host key answers
+    // during a tone or a pause as at once as at a question.
+    for (auto now = steady_clock::now(); now < until; now = steady_clock::now()) {
+        const auto left = duration_cast<microseconds>(until - now).count();
+        const TerminalInput input = terminal_->ReadKeys(static_cast<int>((left + 999) / 1000));
+        if (pc_) Take(input, pc_->keyboard());
+    }
 }
 
 void HostSession::KeyWanted(Keyboard& keyboard, bool wait) {
@@ -124,9 +131,13 @@ void HostSession::KeyWanted(Keyboard& keyboard, bool wait) {
     Take(input, keyboard);
 }
 
-// The keys go to the PC; the host key's commands are carried out here.
+// The keys go to the PC, as many as its buffer holds (the rest are lost with
+// a bell, as the BIOS loses them); the host key's commands are carried out
+// here, whatever is queued.
 void HostSession::Take(const TerminalInput& input, Keyboard& keyboard) {
-    for (const KeyStroke& key : input.keys) keyboard.Push(key);
+    bool lost = false;
+    for (const KeyStroke& key : input.keys) lost = !keyboard.Type(key) || lost;
+    if (lost) terminal_->Bell();
     for (const HostCommand command : input.commands) Obey(command);
 }
 
@@ -155,6 +166,8 @@ void HostSession::PollKeys(Keyboard& keyboard) {
 void HostSession::KeyTaken(const std::vector<uint8_t>& bytes) {
     idlePolls_ = 0;
     Snapshot("key " + Hex(bytes));
+    // Keys still queued do not keep the terminal from being read.
+    if (terminal_ && pc_) Take(terminal_->ReadKeys(0), pc_->keyboard());
 }
 
 void HostSession::CommandHanded(const std::string& line) {
@@ -223,9 +236,10 @@ bool HostSession::RunDosProgram(const DosProgramRequest& request) {
     }
     DosRunSettings settings;
     settings.timeoutSeconds = dosTimeoutSeconds_;
+    std::string logTrouble;
     const bool dosBox = engine_.kind == DosEngine::Kind::DosBox;
     if (dosBox) {
-        settings.logPath = NewDosBoxLogPath();
+        settings.logPath = NewDosBoxLogPath(logTrouble);
         settings.screenHelper = FindScreenHelper();
         if (settings.screenHelper.empty())
             summary_.Add(
@@ -249,7 +263,11 @@ bool HostSession::RunDosProgram(const DosProgramRequest& request) {
 
     const auto [summaryLine, screenLine] = DescribeRun(request.program, engine_, result);
     summary_.Add(summaryLine);
-    if (!settings.logPath.empty()) summary_.Add("DOSBox's log: " + settings.logPath);
+    if (!result.advice.empty()) summary_.Add(result.advice);
+    // Only a log that was written is named, whenever DOSBox ran.
+    if (!result.log.empty()) summary_.Add("DOSBox's log: " + result.log);
+    if (!result.logTrouble.empty()) logTrouble = result.logTrouble;
+    if (!logTrouble.empty()) summary_.Add("DOSBox's log was not written: " + logTrouble);
     if (!screenLine.empty()) {
         dosProgramFailed_ = true;
         if (pc_) pc_->dos().Print(screenLine + "\r\n");

@@ -253,7 +253,9 @@ drives.
   --screens DIR          write a snapshot of the screen to DIR at each key
                          taken, each command handed over, each tone and
                          bell, and at the end (NNN.txt, NNN.bin, NNN.png,
-                         index.txt, and the storyboard page index.html)
+                         index.txt, and the storyboard page index.html);
+                         DIR must be yours, writable by you only, and hold
+                         no earlier snapshots
   --dos-runner ENGINE    how DOS programs (.COM, .EXE) such as the game run:
                          auto (default): DOSBox when dosbox is on PATH and
                          its window can open (DISPLAY set, or SDL_VIDEODRIVER

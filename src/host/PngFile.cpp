@@ -5,7 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 
-void WritePng(const std::filesystem::path& path, const ScreenImage& image) {
+#include "host/HostFiles.h"
+
+void WritePng(std::FILE* file, const std::string& shown, const ScreenImage& image) {
     uint8_t colourMap[16 * 3];
     for (int i = 0; i < 16; ++i) {
         const Rgb c = TextColour(i);
@@ -20,11 +22,26 @@ void WritePng(const std::filesystem::path& path, const ScreenImage& image) {
     png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGB_COLORMAP;
     png.colormap_entries = 16;
-    if (!png_image_write_to_file(&png, path.c_str(), 0, image.pixels.data(), 0, colourMap)) {
-        const std::string why = png.message;
+    if (!png_image_write_to_stdio(&png, file, 0, image.pixels.data(), 0, colourMap) ||
+        std::fflush(file) != 0) {
+        const std::string why = png.message[0] ? png.message : "write error";
         png_image_free(&png);
-        throw std::runtime_error("cannot write " + path.string() + ": " + why);
+        throw std::runtime_error("cannot write " + shown + ": " + why);
     }
+}
+
+void WritePng(const std::filesystem::path& path, const ScreenImage& image) {
+    HostFile file = ReplaceFile(path);
+    std::FILE* stream = fdopen(file.Fd(), "wb");
+    if (!stream) throw std::runtime_error("cannot write " + path.string());
+    file.Release();
+    try {
+        WritePng(stream, path.string(), image);
+    } catch (...) {
+        std::fclose(stream);
+        throw;
+    }
+    if (std::fclose(stream) != 0) throw std::runtime_error("cannot write " + path.string());
 }
 
 Rgb RgbImage::At(int x, int y) const {

@@ -4,14 +4,18 @@
 
 #include <stdint.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "host/ScreenImage.h"
 
 // Throws std::runtime_error naming the file when it cannot be written.
 void WritePng(const std::filesystem::path& path, const ScreenImage& image);
+// Into a file already open; `shown` names it in the error.
+void WritePng(std::FILE* file, const std::string& shown, const ScreenImage& image);
 
 struct RgbImage {
     int width = 0, height = 0;

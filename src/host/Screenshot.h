@@ -3,11 +3,17 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "host/ScreenView.h"
 
-// Throws std::runtime_error naming the file that cannot be written.
-void WriteScreenFiles(const ScreenView& view, const std::filesystem::path& base);
+// The three files made new in the directory `dir` (a descriptor), never
+// over anything: false, with nothing left behind, when one of the names is
+// taken, by a dangling link or a FIFO as much as by a file. Throws
+// std::runtime_error naming the file that cannot be written; `shown` is the
+// directory as the user knows it.
+bool WriteScreenFiles(const ScreenView& view, int dir, const std::string& base,
+                      const std::filesystem::path& shown);
 
 // The screenshot key: the screen under the first free name vt3-screen-NNN in
 // `dir`, never over an earlier one. Returns the base path, without extension.

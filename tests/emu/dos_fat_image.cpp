@@ -371,7 +371,8 @@ TEST_F(FatImageFixture, CopyOntoAWritableImageKeepsTheOldFileUntilTheNewOneIsCom
 namespace {
 
 // A bootable diskette's hidden and system files stay out of DOS's searches,
-// so COPY *.* leaves them; opened by name they read as any file.
+// so COPY *.* leaves them; opened by name they read as any file, and a search
+// for the name finds them when its attributes ask for them.
 TEST_F(FatImageFixture, HiddenAndSystemFilesAreNotCopiedByWildcards) {
     const fs::path path = Make("boot.img", 720,
                                {{"IO.SYS", Pattern(900, 1)},
@@ -389,6 +390,21 @@ TEST_F(FatImageFixture, HiddenAndSystemFilesAreNotCopiedByWildcards) {
     ASSERT_FALSE(h.carry);
     uint8_t bytes[200];
     EXPECT_EQ(pc->DosRead(h.ax, bytes, sizeof bytes).ax, 90);
+    FindData found;
+    struct Case {
+        const char* name;
+        uint16_t attributes;
+        uint8_t found;  // the attribute byte, 0 when nothing is found
+    } cases[] = {
+        {"A:SECRET.DAT", 0x00, 0},  {"A:SECRET.DAT", 0x02, 0x22}, {"A:IO.SYS", 0x02, 0},
+        {"A:IO.SYS", 0x04, 0},      {"A:IO.SYS", 0x16, 0x26},     {"A:*.*", 0x16, 0x20},
+        {"A:GAME.EXE", 0x00, 0x20},
+    };
+    for (const Case& k : cases) {
+        const DosResult r = pc->DosFindFirst(k.name, k.attributes, found);
+        EXPECT_EQ(r.carry, k.found == 0) << k.name << " " << k.attributes;
+        if (k.found) EXPECT_EQ(found.attribute, k.found) << k.name << " " << k.attributes;
+    }
 }
 
 }  // namespace

@@ -340,6 +340,131 @@ TEST_F(StandIn, AFailingEngineLeavesADosStyleLineOnTheScreen) {
         << ScreenText(pc);
 }
 
+// A name DOSBox would misread is refused before DOSBox or a user's runner is
+// started: a drive's directory at the start (exit status 2), the private
+// directory (from TMPDIR) when the game is handed over.
+TEST_F(StandIn, NamesDosBoxWouldMisreadNeverReachTheRunner) {
+    std::ofstream(root / "bin" / "my-runner")
+        << "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/../rec/args\"\n";
+    chmod((root / "bin" / "my-runner").c_str(), 0755);
+    fs::create_directories(root / "game");
+    const fs::path control = root / "game\x01";
+    const fs::path tooLong = root / std::string(238 - root.string().size(), 'd');
+    fs::create_directories(control);
+    fs::create_directories(tooLong);
+    ASSERT_EQ(tooLong.string().size(), 239u);
+    const struct {
+        fs::path drive;
+        std::string said;
+    } drives[] = {
+        {control, "its directory " + root.string() + "/game<01h> holds the control byte 01h"},
+        {tooLong, "its directory " + tooLong.string() +
+                      " is 239 bytes long; DOSBox mounts a directory of at most 238"},
+    };
+    for (const auto& d : drives)
+        for (const char* runner : {"dosbox", "my-runner"}) {
+            EXPECT_EQ(Install("ok", {"--drive", "C=" + d.drive.string(), "--dos-runner", runner}),
+                      2);
+            EXPECT_NE(
+                errors.find("vt3: --drive: drive C cannot be handed to the DOS runner: " + d.said),
+                std::string::npos)
+                << runner << ": " << errors;
+            EXPECT_FALSE(fs::exists(root / "rec" / "args")) << runner;
+            EXPECT_TRUE(fs::is_empty(control) && fs::is_empty(root / "game"));
+        }
+    // Without a runner nothing is handed over, and the names are fine.
+    EXPECT_EQ(Install("ok", {"--drive", "C=" + control.string(), "--dos-runner", "none"}), 0)
+        << errors;
+
+    const fs::path tmp = root / "tmp\x02";
+    fs::create_directories(tmp);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    const int status = Install("ok");
+    unsetenv("TMPDIR");
+    EXPECT_EQ(status, 5);
+    EXPECT_NE(errors.find("vt3: C:\\VT3\\VXRUN.COM was not run: vt3's private directory for "
+                          "DOSBox " +
+                          root.string() + "/tmp<02h>/vt3-dosbox-"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("holds the control byte 02h, which DOSBox's batch reader drops (TMPDIR "
+                          "chooses where it is made).\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_FALSE(fs::exists(root / "rec" / "args"));
+    EXPECT_TRUE(fs::is_empty(tmp)) << "the private directory was left behind";
+}
+
+// DOSBox cannot mount an image read-only: it is given a private copy of a
+// read-only image, made before it starts and gone afterwards; a :rw image
+// goes in itself. The stand-in writes into the image it was given.
+TEST_F(StandIn, AReadOnlyImageReachesTheRunnerAsAPrivateCopy) {
+    fs::copy_file(FindDemoImage(), root / "Y.IMG");
+    const std::string before = Read(root / "Y.IMG");
+    std::ofstream(root / "bin" / "my-runner")
+        << "#!/bin/sh\nfor a; do case \"$a\" in imgmount*) f=${a#*\\\"}; f=${f%%\\\"*};"
+           " echo \"$f\" >> \"$(dirname \"$0\")/../rec/images\"; echo x >> \"$f\";; esac; done\n";
+    chmod((root / "bin" / "my-runner").c_str(), 0755);
+    for (const char* runner : {"dosbox", "my-runner"})
+        for (const bool rw : {false, true}) {
+            fs::copy_file(FindDemoImage(), root / "Y.IMG", fs::copy_options::overwrite_existing);
+            fs::remove(root / "rec" / "images");
+            fs::remove(root / "rec" / "VT3RUN.BAT");
+            const fs::path tmp = root / "tmp";
+            fs::create_directories(tmp);
+            setenv("TMPDIR", tmp.c_str(), 1);
+            const int status =
+                Install("ok", {"--drive", "Y=" + (root / "Y.IMG").string() + (rw ? ":rw" : ""),
+                               "--dos-runner", runner});
+            unsetenv("TMPDIR");
+            EXPECT_EQ(status, 0) << errors;
+            std::string given;
+            if (std::string(runner) == "dosbox") {
+                for (const std::string& line : Split(Read(root / "rec" / "VT3RUN.BAT"), "\r\n"))
+                    if (line.compare(0, 11, "imgmount Y ") == 0)
+                        given = line.substr(12, line.find('"', 12) - 12);
+                const std::string own = Read(root / "rec" / "own");
+                if (!given.empty()) std::ofstream(given, std::ios::app) << "x";
+                EXPECT_EQ(given, rw ? (root / "Y.IMG").string()
+                                    : own.substr(0, own.size() - 1) + "/DRIVE-Y.IMG");
+            } else {
+                given = Read(root / "rec" / "images");
+                EXPECT_EQ(given.compare(0, tmp.string().size(), tmp.string()) == 0, !rw) << given;
+            }
+            EXPECT_EQ(Read(root / "Y.IMG") == before, !rw) << runner << (rw ? " :rw" : "");
+            EXPECT_TRUE(fs::is_empty(tmp)) << runner;
+            fs::remove_all(tmp);
+        }
+}
+
+// The summary names a log only when one was written, and says why not.
+TEST_F(StandIn, DosBoxsLogIsNamedOnlyWhenItWasWritten) {
+    const fs::path cache = root / "cache" / "vt3";
+    fs::create_directories(cache.parent_path());
+    std::ofstream(cache) << "a file where the directory would be";
+    EXPECT_EQ(Install("error"), 5);
+    EXPECT_NE(errors.find("vt3: DOSBox's log was not written: cannot make the directory " +
+                          cache.string() + ": Not a directory\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("DOSBox's log: "), std::string::npos) << errors;
+    EXPECT_TRUE(fs::exists(root / "rec" / "args")) << "DOSBox ran all the same";
+    fs::remove(cache);
+
+    fs::remove(root / "rec" / "args");
+    setenv("TMPDIR", (root / "missing").c_str(), 1);
+    const int status = Install("error");
+    unsetenv("TMPDIR");
+    EXPECT_EQ(status, 5);
+    EXPECT_NE(errors.find("vt3: C:\\VT3\\VXRUN.COM was not run: cannot make a private "
+                          "directory for DOSBox in " +
+                          (root / "missing").string() + ": No such file or directory.\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("DOSBox's log"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(root / "rec" / "args"));
+}
+
 TEST_F(StandIn, AutoPicksDosBoxOnlyWhereItIsInstalledAndCanShowItsWindow) {
     const std::string withDosBox = getenv("PATH");
     const struct {

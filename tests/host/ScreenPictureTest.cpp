@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -128,6 +129,21 @@ TEST(ScreenPicture, ScreenshotsTakeTheNextFreeName) {
     EXPECT_EQ(Read(dir.path / "vt3-screen-002.txt").substr(0, 2), "A ");
     EXPECT_TRUE(ReadPng(dir.path / "vt3-screen-002.png"));
     EXPECT_EQ(TakeScreenshot(view, dir.path), dir.path / "vt3-screen-003");
+
+    // A name taken by a dangling link or a FIFO is passed over: the link is
+    // not followed, the FIFO not opened (which would wait for a reader).
+    const fs::path outside = dir.path / "outside";
+    fs::create_directory(outside);
+    for (const char* extension : {".png", ".txt", ".bin"})
+        fs::create_symlink(outside / (std::string("planted") + extension),
+                           dir.path / (std::string("vt3-screen-004") + extension));
+    ASSERT_EQ(mkfifo((dir.path / "vt3-screen-005.png").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir.path / "vt3-screen-006.txt").c_str(), 0600), 0);
+    EXPECT_EQ(TakeScreenshot(view, dir.path), dir.path / "vt3-screen-007");
+    EXPECT_TRUE(fs::is_empty(outside));
+    for (const char* name : {"vt3-screen-005.txt", "vt3-screen-005.bin", "vt3-screen-006.png"})
+        EXPECT_FALSE(fs::exists(dir.path / name)) << name << " was left behind";
+    EXPECT_TRUE(ReadPng(dir.path / "vt3-screen-007.png"));
 }
 
 TEST(ScreenPicture, TheScreenshotKeyWritesIntoTheScreensDirectoryOrTheCurrentOne) {

@@ -51,9 +51,13 @@ uint16_t FatImageVolume::DoFind(const std::string& path, VolumeEntry& entry) {
         return 0;
     }
     const bool directory = where.entry.IsDirectory();
-    entry = VolumeEntry{LastComponent(path), directory,
-                        !directory && (where.entry.Attributes() & FatAttribute::ReadOnly),
-                        directory ? 0 : where.entry.FileSize()};
+    const uint8_t attributes = where.entry.Attributes();
+    entry = VolumeEntry{LastComponent(path),
+                        directory,
+                        !directory && (attributes & FatAttribute::ReadOnly),
+                        directory ? 0 : where.entry.FileSize(),
+                        (attributes & FatAttribute::Hidden) != 0,
+                        (attributes & FatAttribute::System) != 0};
     return 0;
 }
 

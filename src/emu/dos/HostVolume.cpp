@@ -1,10 +1,13 @@
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "emu/dos/DosPath.h"
 #include "emu/dos/HostBeneath.h"
@@ -290,6 +293,34 @@ std::string AsideName() {
     return ".vt3-" + std::to_string(::getpid()) + "-" + std::to_string(++made) + ".tmp";
 }
 
+// The process id in an aside file's name (.vt3-PID-N.tmp), or 0.
+pid_t AsideOwner(const char* name) {
+    unsigned long pid = 0, n = 0;
+    int used = 0;
+    if (std::sscanf(name, ".vt3-%lu-%lu.tmp%n", &pid, &n, &used) != 2 || name[used] != 0) return 0;
+    return static_cast<pid_t>(pid);
+}
+
+// Aside files whose process is gone (a COPY killed between naming its file
+// and renaming it) are removed; those of a live process are its own.
+void SweepAsideFiles(int directory) {
+    const int listed = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!dir) {
+        if (listed >= 0) ::close(listed);
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t owner = AsideOwner(entry->d_name);
+        struct stat st;
+        if (owner <= 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        if (::fstatat(directory, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode))
+            ::unlinkat(directory, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 // An unnamed file gets its name through its /proc link; without /proc it
 // could not get one, so files are then written aside under a name.
 bool CanNameUnnamedFiles() {
@@ -306,6 +337,10 @@ uint16_t HostVolume::DoCreateAside(const std::string& path, std::unique_ptr<Volu
     Place place;
     if (uint16_t error = Resolve(path, place)) return error;
     if (place.IsRoot()) return DosError::AccessDenied;
+    struct stat st;
+    if (::fstat(place.directory, &st) == 0 &&
+        swept_.insert({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}).second)
+        SweepAsideFiles(place.directory);
     std::string aside;
     int fd = CanNameUnnamedFiles() && !namedAside_
                  ? ::openat(place.directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666)

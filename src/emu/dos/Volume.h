@@ -25,6 +25,8 @@ struct VolumeEntry {
     bool directory = false;
     bool readOnly = false;
     uint64_t size = 0;
+    bool hidden = false;  // only a disk image marks these
+    bool system = false;
 };
 
 // An open file's bytes.
@@ -266,4 +268,6 @@ class HostVolume final : public Volume {
     bool walkOnly_ = false;
     bool namedAside_ = false;
     std::unique_ptr<HostNames> names_;
+    // Directories (device, inode) already rid of the aside files a killed vt3 left.
+    std::set<std::pair<uint64_t, uint64_t>> swept_;
 };
