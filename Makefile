@@ -33,7 +33,7 @@ sanitize: $(SANITIZE_BUILD)/CMakeCache.txt
 	        $(SANITIZE_BUILD)/tests/$$suite --gtest_brief=1 || exit 1; \
 	done
 	@echo "== vt3 --demo --headless (sanitized)"
-	@$(SANITIZE_BUILD)/src/host/vt3 --demo --headless --keys 'xYYC<Enter>x' >/dev/null
+	@$(SANITIZE_BUILD)/src/host/vt3 --demo --headless --dos-runner none --keys 'xYYC<Enter>x' >/dev/null
 
 # The fuzz targets of fuzz/, built with clang and libFuzzer in their own
 # tree; make fuzz runs each for FUZZ_TIME seconds, fuzz-smoke briefly.

@@ -6,8 +6,10 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -47,15 +49,28 @@ struct Exit {
     int status = 0;  // as waitpid gives it
 };
 
-// Runs `shellCommand` with `arguments` as "$@". With `ownOutput` its input
-// is empty and its output goes into `log`, or nowhere when that is closed.
+// Runs `shellCommand` with `arguments` as "$@", and `extraEnvironment`
+// ("NAME=VALUE") added to vt3's own. With `ownOutput` its input is empty and
+// its output goes into `log`, or nowhere when that is closed.
 Exit Spawn(const std::string& shellCommand, const std::vector<std::string>& arguments,
-           bool ownOutput, const HostFile& log, unsigned timeoutSeconds) {
+           bool ownOutput, const HostFile& log, unsigned timeoutSeconds,
+           std::vector<std::string> extraEnvironment = {}) {
     std::vector<std::string> argv = {"/bin/sh", "-c", shellCommand, "vt3-dos-runner"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> raw;
     for (std::string& arg : argv) raw.push_back(arg.data());
     raw.push_back(nullptr);
+    // Made before the fork: the child only calls what is safe after one.
+    std::vector<char*> environment;
+    for (std::string& added : extraEnvironment) environment.push_back(added.data());
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view name(*variable, std::strcspn(*variable, "="));
+        bool replaced = false;
+        for (const std::string& added : extraEnvironment)
+            replaced = replaced || added.compare(0, name.size() + 1, std::string(name) + "=") == 0;
+        if (!replaced) environment.push_back(*variable);
+    }
+    environment.push_back(nullptr);
     Exit exit;
     const pid_t child = fork();
     if (child < 0) {
@@ -73,7 +88,7 @@ Exit Spawn(const std::string& shellCommand, const std::vector<std::string>& argu
         // Nothing of vt3's but the standard three: an engine left running
         // must not hold a pipe of whoever started vt3.
         closefrom(3);
-        execv("/bin/sh", raw.data());
+        execve("/bin/sh", raw.data(), environment.data());
         _exit(127);
     }
     // At the time limit the runner is asked to end, and two seconds later made to.
@@ -178,6 +193,20 @@ std::string FirstLine(const fs::path& path) {
     return line;
 }
 
+// What DOSBox says in its log when it gives up, such as "Can't init SDL No
+// available video device" when its window cannot open; empty if nothing.
+std::string DosBoxGaveUp(const std::string& logPath) {
+    std::ifstream in(logPath);
+    const std::string mark = "Exit to error: ";
+    for (std::string line; std::getline(in, line);)
+        if (const size_t at = line.find(mark); at != std::string::npos) {
+            line = line.substr(at + mark.size());
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+            return line;
+        }
+    return "";
+}
+
 DosRunResult RunOnDosBox(const DosEngine& engine, const DosProgramRequest& request,
                          const DosRunSettings& settings) {
     DosRunResult result;
@@ -201,8 +230,11 @@ DosRunResult RunOnDosBox(const DosEngine& engine, const DosProgramRequest& reque
                 result.logTrouble = e.what();
             }
         }
+        std::vector<std::string> environment;
+        if (const char* driver = DosBoxVideoDriver())
+            environment.push_back(std::string("SDL_VIDEODRIVER=") + driver);
         const Exit exit = Spawn("exec " + engine.command + " \"$@\"", handOff.arguments, true, log,
-                                settings.timeoutSeconds);
+                                settings.timeoutSeconds, environment);
         if (RunnerFailed(exit, "DOSBox", result)) return result;
         const auto ended = [&](DosRunResult::How how, int code, const std::string& cause) {
             result.how = how;
@@ -217,8 +249,13 @@ DosRunResult RunOnDosBox(const DosEngine& engine, const DosProgramRequest& reque
         const std::string status = FirstLine(own.path / HandOffStatus);
         if (status == "ok") return result;
         if (status == "error") return ended(DosRunResult::How::Ended, 1, "");
-        if (!fs::exists(own.path / HandOffStarted))
+        if (!fs::exists(own.path / HandOffStarted)) {
+            const std::string gaveUp = result.log.empty() ? "" : DosBoxGaveUp(result.log);
+            if (!gaveUp.empty())
+                return ended(DosRunResult::How::NotStarted, 0,
+                             "DOSBox stopped: \"" + gaveUp + "\"");
             return ended(DosRunResult::How::Broke, 0, "DOSBox ended before it started the program");
+        }
         return ended(DosRunResult::How::Broke, 0, "DOSBox ended before the program did");
     } catch (const LinkRefused& e) {
         return {DosRunResult::How::NotStarted, 0, e.what(), LinkAdvice, "", ""};
@@ -298,7 +335,7 @@ std::string FindScreenHelper() {
     return "";
 }
 
-std::string DosBoxLogPath() {
+std::string NewDosBoxLogPath(std::string& trouble) {
     const char* cache = getenv("XDG_CACHE_HOME");
     const char* home = getenv("HOME");
     fs::path dir;
@@ -307,10 +344,38 @@ std::string DosBoxLogPath() {
     else if (home && *home)
         dir = fs::path(home) / ".cache";
     else
-        return "";
+        trouble = "neither XDG_CACHE_HOME nor HOME names a directory for it";
+    if (dir.empty()) return "";
     dir /= "vt3";
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) return "";
-    return (dir / "dosbox.log").string();
+    if (!ec && !fs::is_directory(dir, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec) {
+        trouble = "cannot make the directory " + dir.string() + ": " + ec.message();
+        return "";
+    }
+    // Named by the time of the run to the microsecond, so that the names
+    // sort in the order of the runs.
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct tm local {};
+    localtime_r(&now.tv_sec, &local);
+    char stamp[48];
+    const size_t length = strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::snprintf(stamp + length, sizeof stamp - length, ".%06ld", now.tv_nsec / 1000);
+    const std::string name =
+        std::string(DosBoxLogPrefix) + stamp + "-" + std::to_string(getpid()) + ".log";
+    std::vector<std::string> older;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.compare(0, std::strlen(DosBoxLogPrefix), DosBoxLogPrefix) == 0 &&
+            file.size() > 4 && file.compare(file.size() - 4, 4, ".log") == 0)
+            older.push_back(file);
+    }
+    std::sort(older.begin(), older.end());
+    while (older.size() >= DosBoxLogsKept) {
+        fs::remove(dir / older.front(), ec);
+        older.erase(older.begin());
+    }
+    return (dir / name).string();
 }

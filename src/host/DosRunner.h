@@ -48,6 +48,10 @@ DosRunResult RunDosProgramOn(const DosEngine& engine, const DosProgramRequest& r
 // put it; empty when there is none (the screen is then not put back).
 std::string FindScreenHelper();
 
-// Where DOSBox's console output goes: $XDG_CACHE_HOME/vt3/dosbox.log, or
-// ~/.cache/vt3/dosbox.log.
-std::string DosBoxLogPath();
+// A new file for one DOSBox run's console output, in $XDG_CACHE_HOME/vt3 or
+// ~/.cache/vt3: dosbox-YYYYMMDD-HHMMSS.UUUUUU-PID.log. The older logs there go
+// but for the last few, so that they never pile up; empty, and `trouble`
+// saying why, when there is no such directory and none can be made.
+constexpr const char* DosBoxLogPrefix = "dosbox-";
+constexpr size_t DosBoxLogsKept = 5;
+std::string NewDosBoxLogPath(std::string& trouble);

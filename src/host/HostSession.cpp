@@ -219,16 +219,17 @@ bool HostSession::RunDosProgram(const DosProgramRequest& request) {
     if (engine_.kind == DosEngine::Kind::None) {
         // The interpreter says on the screen that it cannot run it.
         summary_.Add(program + " was not run: no DOS engine, " + engine_.why + ".");
-        summary_.Add(FindOnPath("dosbox").empty()
-                         ? "To run DOS programs, install DOSBox (on Debian: apt-get install "
-                           "dosbox) and run vt3 with --dos-runner dosbox."
-                         : "To run DOS programs in DOSBox, run vt3 with --dos-runner dosbox.");
+        if (const std::string advice = AdviceToRun(engine_); !advice.empty()) summary_.Add(advice);
+        // Not running it is what --dos-runner none asks for.
+        if (engine_.setting != "none") dosProgramFailed_ = true;
         return false;
     }
     DosRunSettings settings;
     settings.timeoutSeconds = dosTimeoutSeconds_;
-    if (engine_.kind == DosEngine::Kind::DosBox) {
-        settings.logPath = DosBoxLogPath();
+    std::string logTrouble;
+    const bool dosBox = engine_.kind == DosEngine::Kind::DosBox;
+    if (dosBox) {
+        settings.logPath = NewDosBoxLogPath(logTrouble);
         settings.screenHelper = FindScreenHelper();
         if (settings.screenHelper.empty())
             summary_.Add(
@@ -239,6 +240,13 @@ bool HostSession::RunDosProgram(const DosProgramRequest& request) {
     if (terminal_) {
         Show();
         terminal_->Leave();
+        // The normal screen is what the user sees meanwhile: it says why
+        // nothing happens in it.
+        if (dosBox) {
+            std::printf("vt3: %s runs in DOSBox's window; vt3 goes on when it ends.\n",
+                        program.c_str());
+            std::fflush(stdout);
+        }
     }
     const DosRunResult result = RunDosProgramOn(engine_, request, settings);
     if (terminal_) terminal_->Return();
@@ -246,16 +254,18 @@ bool HostSession::RunDosProgram(const DosProgramRequest& request) {
     const auto [summaryLine, screenLine] = DescribeRun(request.program, engine_, result);
     summary_.Add(summaryLine);
     if (!result.advice.empty()) summary_.Add(result.advice);
+    // Only a log that was written is named, whenever DOSBox ran.
+    if (!result.log.empty()) summary_.Add("DOSBox's log: " + result.log);
+    if (!result.logTrouble.empty()) logTrouble = result.logTrouble;
+    if (!logTrouble.empty()) summary_.Add("DOSBox's log was not written: " + logTrouble);
     if (!screenLine.empty()) {
-        // Only a log that was written is named.
-        if (!result.log.empty()) summary_.Add("DOSBox's log: " + result.log);
-        if (!result.logTrouble.empty())
-            summary_.Add("DOSBox's log was not written: " + result.logTrouble);
+        dosProgramFailed_ = true;
         if (pc_) pc_->dos().Print(screenLine + "\r\n");
     }
     return true;
 }
 
+// The same reason the summary gives; what would run them comes there too.
 std::string HostSession::NoDosRunnerText() const {
-    return "Cannot run DOS programs here: vt3's --dos-runner option enables them";
+    return "Cannot run DOS programs here: " + engine_.why;
 }

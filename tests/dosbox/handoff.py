@@ -83,6 +83,15 @@ class Case:
         self.check(("vt3: " + line + "\n") in summary,
                    "the summary lacks %r:\n%s" % (line, summary))
 
+    def log(self, summary):
+        """The text of the DOSBox log the summary names, one file per run."""
+        found = re.search(r"^vt3: DOSBox's log: (.*)$", summary, re.M)
+        if not self.check(found is not None, "the summary names no DOSBox log:\n" + summary):
+            return ""
+        self.check(os.path.dirname(found.group(1)) == os.path.join(self.work, "cache/vt3"),
+                   "the log is not in $XDG_CACHE_HOME/vt3: " + found.group(1))
+        return open(found.group(1), errors="replace").read()
+
     def handed_screen(self, screens):
         """The native snapshot taken as the game's command was handed over."""
         with open(os.path.join(self.work, screens, "index.txt")) as f:
@@ -117,7 +126,7 @@ def user_config(c):
         c.check(loading_line(found), "the game's screen has no loading line")
     c.check(os.listdir(os.path.join(c.work, "elsewhere")) == [],
             "the user's autoexec ran: something was written into its C")
-    log = open(os.path.join(c.work, "cache/vt3/dosbox.log"), errors="replace").read()
+    log = c.log(summary)
     c.check("home/.dosbox/dosbox-" in log, "DOSBox did not load the user's configuration:\n" + log)
     return summary
 
@@ -147,12 +156,12 @@ def missing(c):
     empty = os.path.join(c.work, "nothing-on-path")
     os.makedirs(empty)
     status, summary = c.install(PATH=empty)
-    c.check(status == 0, "vt3 ended with status %d" % status)
+    c.check(status == 5, "vt3 ended with status %d, not 5" % status)
     c.said(summary, "C:\\VT3\\VXRUN.COM was not run: no DOS engine, DOSBox is not installed "
                     "(no dosbox on PATH).")
-    c.said(summary, "To run DOS programs, install DOSBox (on Debian: apt-get install dosbox) "
-                    "and run vt3 with --dos-runner dosbox.")
+    c.said(summary, "To run it in DOSBox, install DOSBox, then start vt3 the same way.")
     status, summary = c.install("--dos-runner", "dosbox", PATH=empty)
+    c.check(status == 5, "vt3 ended with status %d, not 5" % status)
     c.said(summary, "C:\\VT3\\VXRUN.COM was not run: DOSBox was not found.")
 
 
@@ -160,13 +169,14 @@ def failing(c):
     # KEYS.COM with no file ends with error code 1.
     c.game(os.path.join(c.args.tools, "KEYS.COM"))
     status, summary = c.install()
-    c.check(status == 0, "vt3 ended with status %d" % status)
+    c.check(status == 5, "vt3 ended with status %d, not 5" % status)
     c.said(summary, "C:\\VT3\\VXRUN.COM ran in DOSBox (dosbox) and failed: it ended with an "
                     "error code (1 or more).")
-    c.said(summary, "DOSBox's log: " + os.path.join(c.work, "cache/vt3/dosbox.log"))
+    c.log(summary)
     # The demonstration's own stand-in waits for a key that never comes.
     shutil.copy(os.path.join(c.args.demo, "VXRUN.COM"), os.path.join(c.work, "A"))
     status, summary = c.install("--dos-timeout", "3")
+    c.check(status == 5, "vt3 ended with status %d, not 5" % status)
     c.said(summary, "C:\\VT3\\VXRUN.COM failed: DOSBox was stopped after the time limit.")
 
 
@@ -232,7 +242,7 @@ def link_out(c):
     link = os.path.join(y, "SCR000.BIN")
     os.symlink(os.path.relpath(planted, y), link)
     status, summary = c.install()
-    c.check(status == 0, "vt3 ended with status %d" % status)
+    c.check(status == 5, "vt3 ended with status %d, not 5" % status)
     c.said(summary, "C:\\VT3\\VXRUN.COM was not run: drive Y's directory %s holds a symbolic "
                     "link that leads outside it, %s -> %s, which the DOS runner would follow."
                     % (y, link, os.readlink(link)))

@@ -169,7 +169,9 @@ SCENARIOS = {
         drives={"A": dict(files=game_disk(), floppy=True),
                 "C": dict(files={}, size=HARD_DISK, append_only=True)},
         start="A:\\", keys="<Enter>YYCxyN<Esc>", expect={"C/TEST": b""},
-        absent=["C/TEST1"]),
+        absent=["C/TEST1"],
+        # vt3 names the refusal after the run, with status 1.
+        native_status=1, native_says="vt3: Drive C could not be written: "),
     # Stop at the standard report: the program ends with the report shown.
     "report-stop": dict(drives={"C": dict(files=installed(with_title=False), size=HARD_DISK)},
                         start="C:\\VT3", keys="s", expect={"C/VT3/VX3.DAT": record("EGA", 0)}),
@@ -485,8 +487,10 @@ def run(a, scenario, work, dos_root, native_root):
             return report(failures)
         for letter, image in native_images.items():
             fat12.extract(image, os.path.join(native_root, letter))
-        if status != 0:
+        if status != scenario.get("native_status", 0):
             failures.append("native run ended with status %d: %s" % (status, output.strip()))
+        if scenario.get("native_says", "") not in output:
+            failures.append("native run did not say %r: %s" % (scenario["native_says"], output))
         native_files = tree(native_root)
         for path in sorted(set(dos_files) | set(native_files)):
             if dos_files.get(path, "missing") != native_files.get(path, "missing"):

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -127,6 +128,7 @@ own=$(printf '%s' "$3" | sed 's/^mount . "\(.*\)"$/\1/')
 echo "$own" > "$rec/own"
 cp "$own/VT3RUN.BAT" "$rec/" 2>/dev/null
 cp "$own/SCREEN.BIN" "$rec/" 2>/dev/null
+echo "$SDL_VIDEODRIVER" > "$rec/driver"
 echo "DOSBox stand-in"
 case "$STANDIN" in
 ok) echo started > "$own/STARTED.TXT"; echo ok > "$own/STATUS.TXT" ;;
@@ -183,6 +185,16 @@ exit 0
         return status;
     }
     std::string errors;
+    // The DOSBox log the summary names, which must lie in $XDG_CACHE_HOME/vt3.
+    fs::path Log() const {
+        const std::string mark = "vt3: DOSBox's log: ";
+        const size_t at = errors.find(mark);
+        if (at == std::string::npos) return {};
+        const fs::path log =
+            errors.substr(at + mark.size(), errors.find('\n', at) - at - mark.size());
+        EXPECT_EQ(log.parent_path(), root / "cache" / "vt3");
+        return log;
+    }
 };
 
 TEST_F(StandIn, AutoHandsTheGameToDosBoxWithTheLaunchersScreen) {
@@ -202,8 +214,8 @@ TEST_F(StandIn, AutoHandsTheGameToDosBoxWithTheLaunchersScreen) {
     EXPECT_EQ(batch[7], "C:\\VT3\\VXRUN.COM");
     // The private directory is gone, DOSBox's output is in the log.
     EXPECT_FALSE(fs::exists(own));
-    EXPECT_NE(Read(root / "cache" / "vt3" / "dosbox.log").find("DOSBox stand-in"),
-              std::string::npos);
+    EXPECT_NE(Read(Log()).find("DOSBox stand-in"), std::string::npos) << errors;
+    EXPECT_EQ(Read(root / "rec" / "driver"), "dummy\n") << "the user's own driver";
 
     // The saved screen is the one of the snapshot taken as the game's command
     // was handed over, with mode 3 and the hidden cursor after it.
@@ -250,24 +262,58 @@ TEST_F(StandIn, EveryWayTheEngineFailsIsNamedInTheSummary) {
          "C:\\VT3\\VXRUN.COM was not run: DOSBox was not found."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Install(c.how, c.extra), 0) << c.how;
+        EXPECT_EQ(Install(c.how, c.extra), 5) << c.how;
         EXPECT_NE(errors.find(std::string("vt3: ") + c.said + "\n"), std::string::npos)
             << c.how << "\n"
             << errors;
-        EXPECT_NE(
-            errors.find("vt3: DOSBox's log: " + (root / "cache" / "vt3" / "dosbox.log").string()),
-            std::string::npos)
-            << c.how;
+        EXPECT_FALSE(Log().empty()) << c.how << "\n" << errors;
     }
-    // --dos-runner none says how to run it.
+    // --dos-runner none says how to run it, and not running it is no failure.
     fs::remove(root / "rec" / "args");
     EXPECT_EQ(Install("ok", {"--dos-runner", "none"}), 0);
-    EXPECT_NE(
-        errors.find("vt3: C:\\VT3\\VXRUN.COM was not run: no DOS engine, --dos-runner none.\n"
-                    "vt3: To run DOS programs in DOSBox, run vt3 with --dos-runner dosbox.\n"),
-        std::string::npos)
+    EXPECT_NE(errors.find("vt3: C:\\VT3\\VXRUN.COM was not run: no DOS engine, --dos-runner "
+                          "none.\nvt3: To run it in DOSBox, start vt3 the same way but without "
+                          "--dos-runner none.\n"),
+              std::string::npos)
         << errors;
     EXPECT_FALSE(fs::exists(root / "rec" / "args"));
+}
+
+// Without a driver of the user's, DOSBox gets SDL's X11 one: a display that
+// cannot be opened then stops it with its own words, which the summary
+// quotes, where SDL would fall back to drawing text into the log.
+TEST_F(StandIn, DosBoxGetsX11UnlessTheUserChoseAndItsOwnWordsWhenItGivesUp) {
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("DISPLAY", ":97", 1);
+    fs::create_directories(root / "bin2");
+    std::ofstream(root / "bin2" / "dosbox") << "#!/bin/sh\necho \"$SDL_VIDEODRIVER\" > "
+                                               "\"$REC/driver\"\necho '---'\necho 'Exit to error: "
+                                               "Can'\"'\"'t init SDL No available video device'\n";
+    chmod((root / "bin2" / "dosbox").c_str(), 0755);
+    setenv("REC", (root / "rec").c_str(), 1);
+    setenv("PATH", ((root / "bin2").string() + ":" + oldPath).c_str(), 1);
+    EXPECT_EQ(Install("ok"), 5);
+    unsetenv("DISPLAY");
+    unsetenv("REC");
+    EXPECT_EQ(Read(root / "rec" / "driver"), "x11\n");
+    EXPECT_NE(errors.find("vt3: C:\\VT3\\VXRUN.COM was not run: DOSBox stopped: \"Can't init SDL "
+                          "No available video device\".\n"),
+              std::string::npos)
+        << errors;
+}
+
+// Each DOSBox run has a log of its own; the oldest go but for the last five.
+TEST_F(StandIn, EachRunHasItsOwnLogAndOnlyTheLastFiveStay) {
+    std::vector<fs::path> logs;
+    for (int run = 0; run < 7; ++run) {
+        ASSERT_EQ(Install("ok"), 0) << errors;
+        logs.push_back(Log());
+    }
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(root / "cache" / "vt3"))
+        kept.push_back(entry.path());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, std::vector<fs::path>(logs.begin() + 2, logs.end()));
 }
 
 // The message the interpreter's screen shows when the engine fails: the
@@ -335,7 +381,7 @@ TEST_F(StandIn, NamesDosBoxWouldMisreadNeverReachTheRunner) {
     setenv("TMPDIR", tmp.c_str(), 1);
     const int status = Install("ok");
     unsetenv("TMPDIR");
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, 5);
     EXPECT_NE(errors.find("vt3: C:\\VT3\\VXRUN.COM was not run: vt3's private directory for "
                           "DOSBox " +
                           root.string() + "/tmp<02h>/vt3-dosbox-"),
@@ -391,26 +437,25 @@ TEST_F(StandIn, AReadOnlyImageReachesTheRunnerAsAPrivateCopy) {
         }
 }
 
-// DOSBox's log is never written through a link planted in its place, and
-// the summary names a log only when one was written.
+// The summary names a log only when one was written, and says why not.
 TEST_F(StandIn, DosBoxsLogIsNamedOnlyWhenItWasWritten) {
-    const fs::path log = root / "cache" / "vt3" / "dosbox.log";
-    fs::create_directories(log.parent_path());
-    fs::create_symlink(root / "planted", log);
-    EXPECT_EQ(Install("error"), 0);
-    EXPECT_NE(
-        errors.find("vt3: DOSBox's log was not written: " + log.string() + " is a symbolic link\n"),
-        std::string::npos)
+    const fs::path cache = root / "cache" / "vt3";
+    fs::create_directories(cache.parent_path());
+    std::ofstream(cache) << "a file where the directory would be";
+    EXPECT_EQ(Install("error"), 5);
+    EXPECT_NE(errors.find("vt3: DOSBox's log was not written: cannot make the directory " +
+                          cache.string() + ": Not a directory\n"),
+              std::string::npos)
         << errors;
     EXPECT_EQ(errors.find("DOSBox's log: "), std::string::npos) << errors;
-    EXPECT_FALSE(fs::exists(root / "planted"));
-    EXPECT_TRUE(fs::is_symlink(log));
+    EXPECT_TRUE(fs::exists(root / "rec" / "args")) << "DOSBox ran all the same";
+    fs::remove(cache);
 
     fs::remove(root / "rec" / "args");
     setenv("TMPDIR", (root / "missing").c_str(), 1);
     const int status = Install("error");
     unsetenv("TMPDIR");
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(status, 5);
     EXPECT_NE(errors.find("vt3: C:\\VT3\\VXRUN.COM was not run: cannot make a private "
                           "directory for DOSBox in " +
                           (root / "missing").string() + ": No such file or directory.\n"),
@@ -431,7 +476,7 @@ TEST_F(StandIn, AutoPicksDosBoxOnlyWhereItIsInstalledAndCanShowItsWindow) {
     } cases[] = {
         {nullptr, nullptr, "SDL_VIDEODRIVER", DosEngine::Kind::DosBox, "dosbox"},
         {nullptr, nullptr, "DISPLAY", DosEngine::Kind::DosBox, "dosbox"},
-        {nullptr, nullptr, "WAYLAND_DISPLAY", DosEngine::Kind::DosBox, "dosbox"},
+        {nullptr, nullptr, "WAYLAND_DISPLAY", DosEngine::Kind::None, ""},
         {nullptr, nullptr, nullptr, DosEngine::Kind::None, ""},
         {nullptr, "/nowhere", "DISPLAY", DosEngine::Kind::None, ""},
         {"none", nullptr, "DISPLAY", DosEngine::Kind::None, ""},
@@ -443,7 +488,8 @@ TEST_F(StandIn, AutoPicksDosBoxOnlyWhereItIsInstalledAndCanShowItsWindow) {
     };
     for (const auto& c : cases) {
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
-        if (c.display) setenv(c.display, ":0", 1);
+        if (c.display)
+            setenv(c.display, c.display == std::string("SDL_VIDEODRIVER") ? "x11" : ":0", 1);
         setenv("PATH", c.path ? c.path : withDosBox.c_str(), 1);
         const DosEngine engine =
             ChooseDosEngine(c.setting ? std::optional<std::string>(c.setting) : std::nullopt);
@@ -452,7 +498,27 @@ TEST_F(StandIn, AutoPicksDosBoxOnlyWhereItIsInstalledAndCanShowItsWindow) {
         EXPECT_EQ(engine.command, c.command);
         EXPECT_EQ(engine.why.empty(), c.kind != DosEngine::Kind::None);
     }
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(name);
+    // DOSBox asked for by name where its window cannot open is refused; a
+    // text driver counts as no window.
+    const struct {
+        const char* name;
+        const char* value;
+        bool refused;
+    } windows[] = {{nullptr, nullptr, true},
+                   {"WAYLAND_DISPLAY", "wayland-0", true},
+                   {"SDL_VIDEODRIVER", "caca", true},
+                   {"SDL_VIDEODRIVER", "aalib", true},
+                   {"SDL_VIDEODRIVER", "dummy", false},
+                   {"DISPLAY", ":0", false}};
+    for (const auto& w : windows) {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
+        if (w.name) setenv(w.name, w.value, 1);
+        EXPECT_EQ(ChooseDosEngine("dosbox").unusable.empty(), !w.refused)
+            << (w.value ? w.value : "-");
+        EXPECT_EQ(ChooseDosEngine(std::nullopt).kind == DosEngine::Kind::DosBox, !w.refused);
+    }
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);  // as the fixture had it
 }
 
 }  // namespace

@@ -19,8 +19,8 @@
 
 namespace {
 
-// The interpreter's refusal comes from the front end, which names its own option.
-TEST(DosRunner, WithoutOneTheInterpreterNamesTheOptionThatEnablesIt) {
+// The interpreter's refusal comes from the front end, which says why.
+TEST(DosRunner, WithoutOneTheInterpreterSaysWhy) {
     const auto dir =
         std::filesystem::temp_directory_path() / ("vt3-no-runner-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -36,7 +36,7 @@ TEST(DosRunner, WithoutOneTheInterpreterNamesTheOptionThatEnablesIt) {
     const uint8_t tail[] = {0, 0x0D};
     pc.DosExecute("C:\\RUN.COM", tail);
     EXPECT_NE(ScreenToText(pc.video().Screen().data())
-                  .find("Cannot run DOS programs here: vt3's --dos-runner option enables them"),
+                  .find("Cannot run DOS programs here: --dos-runner none"),
               std::string::npos);
     std::filesystem::remove_all(dir);
 }

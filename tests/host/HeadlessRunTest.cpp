@@ -30,7 +30,8 @@ TEST_F(HeadlessRun, TheDemonstrationDiskInstallsAndLaunches) {
     ASSERT_EQ(Run({"--drive", "A=" + (root / "A").string(), "--floppy", "A=ready", "--drive",
                    "C=" + (root / "C").string(), "--start", "A:\\", "--headless", "--keys",
                    "xYYC<Enter>", "--screens", screens.string()}),
-              0)
+              5)
+        << "installed, and the game not run for want of a display\n"
         << errors;
 
     const std::vector<std::string> index = Lines(Read(screens / "index.txt"));
@@ -84,8 +85,8 @@ std::vector<std::string> IndexFrom(const fs::path& screens, const std::string& f
 TEST_F(HeadlessRun, TheIndexListsTonesAndBellsInOrderWithTheKeys) {
     setenv("TMPDIR", root.c_str(), 1);
     const fs::path screens = root / "screens";
-    const int status = Run(
-        {"--demo", "--headless", "--keys", "xYYGCABCDEFGHI<Enter>", "--screens", screens.string()});
+    const int status = Run({"--demo", "--headless", "--dos-runner", "none", "--keys",
+                            "xYYGCABCDEFGHI<Enter>", "--screens", screens.string()});
     unsetenv("TMPDIR");
     ASSERT_EQ(status, 0) << errors;
     std::vector<std::string> index = IndexFrom(screens, "key 47");
@@ -105,10 +106,10 @@ TEST_F(HeadlessRun, TheIndexListsCommandsHandedToADosInterpreter) {
     std::ofstream(root / "C" / "VT3" / "VX3.DAT", std::ios::binary) << "EGA\r\n 0 \r\n";
     std::ofstream(root / "C" / "SHELL.COM", std::ios::binary) << "\xCD\x20";
     const fs::path screens = root / "screens";
-    ASSERT_EQ(
-        Run({"--drive", "C=" + (root / "C").string(), "--start", "C:\\VT3", "--env",
-             "COMSPEC=C:\\SHELL.COM", "--headless", "--keys", "x", "--screens", screens.string()}),
-        0)
+    ASSERT_EQ(Run({"--drive", "C=" + (root / "C").string(), "--start", "C:\\VT3", "--env",
+                   "COMSPEC=C:\\SHELL.COM", "--headless", "--dos-runner", "none", "--keys", "x",
+                   "--screens", screens.string()}),
+              0)
         << errors;
     EXPECT_EQ(IndexFrom(screens, "key 78"),
               (std::vector<std::string>{"key 78", "command VXRUN", "end"}));
@@ -122,7 +123,7 @@ TEST_F(HeadlessRun, TheTraceHoldsEachDosAndBiosCallInOrder) {
     const fs::path trace = root / "trace.txt";
     ASSERT_EQ(Run({"--drive", "A=" + (root / "A").string(), "--floppy", "A=ready", "--drive",
                    "C=" + (root / "C").string(), "--start", "A:\\", "--headless", "--keys",
-                   "xYYC<Enter>", "--trace", trace.string()}),
+                   "xYYC<Enter>", "--dos-runner", "none", "--trace", trace.string()}),
               0)
         << errors;
     const std::vector<std::string> lines = Lines(Read(trace));
@@ -173,13 +174,15 @@ TEST_F(HeadlessRun, HostInputsThatCannotServeAreRefusedBeforeTheRun) {
         int status;
         std::string named;
     } cases[] = {
-        {{"--screens", (root / "file").string()}, 1, "cannot write snapshots"},
-        {{"--trace", (root / "file" / "trace.txt").string()}, 1, "--trace: cannot write"},
+        {{"--screens", (root / "file").string()},
+         2,
+         "--screens: cannot write into the directory: Not a directory"},
+        {{"--trace", (root / "file" / "trace.txt").string()}, 2, "--trace: cannot write"},
         {{"--trace", (root / "link").string()},
-         1,
+         2,
          "--trace: " + (root / "link").string() + " is a symbolic link"},
         {{"--trace", (root / "fifo").string()},
-         1,
+         2,
          "--trace: " + (root / "fifo").string() + " is not a regular file"},
         {{"--start", "C:\\NOPE"}, 2, "--start: no such directory"},
         {{"--start", "C:\\..\\Q"}, 2, "--start: no such directory"},

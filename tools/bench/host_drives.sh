@@ -118,7 +118,7 @@ EOF
 printf '%-22s %9s %9s %8s %9s %10s\n' case vt3_s cp_s vt3/cp dosbox_s vt3/dosbox
 bench() {
     local name=$1 disk=$2 dosbox=$3 target=$work/target
-    local vt3_cmd="'$vt3' --drive A='$disk' --floppy A=ready --drive C='$target' --start 'A:\\' --headless --keys 'xYYC<Enter>'"
+    local vt3_cmd="'$vt3' --drive A='$disk' --floppy A=ready --drive C='$target' --start 'A:\\' --headless --dos-runner none --keys 'xYYC<Enter>'"
     local fresh="rm -rf '$target'; mkdir -p '$target'"
     local t_vt3 t_cp t_box="-" r_box="-"
     t_vt3=$(median_time "$fresh" "$vt3_cmd")

@@ -101,6 +101,15 @@ class Volume {
     // The free-space answer of a disk with a FAT geometry of its own (before
     // any limit); nothing when the kernel is to make one up from the sizes.
     virtual std::optional<FreeSpace> OwnGeometry() { return std::nullopt; }
+    // The host's own refusal behind a DOS error (permissions, a read-only or
+    // failing file system), which DOS can only number: the first of reading
+    // and the first of writing, for the summary after the run.
+    struct HostRefusal {
+        int error;         // errno
+        std::string path;  // the host path, below HostDirectory()
+    };
+    const std::optional<HostRefusal>& ReadRefusal() const { return readRefusal_; }
+    const std::optional<HostRefusal>& WriteRefusal() const { return writeRefusal_; }
     // An injected failure for DOS function `function` on `path`, if any.
     std::optional<uint16_t> InjectedFailure(uint8_t function, const std::string& path) const;
     bool ReadOnlyVolume() const { return readOnlyVolume_; }
@@ -165,6 +174,9 @@ class Volume {
                             uint64_t count, bool& full, uint16_t& error);
 
     bool MarkedReadOnly(const std::string& path);
+    // Kept when `error` is the host's refusal rather than an answer DOS
+    // gives as well (a missing name, a name taken).
+    void NoteHostError(int error, bool writing, const std::string& path);
 
   private:
     struct Failure {
@@ -177,6 +189,7 @@ class Volume {
     std::optional<uint64_t> capacity_;
     std::set<std::string> readOnlyFiles_;
     std::vector<Failure> failures_;
+    std::optional<HostRefusal> readRefusal_, writeRefusal_;
 };
 
 class MemoryVolume final : public Volume {

@@ -161,6 +161,7 @@ uint16_t HostVolume::Resolve(const std::string& path, Place& place) {
         if (host.empty()) return DosError::PathNotFound;
         std::string relative = Joined(place.relative, host);
         int fd = OpenBelow(relative, O_RDONLY | O_DIRECTORY);
+        if (fd < 0) NoteHostError(-fd, false, relative);
         if (fd < 0) return FromErrno(-fd, DosError::PathNotFound);
         place.held = HostFd(fd);
         place.directory = fd;
@@ -238,9 +239,9 @@ uint16_t HostVolume::DoMakeDirectory(const std::string& path) {
     Place place;
     if (uint16_t error = Resolve(path, place)) return error;
     if (place.exists) return DosError::AccessDenied;
-    return ::mkdirat(place.directory, place.dosName.c_str(), 0777) == 0
-               ? 0
-               : FromErrno(errno, DosError::PathNotFound);
+    if (::mkdirat(place.directory, place.dosName.c_str(), 0777) == 0) return 0;
+    NoteHostError(errno, true, Joined(place.relative, place.dosName));
+    return FromErrno(errno, DosError::PathNotFound);
 }
 
 uint16_t HostVolume::DoDelete(const std::string& path) {
@@ -248,7 +249,9 @@ uint16_t HostVolume::DoDelete(const std::string& path) {
     if (uint16_t error = Resolve(path, place)) return error;
     if (!place.exists || place.IsRoot()) return DosError::FileNotFound;
     // The name goes; through a link, the file it names stays under its own.
-    return ::unlinkat(place.directory, place.hostName.c_str(), 0) == 0 ? 0 : FromErrno(errno);
+    if (::unlinkat(place.directory, place.hostName.c_str(), 0) == 0) return 0;
+    NoteHostError(errno, true, place.Path());
+    return FromErrno(errno);
 }
 
 uint16_t HostVolume::DoOpen(const std::string& path, bool create,
@@ -270,7 +273,10 @@ uint16_t HostVolume::DoOpen(const std::string& path, bool create,
                       O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC | flags, 0666);
         if (fd < 0) fd = -errno;
     }
-    if (fd < 0) return FromErrno(-fd);
+    if (fd < 0) {
+        NoteHostError(-fd, create, place.Path());
+        return FromErrno(-fd);
+    }
     HostFd held(fd);
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return DosError::AccessDenied;
@@ -344,7 +350,10 @@ uint16_t HostVolume::DoCreateAside(const std::string& path, std::unique_ptr<Volu
         fd = ::openat(place.directory, aside.c_str(),
                       O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
     }
-    if (fd < 0) return FromErrno(errno, DosError::PathNotFound);
+    if (fd < 0) {
+        NoteHostError(errno, true, Joined(place.relative, place.dosName));
+        return FromErrno(errno, DosError::PathNotFound);
+    }
     HostFd directory =
         place.held.Valid() ? std::move(place.held) : HostFd(::fcntl(rootFd_, F_DUPFD_CLOEXEC, 0));
     file = std::make_unique<HostFile>(fd, std::move(directory), aside);
