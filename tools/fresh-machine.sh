@@ -43,6 +43,10 @@ mirror=$(awk -v suite=$suite '$2 == suite { print $1; exit }' <<< "$sources")
 
 cache=${VT3_FRESH_CACHE:-/tmp/vt3-fresh-cache}
 mkdir -p "$cache/debootstrap" "$cache/apt/partial"
+# One check at a time uses a cache: two apt-gets in one archive directory
+# would trip over each other's lock.
+exec 9> "$cache/lock"
+flock -n 9 || { echo "fresh-machine: waiting for the other check that uses $cache"; flock 9; }
 work=$(mktemp -d /tmp/vt3-fresh.XXXXXX)
 root=$work/root
 status=1
