@@ -106,7 +106,7 @@ in_machine() {
     : > "$work/$name.log"
     start=$(now)
     times[0]=$start
-    while IFS= read -r line; do
+    while IFS= read -r line || [ -n "$line" ]; do
         printf '%s\n' "$line" >> "$work/$name.log"
         if [ $((i + 1)) -lt ${#phases[@]} ] && [[ $line =~ ${marks[i + 1]} ]]; then
             i=$((i + 1))
