@@ -234,7 +234,7 @@ bool HostSession::RunDosProgram(const DosProgramRequest& request) {
         if (settings.screenHelper.empty())
             summary_.Add(
                 "DOSBox showed its own screen first: SCREEN.COM, which puts the "
-                "launcher's back, is not built (it needs g++-multilib).");
+                "launcher's back, is not built (that needs a g++ that compiles with -m16).");
         if (pc_) settings.screen = SavedScreen(*pc_);
     }
     if (terminal_) {

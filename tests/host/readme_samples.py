@@ -34,8 +34,9 @@ def main():
     vt3, readme_path, demo = sys.argv[1:4]
     launcher = os.path.exists(os.path.join(demo, "VT3.COM"))
     readme = open(readme_path, encoding="utf-8").read()
-    answers = re.search(r"any key\s+at the title's \"Press any key to continue\", then `Y`, `Y`, `C`"
-                        r"\s+and Enter", readme)
+    # The README's words, however its lines are wrapped.
+    said = "any key at the title's \"Press any key to continue\", then `Y`, `Y`, `C` and Enter"
+    answers = re.search(r"\s+".join(map(re.escape, said.split())), readme)
     failures = []
     if not answers:
         failures.append("the README gives no answers for the demonstration as tested here")
