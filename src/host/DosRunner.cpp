@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "host/DosBoxHandOff.h"
+#include "frontend/DosBoxHandOff.h"
 
 #ifndef VT3_INSTALLED_DATA
 #define VT3_INSTALLED_DATA "../share/vt3"

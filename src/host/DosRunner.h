@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "emu/Hooks.h"
-#include "host/DosBoxHandOff.h"
+#include "frontend/DosBoxHandOff.h"
 #include "host/DosEngine.h"
 
 // The arguments that follow a user's runner command, one -c per DOS command;

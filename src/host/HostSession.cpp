@@ -9,11 +9,11 @@
 #include "emu/EmulatedPc.h"
 #include "emu/RunOutcome.h"
 #include "emu/dos/DosPath.h"
-#include "host/DosBoxHandOff.h"
+#include "frontend/DosBoxHandOff.h"
+#include "frontend/ScreenView.h"
+#include "frontend/SnapshotEvents.h"
 #include "host/DosRunner.h"
-#include "host/ScreenView.h"
 #include "host/Screenshot.h"
-#include "host/SnapshotEvents.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "emu/Hooks.h"
+#include "frontend/EndSummary.h"
 #include "host/DosEngine.h"
-#include "host/EndSummary.h"
 #include "host/HostKey.h"
 #include "host/Snapshots.h"
 #include "host/Terminal.h"

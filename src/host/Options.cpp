@@ -6,8 +6,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "frontend/KeyNotation.h"
 #include "host/HostKey.h"
-#include "host/KeyNotation.h"
 
 namespace {
 

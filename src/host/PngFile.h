@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "host/ScreenImage.h"
+#include "frontend/ScreenImage.h"
 
 // Throws std::runtime_error naming the file when it cannot be written.
 void WritePng(const std::filesystem::path& path, const ScreenImage& image);

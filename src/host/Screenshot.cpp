@@ -4,8 +4,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "frontend/ScreenImage.h"
 #include "host/PngFile.h"
-#include "host/ScreenImage.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "host/ScreenView.h"
+#include "frontend/ScreenView.h"
 
 // Throws std::runtime_error naming the file that cannot be written.
 void WriteScreenFiles(const ScreenView& view, const std::filesystem::path& base);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ScreenView.h"
+#include "frontend/ScreenView.h"
 #include "host/StoryboardPage.h"
 
 class SnapshotWriter {

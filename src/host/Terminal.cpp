@@ -14,8 +14,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "frontend/Glyphs.h"
 #include "host/AcsGlyphs.h"
-#include "host/Glyphs.h"
 #include "host/KeyDecoder.h"
 #include "host/TerminalRestore.h"
 

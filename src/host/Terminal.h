@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "emu/Keyboard.h"
+#include "frontend/ScreenView.h"
 #include "host/HostKey.h"
-#include "host/ScreenView.h"
 
 struct TerminalInput {
     std::vector<KeyStroke> keys;        // for the PC

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "emu/dos/FatFormat.h"
-#include "emu/dos/FatImageVolume.h"
+#include "emu/dos/fat/FatFormat.h"
+#include "emu/dos/fat/FatImageVolume.h"
 #include "emu/dos/Volume.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "emu/EmulatedPc.h"
 #include "emu/RunOutcome.h"
 #include "flow/MainSequence.h"
-#include "host/KeyNotation.h"
+#include "frontend/KeyNotation.h"
 #include "web/PageSettings.h"
 #include "web/WebSession.h"
 

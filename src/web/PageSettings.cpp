@@ -7,8 +7,8 @@
 #include <map>
 
 #include "emu/dos/DosPath.h"
-#include "emu/dos/FatImageVolume.h"
-#include "host/KeyNotation.h"
+#include "emu/dos/fat/FatImageVolume.h"
+#include "frontend/KeyNotation.h"
 
 namespace fs = std::filesystem;
 

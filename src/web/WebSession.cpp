@@ -4,7 +4,7 @@
 
 #include "emu/EmulatedPc.h"
 #include "emu/RunOutcome.h"
-#include "host/SnapshotEvents.h"
+#include "frontend/SnapshotEvents.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "emu/KeyCodes.h"
-#include "emu/dos/FatFormat.h"
-#include "emu/dos/FatImageVolume.h"
+#include "emu/dos/fat/FatFormat.h"
+#include "emu/dos/fat/FatImageVolume.h"
 #include "emu/dos_fixture.h"
 #include "flow/MainSequence.h"
 #include "support/MtoolsImages.h"

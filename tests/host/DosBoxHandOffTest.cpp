@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "emu/dos_fixture.h"
+#include "frontend/DosBoxHandOff.h"
 #include "host/Demo.h"
-#include "host/DosBoxHandOff.h"
 #include "host/DosEngine.h"
 #include "host/HostMain.h"
 #include "host/HostSession.h"

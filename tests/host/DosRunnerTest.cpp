@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "emu/EmulatedPc.h"
+#include "frontend/EndSummary.h"
+#include "frontend/ScreenText.h"
 #include "host/DosEngine.h"
 #include "host/DosRunner.h"
-#include "host/EndSummary.h"
 #include "host/HostSession.h"
-#include "host/ScreenText.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "frontend/ScreenText.h"
 #include "host/Demo.h"
 #include "host/HostMain.h"
 #include "host/HostTestSupport.h"
-#include "host/ScreenText.h"
 
 namespace fs = std::filesystem;
 

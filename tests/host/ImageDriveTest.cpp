@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "emu/dos/FatFormat.h"
-#include "emu/dos/FatImageVolume.h"
+#include "emu/dos/fat/FatFormat.h"
+#include "emu/dos/fat/FatImageVolume.h"
 #include "host/Demo.h"
 #include "host/HostMain.h"
 #include "host/HostTestSupport.h"

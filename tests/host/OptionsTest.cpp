@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "emu/KeyCodes.h"
+#include "frontend/KeyNotation.h"
 #include "host/HostMain.h"
-#include "host/KeyNotation.h"
 #include "host/Options.h"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include "emu/EmulatedPc.h"
 #include "emu/dos/Volume.h"
+#include "frontend/PcFont.h"
+#include "frontend/ScreenImage.h"
 #include "host/HostSession.h"
 #include "host/HostTestSupport.h"
-#include "host/PcFont.h"
 #include "host/PngFile.h"
-#include "host/ScreenImage.h"
 #include "host/Screenshot.h"
 #include "host/Snapshots.h"
 

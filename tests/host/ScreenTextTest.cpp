@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "host/Glyphs.h"
-#include "host/ScreenText.h"
+#include "frontend/Glyphs.h"
+#include "frontend/ScreenText.h"
 
 namespace {
 

@@ -78,6 +78,8 @@ const questions = [
   ['Press any key to continue', 'x'],
   ['Do you wish to proceed with the installation? (Y/N)', 'Y'],
   ['Is this correct? (Y/N)', 'Y'],
+  // A letter out of range first: the error beep, then the question again.
+  ['On which drive should I install the software? (A-F)', 'Q'],
   ['On which drive should I install the software? (A-F)', 'C'],
   ['Which directory name do you choose? [VT3]', '<Enter>'],
 ];
@@ -110,8 +112,12 @@ async function keyByKey(vt3) {
             ['C:', 'CD\\', 'COPY A:*.EXE', 'COPY A:*.COM', 'COPY A:*.EGA', 'COPY A:*.GPH',
              'COPY A:*.DAT', 'COPY A:*.SND', 'COPY A:*.DOC', 'COPY A:*.SCR', 'C:', 'VXRUN']),
         'the commands handed over: ' + JSON.stringify(commands));
-  check(list.filter(e => e.startsWith('key ')).join() === 'key 78,key 59,key 59,key 43,key 0D',
+  check(list.filter(e => e.startsWith('key ')).join() ===
+            'key 78,key 59,key 59,key 51,key 43,key 0D',
         'the keys taken: ' + list.filter(e => e.startsWith('key ')).join());
+  const tones = list.filter(e => e.startsWith('tone'));
+  check(tones.join() === 'tone-start 500,tone 500 200,tone-start 300,tone 300 200',
+        'the error beep, each tone with its pitch and length: ' + tones.join());
   check(list[list.length - 1] === 'end', 'the last event is the end');
   check(screenText(vt3).trim() === '', 'the launcher leaves a cleared screen');
   checkDriveC(vt3, '/c', 'key by key');

@@ -44,11 +44,18 @@ done >"$work/native"
 
 node --no-experimental-fetch "$here/tools/bench/web_install.js" "$module" "$image" "$RUNS" \
     >"$work/web"
+# Node compiles each function of the module at its first call; compiled
+# whole at load, the first run pays less.
+node --no-experimental-fetch --no-wasm-lazy-compilation "$here/tools/bench/web_install.js" \
+    "$module" "$image" 1 >"$work/eager"
 native=$(median <"$work/native")
 web=$(grep '^run ' "$work/web" | cut -d' ' -f2 | median)
 first=$(grep '^run ' "$work/web" | head -1 | cut -d' ' -f2)
 echo "module load and compile: $(grep '^load ' "$work/web" | cut -d' ' -f2) ms"
 echo "demonstration installation, median of $RUNS: native vt3 $native ms (whole process)," \
     "through the module's calls $web ms (the first, before node has compiled it fully: $first ms)"
-awk -v w="$web" -v f="$first" -v n="$native" \
-    'BEGIN { printf "module / native: %.2f (the first run: %.2f)\n", w / n, f / n }'
+eager=$(grep '^run ' "$work/eager" | cut -d' ' -f2)
+echo "with node --no-wasm-lazy-compilation: loaded in $(grep '^load ' "$work/eager" | cut -d' ' -f2)" \
+    "ms, the first run $eager ms"
+awk -v w="$web" -v f="$first" -v e="$eager" -v n="$native" \
+    'BEGIN { printf "module / native: %.2f (the first run: %.2f; compiled at load: %.2f)\n", w / n, f / n, e / n }'

@@ -6,8 +6,8 @@
 // Usage: page_font OUTPUT.bin
 #include <cstdio>
 
-#include "host/Glyphs.h"
-#include "host/PcFont.h"
+#include "frontend/Glyphs.h"
+#include "frontend/PcFont.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -1,6 +1,6 @@
-#include "host/ScreenText.h"
+#include "frontend/ScreenText.h"
 
-#include "host/Glyphs.h"
+#include "frontend/Glyphs.h"
 
 std::string ScreenToText(const uint8_t* cells) {
     return ScreenCellsText(cells, Blanks::Kept, [](std::string& out, uint8_t code) {

@@ -1,4 +1,4 @@
-#include "host/SnapshotEvents.h"
+#include "frontend/SnapshotEvents.h"
 
 #include <cstdio>
 

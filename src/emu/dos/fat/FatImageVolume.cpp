@@ -1,7 +1,7 @@
-#include "emu/dos/FatImageVolume.h"
+#include "emu/dos/fat/FatImageVolume.h"
 
 #include "emu/dos/DosPath.h"
-#include "emu/dos/FatImageFile.h"
+#include "emu/dos/fat/FatImageFile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/EndSummary.h"
+#include "frontend/EndSummary.h"
 
 void EndSummary::Print(std::FILE* to) const {
     for (const std::string& line : lines_)

@@ -7,9 +7,9 @@
 #include <algorithm>
 
 #include "emu/dos/DosPath.h"
-#include "emu/dos/HostBeneath.h"
-#include "emu/dos/HostNames.h"
 #include "emu/dos/Volume.h"
+#include "emu/dos/hostdir/HostBeneath.h"
+#include "emu/dos/hostdir/HostNames.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "host/DosBoxHandOff.h"
+#include "frontend/DosBoxHandOff.h"
 
 #include <filesystem>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "emu/dos/HostBeneath.h"
+#include "emu/dos/hostdir/HostBeneath.h"
 
 #include <errno.h>
 #include <fcntl.h>

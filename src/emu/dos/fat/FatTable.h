@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "emu/dos/FatLayout.h"
+#include "emu/dos/fat/FatLayout.h"
 
 class FatTable {
   public:

@@ -1,4 +1,4 @@
-#include "emu/dos/HostNames.h"
+#include "emu/dos/hostdir/HostNames.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -96,6 +96,7 @@ const HostNames::Names* HostNames::Of(int directory) {
     if (!Read(directory, scratch_)) return nullptr;
 #ifndef __linux__
     // Without inotify every directory is read at each use.
+    (void)noEvents_;
     return &scratch_;
 #else
     // A small directory is read at each use: cheaper than an inotify

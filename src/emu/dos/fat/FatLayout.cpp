@@ -1,4 +1,4 @@
-#include "emu/dos/FatLayout.h"
+#include "emu/dos/fat/FatLayout.h"
 
 namespace {
 

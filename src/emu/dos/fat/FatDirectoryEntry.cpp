@@ -1,4 +1,4 @@
-#include "emu/dos/FatDirectoryEntry.h"
+#include "emu/dos/fat/FatDirectoryEntry.h"
 
 #include <stdlib.h>
 #include <time.h>

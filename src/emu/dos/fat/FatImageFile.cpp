@@ -1,4 +1,4 @@
-#include "emu/dos/FatImageFile.h"
+#include "emu/dos/fat/FatImageFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "emu/dos/FatDirectoryEntry.h"
-#include "emu/dos/FatLayout.h"
-#include "emu/dos/FatTable.h"
+#include "emu/dos/fat/FatDirectoryEntry.h"
+#include "emu/dos/fat/FatLayout.h"
+#include "emu/dos/fat/FatTable.h"
 
 class FatImage {
   public:

@@ -1,10 +1,10 @@
-#include "host/KeyNotation.h"
+#include "frontend/KeyNotation.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "emu/KeyCodes.h"
-#include "host/Glyphs.h"
+#include "frontend/Glyphs.h"
 
 namespace {
 

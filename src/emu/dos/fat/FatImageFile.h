@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "emu/dos/FatImage.h"
 #include "emu/dos/Volume.h"
+#include "emu/dos/fat/FatImage.h"
 
 class FatImageFile final : public VolumeFile {
   public:

@@ -1,7 +1,7 @@
-#include "host/ScreenImage.h"
+#include "frontend/ScreenImage.h"
 
-#include "host/PcFont.h"
-#include "host/ScreenText.h"
+#include "frontend/PcFont.h"
+#include "frontend/ScreenText.h"
 
 namespace {
 

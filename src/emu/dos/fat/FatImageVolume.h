@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "emu/dos/FatImage.h"
 #include "emu/dos/Volume.h"
+#include "emu/dos/fat/FatImage.h"
 
 class FatImageVolume final : public Volume {
   public:

@@ -1,4 +1,4 @@
-#include "host/ScreenView.h"
+#include "frontend/ScreenView.h"
 
 #include "emu/EmulatedPc.h"
 

@@ -1,4 +1,4 @@
-#include "emu/dos/FatTable.h"
+#include "emu/dos/fat/FatTable.h"
 
 #include <algorithm>
 

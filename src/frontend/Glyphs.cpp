@@ -1,4 +1,4 @@
-#include "host/Glyphs.h"
+#include "frontend/Glyphs.h"
 
 #include <array>
 

@@ -1,10 +1,10 @@
-#include "emu/dos/FatFormat.h"
+#include "emu/dos/fat/FatFormat.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-#include "emu/dos/FatDirectoryEntry.h"
+#include "emu/dos/fat/FatDirectoryEntry.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "host/ScreenText.h"
+#include "frontend/ScreenText.h"
 
 class EmulatedPc;
 

@@ -1,4 +1,4 @@
-#include "emu/dos/FatImage.h"
+#include "emu/dos/fat/FatImage.h"
 
 #include <errno.h>
 #include <fcntl.h>
