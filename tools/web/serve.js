@@ -32,11 +32,18 @@ const server = http.createServer((request, response) => {
       response.writeHead(404, {'Content-Type': 'text/plain'}).end('not found\n');
       return;
     }
-    response.writeHead(200, {
+    // Kept by the browser, asked again each time: a rebuilt page shows at once.
+    const modified = stat.mtime.toUTCString();
+    const headers = {'Cache-Control': 'no-cache', 'Last-Modified': modified};
+    const since = Date.parse(request.headers['if-modified-since'] || '');
+    if (since >= Math.floor(stat.mtimeMs / 1000) * 1000) {
+      response.writeHead(304, headers).end();
+      return;
+    }
+    response.writeHead(200, Object.assign(headers, {
       'Content-Type': types[path.extname(file).toLowerCase()] || 'application/octet-stream',
       'Content-Length': stat.size,
-      'Cache-Control': 'no-cache',
-    });
+    }));
     if (request.method === 'HEAD') response.end();
     else fs.createReadStream(file).pipe(response);
   });

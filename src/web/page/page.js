@@ -21,6 +21,7 @@ let lastCommand = '';
 let failure = '';
 let drawn = {cells: null, cursor: '', blink: null};
 let pendingDraw = false;
+let firstScreen = false;
 let lastRun = null;  // the run that ended last, for the tests
 
 function say(text, failed) {
@@ -166,10 +167,18 @@ function draw(force) {
   const same = drawn.cells && drawn.cursor === cursorKey &&
                drawn.cells.every((b, i) => b === cells[i]);
   const blinks = cursor.visible || cells.some((b, i) => (i & 1) && (b & 0x80));
-  if (!force && same && (!blinks || drawn.blink === blink)) return;
+  if (!force && same && (!blinks || drawn.blink === blink)) return false;
   screen.draw(cells, cursor, blink);
-  if (!same) mirror.textContent = screen.text(cells);
+  if (!same) {
+    mirror.textContent = screen.text(cells);
+    // For the benchmark: when the program's first screen showed.
+    if (!firstScreen && mirror.textContent.trim()) {
+      firstScreen = true;
+      performance.mark('vt3-first-screen');
+    }
+  }
   drawn = {cells, cursor: cursorKey, blink};
+  return !same;
 }
 
 function tick() {
@@ -184,15 +193,16 @@ function tick() {
   requestAnimationFrame(tick);
 }
 
-// Once the run has taken a key it runs on in the promise jobs that follow;
-// a message comes after them, so the screen is drawn as the key left it.
-const afterRun = new MessageChannel();
-afterRun.port1.onmessage = () => {
+// Once the run has taken a key it runs on in the promise jobs that follow,
+// to its next wait for a key (or a sleep, which these jobs do not wait for):
+// the screen is drawn as the key left it before the browser's next frame.
+async function drawAfterKey() {
+  for (let jobs = 0; jobs < 64 && run && machine.state() === 1; jobs++) await null;
   pendingDraw = false;
   handleEvents();
-  draw(false);
-  if (globalThis.vt3PageDrawn) globalThis.vt3PageDrawn();
-};
+  const changed = draw(false);
+  if (globalThis.vt3PageDrawn) globalThis.vt3PageDrawn(changed);
+}
 
 function typeKeys(notation) {
   speaker.wake();
@@ -204,7 +214,7 @@ function typeKeys(notation) {
   if (failure) say('');
   if (!pendingDraw) {
     pendingDraw = true;
-    afterRun.port2.postMessage(0);
+    drawAfterKey();
   }
   return true;
 }
