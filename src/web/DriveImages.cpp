@@ -72,7 +72,7 @@ EMSCRIPTEN_KEEPALIVE int vt3_tree_of_image(const char* image, const char* direct
     std::string why;
     auto source = FatImageVolume::FromFile(image, false, why);
     if (!source) {
-        message = "not a FAT12 or FAT16 disk image: " + why;
+        message = why;
         return -1;
     }
     auto target = HostVolume::Create(directory);

@@ -17,7 +17,7 @@ if (!fs.existsSync(chromium)) {
 }
 let puppeteer;
 try {
-  puppeteer = require(path.join(nodeModules, 'puppeteer-core'));
+  puppeteer = require(path.resolve(nodeModules, 'puppeteer-core'));
 } catch (e) {
   console.log('skipped: puppeteer-core is not installed in ' + nodeModules + ' (npm ci)');
   process.exit(77);
@@ -244,6 +244,25 @@ const roads = [
      const names = (await driveC(page)).map(([p]) => p);
      check(!names.some(n => n.toLowerCase().includes('long')),
            'the long name stays out of DOS\'s sight: ' + names.join());
+   }],
+  ['what cannot be a drive is said in words, and drive C stays as it was', async (page, origin) => {
+     await emptied(page, origin);
+     const text = path.join(work, 'NOTES.TXT');
+     fs.writeFileSync(text, 'a letter, not a disk\n');
+     await drop(page, [text]);
+     const said = await until(page, 'the status says why NOTES.TXT is no drive A', async () => {
+       const s = await page.$eval('#status', e => e.className === 'failure' && e.textContent);
+       return s && s.includes('Drive A, the image NOTES.TXT, cannot be used: ') && s;
+     });
+     check(!said || said.includes('too small to be a disk image'), 'the reason is given: ' + said);
+     await (await page.$('#load-c')).uploadFile(text);
+     const refused = await until(page, 'the status says why NOTES.TXT is no drive C', async () => {
+       const s = await page.$eval('#status', e => e.className === 'failure' && e.textContent);
+       return s && s.includes('NOTES.TXT cannot be drive C: ') && s;
+     });
+     check(!refused || refused.includes('too small to be a disk image'),
+           'the reason is given: ' + refused);
+     check((await driveC(page)).length === 0, 'drive C is left as it was');
    }],
   ['the error beep sounds 500 Hz then 300 Hz, 0.2 s each', async (page, origin) => {
      await emptied(page, origin);

@@ -18,6 +18,7 @@ let driveA = null;
 let run = null;       // {settings, done, status}
 let activity = 'idle';
 let lastCommand = '';
+let lastCopy = -Infinity;
 let failure = '';
 let drawn = {cells: null, cursor: '', blink: null};
 let pendingDraw = false;
@@ -120,13 +121,19 @@ async function ended(current, status, error) {
   $('summary').hidden = lines.length === 0;
   if (run) return;  // a new run has started meanwhile
   activity = status === 4 ? 'stopped' : 'ended';
-  if (status === 1 || status === 2) say('the run failed: ' + (error || machine.message()), true);
+  if (status === 1 || status === 2) say(lines[0], true);
   else showStatus();
 }
 
 function summaryLines(status, message) {
   const lines = [];
-  if (status === 2) return ['The run could not start: ' + message];
+  if (status === 2) {
+    // The module names the setting by the page's own paths: the user's
+    // name for drive A says more.
+    const drive = /^drive: (.*) \("A=[^"]*"\)$/.exec(message);
+    if (drive && driveA) return ['Drive A, ' + driveA.name + ', cannot be used: ' + drive[1] + '.'];
+    return ['The run could not start: ' + message];
+  }
   if (status === 1) return ['The run failed: ' + message];
   if (status === 4) lines.push('The run was stopped.');
   else if (status !== 0) lines.push('The program ended with exit code ' + status + '.');
@@ -156,7 +163,10 @@ function handleEvents() {
     if (kind === 'tone-start') speaker.toneStarted(Number(rest[0]));
     else if (kind === 'tone') speaker.toneEnded(Number(rest[0]), Number(rest[1]));
     else if (kind === 'bell') speaker.bell();
-    else if (kind === 'command') lastCommand = event.slice('command '.length);
+    else if (kind === 'command') {
+      lastCommand = event.slice('command '.length);
+      if (lastCommand.toUpperCase().startsWith('COPY ')) lastCopy = performance.now();
+    }
   }
 }
 
@@ -186,9 +196,9 @@ function tick() {
   draw(false);
   if (run) {
     const state = machine.state();
-    setActivity(state === 2 ? 'waiting for a key'
-                : lastCommand.toUpperCase().startsWith('COPY ') ? 'copying files'
-                : 'running');
+    // A COPY's line comes as it starts; a pause may follow the last one.
+    const copying = performance.now() - lastCopy < 500;
+    setActivity(state === 2 ? 'waiting for a key' : copying ? 'copying files' : 'running');
   }
   requestAnimationFrame(tick);
 }
