@@ -264,6 +264,46 @@ const roads = [
            'the reason is given: ' + refused);
      check((await driveC(page)).length === 0, 'drive C is left as it was');
    }],
+  ['blinking cells blink and the cursor has its shape', async page => {
+     const result = await page.evaluate(async () => {
+       const {Screen, Width} = await import('./screen.js');
+       const font = await (await fetch('pcfont.bin')).arrayBuffer();
+       const canvas = document.createElement('canvas');
+       canvas.width = 720;
+       canvas.height = 400;
+       const screen = new Screen(canvas, font);
+       const cells = new Uint8Array(4000);
+       for (let i = 0; i < 4000; i += 2) cells[i + 1] = 0x07;
+       cells[0] = 0x41;  // a blinking white A on blue, at the top left
+       cells[1] = 0x9F;
+       // The colours of a cell's 9 x 16 pixels, as 0xRRGGBB.
+       const cell = (row, column) => {
+         const d = canvas.getContext('2d').getImageData(column * 9, row * 16, 9, 16).data;
+         const out = [];
+         for (let i = 0; i < d.length; i += 4) out.push(d[i] << 16 | d[i + 1] << 8 | d[i + 2]);
+         return out;
+       };
+       const colours = pixels => [...new Set(pixels)].sort((a, b) => a - b);
+       const cursor = {row: 2, column: 5, startLine: 6, endLine: 7, visible: true};
+       screen.draw(cells, cursor, true);
+       const on = colours(cell(0, 0)), shown = cell(2, 5);
+       screen.draw(cells, cursor, false);
+       const off = colours(cell(0, 0)), blinkedAway = cell(2, 5);
+       screen.draw(cells, {...cursor, visible: false}, true);
+       const hidden = cell(2, 5);
+       const lines = [];
+       for (let y = 0; y < 16; y++) if (shown[y * 9] === 0xAAAAAA) lines.push(y);
+       return {on, off, lines, blinkedAway: colours(blinkedAway), hidden: colours(hidden),
+               width: Width};
+     });
+     check(JSON.stringify(result.on) === JSON.stringify([0x0000AA, 0xFFFFFF]),
+           'a blinking cell shows its letter in the visible half: ' + result.on);
+     check(JSON.stringify(result.off) === JSON.stringify([0x0000AA]),
+           'and only its background in the other half: ' + result.off);
+     check(result.lines.join() === '6,7', 'the cursor covers its lines 6 and 7: ' + result.lines);
+     check(result.blinkedAway.join() === '0' && result.hidden.join() === '0',
+           'the cursor blinks and hides: ' + result.blinkedAway + ' / ' + result.hidden);
+   }],
   ['the error beep sounds 500 Hz then 300 Hz, 0.2 s each', async (page, origin) => {
      await emptied(page, origin);
      await page.click('#demo');
