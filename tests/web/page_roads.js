@@ -264,6 +264,25 @@ const roads = [
            'the reason is given: ' + refused);
      check((await driveC(page)).length === 0, 'drive C is left as it was');
    }],
+  ['Ctrl keys come from the keyboard and from the page\'s buttons', async (page, origin) => {
+     await emptied(page, origin);
+     await page.click('#demo');
+     if (!await answer(page, installKeys.slice(0, 1))) return;
+     if (!await waitingAt(page, '(Y/N)')) return;
+     await page.keyboard.down('Control');
+     await page.keyboard.press('KeyC');
+     await page.keyboard.up('Control');
+     if (!await waitingAt(page, 'Is this correct? (Y/N)')) return;
+     await page.click('button[data-key="<Ctrl+W>"]');
+     if (!await waitingAt(page, 'On which drive')) return;
+     await page.click('#restart');
+     await until(page, 'the restarted run ends the first', async () =>
+                   (await page.evaluate(() => vt3Page.lastRun() && vt3Page.lastRun().status)) === 4);
+     const keys = (await page.evaluate(() => vt3Page.lastRun().events))
+                      .filter(e => e.startsWith('key ')).join();
+     check(keys === 'key 78,key 03,key 17', 'Ctrl+C and the Ctrl+W button reach the PC: ' + keys);
+     check(await waitingAt(page, 'Press any key to continue'), 'restart starts the run again');
+   }],
   ['blinking cells blink and the cursor has its shape', async page => {
      const result = await page.evaluate(async () => {
        const {Screen, Width} = await import('./screen.js');

@@ -229,9 +229,12 @@ function typeKeys(notation) {
   return true;
 }
 
-canvas.addEventListener('keydown', event => {
+// Keys go to the PC wherever the page has the focus, except on its controls,
+// whose own keys (Enter, Space, Tab) work them.
+addEventListener('keydown', event => {
+  if (event.target.closest && event.target.closest('button, input, label, a')) return;
   const notation = keyNotation(event);
-  if (!notation) return;
+  if (!notation || !run) return;
   event.preventDefault();
   typeKeys(notation);
 });
