@@ -337,6 +337,14 @@ const roads = [
      const heard = tones.map(t => t.frequency + ' Hz ' + (t.stop - t.start).toFixed(3) + ' s').join(', ');
      check(heard === '500 Hz 0.200 s, 300 Hz 0.200 s', 'the error beep: ' + heard);
      check(tones[1].start >= tones[0].stop - 0.02, 'the second tone follows the first: ' + heard);
+     await page.click('#mute');
+     await page.focus('#screen');
+     await page.keyboard.press('Z');
+     // The beep takes 0.4 s of the run's time, then the question waits again.
+     await new Promise(r => setTimeout(r, 100));
+     await waitingAt(page, 'On which drive');
+     check((await page.evaluate(() => window.vt3Tones.length)) === tones.length,
+           'a muted page plays no tone');
    }],
 ];
 

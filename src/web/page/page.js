@@ -43,6 +43,7 @@ function describeC() {
 }
 
 function showStatus(what) {
+  $('download-a').hidden = !(driveA && driveA.writable);
   statusLine.textContent = describeA() + ' · ' + describeC() + ' · ' + (what || activity);
   statusLine.classList.toggle('failure', Boolean(failure));
   document.body.dataset.run = activity.split(' ')[0];
@@ -418,6 +419,12 @@ function wire() {
     await useFolder(name, files.map(f => [safeParts(f.webkitRelativePath).slice(1).join('/'), f]));
   });
   $('download-c').onclick = guarded(downloadC);
+  // A written image lives in the page only: this is how it leaves.
+  $('download-a').onclick = guarded(() => {
+    const name = driveA.name.replace(/^the image /, '');
+    save(new Blob([machine.readFile(A + '/image')]), name);
+    say('drive A\'s image downloaded as ' + name);
+  });
   $('load-c').onchange = guarded(async e => {
     const file = e.target.files[0];
     e.target.value = '';
