@@ -47,9 +47,9 @@ class Machine {
       if (!this.exists(at)) this.m.FS.mkdir(at);
     }
   }
-  // Every file under `root`, as [relative path, bytes], and every directory
-  // (bytes null), parents first.
-  listTree(root) {
+  // Every file under `root`, as [relative path, bytes] (true in place of
+  // the bytes when `names` is set), and every directory (null), parents first.
+  listTree(root, names) {
     const out = [];
     const walk = (dir, rel) => {
       for (const name of this.m.FS.readdir(dir).sort()) {
@@ -59,7 +59,7 @@ class Machine {
           out.push([relative, null]);
           walk(path, relative);
         } else {
-          out.push([relative, this.m.FS.readFile(path)]);
+          out.push([relative, names ? true : this.m.FS.readFile(path)]);
         }
       }
     };

@@ -36,7 +36,7 @@ function describeA() {
 }
 
 function describeC() {
-  const files = machine ? machine.listTree(C).filter(([, bytes]) => bytes).length : 0;
+  const files = machine ? machine.listTree(C, true).filter(([, file]) => file).length : 0;
   const game = machine && gameOnC();
   return 'C: ' + (files === 0 ? 'empty' : files + (files === 1 ? ' file' : ' files')) +
          (game ? ', the game in ' + game : '') + ' (kept in this browser)';
@@ -59,10 +59,10 @@ function setActivity(what) {
 // root or a directory below it holding the game's program.
 function gameOnC() {
   const holds = dir => machine.isDirectory(dir) &&
-      machine.listTree(dir).some(([path, bytes]) => bytes && path.toUpperCase() === 'VXRUN.COM');
+      machine.listTree(dir, true).some(([path, file]) => file && path.toUpperCase() === 'VXRUN.COM');
   if (holds(C)) return 'C:\\';
-  for (const [path, bytes] of machine.listTree(C))
-    if (!bytes && !path.includes('/') && holds(C + '/' + path)) return 'C:\\' + path.toUpperCase();
+  for (const [path, file] of machine.listTree(C, true))
+    if (!file && !path.includes('/') && holds(C + '/' + path)) return 'C:\\' + path.toUpperCase();
   return null;
 }
 
