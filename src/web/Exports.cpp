@@ -39,6 +39,10 @@ EMSCRIPTEN_KEEPALIVE int vt3_run(const char* settings) {
         return 1;
     }
     message.clear();
+    // The last run's drives go first: an image it wrote into is then
+    // closed before this run opens it.
+    pc.reset();
+    session.reset();
     PageSettings page;
     try {
         page = ParsePageSettings(settings ? settings : "");
@@ -49,7 +53,6 @@ EMSCRIPTEN_KEEPALIVE int vt3_run(const char* settings) {
     running = true;
     int status = 0;
     try {
-        pc.reset();  // before the session its hooks point to
         session = std::make_unique<WebSession>(page.pace, page.headless);
         page.machine.hooks = session.get();
         pc = std::make_unique<EmulatedPc>(std::move(page.machine));

@@ -2,8 +2,9 @@
 // installation from the demonstration diskette onto a folder of the
 // module's file system, key by key as a user types (the run waiting for each
 // key through Asyncify, the pause after the copying slept in real time) and
-// again headless with the keys typed ahead; the deepest road of nested
-// interpreters; then a stopped run and bad settings. Usage: node module_install.js vt3.js VT3DEMO.IMG DIR, DIR holding
+// again headless with the keys typed ahead; the floppy road into the image
+// itself; the deepest road of nested interpreters; then a stopped run and
+// bad settings. Usage: node module_install.js vt3.js VT3DEMO.IMG DIR, DIR holding
 // the files the image was made of.
 'use strict';
 const fs = require('fs');
@@ -133,6 +134,24 @@ async function headless(vt3) {
   check(await short.done === 3, 'a headless run whose keys run out ends with status 3');
 }
 
+// The floppy road onto a diskette image written into (":rw"): the launch
+// record goes into the image, and the next run from it takes the
+// launcher's road.
+async function ontoTheImage(vt3) {
+  vt3.FS.writeFile('/disk/COPY.IMG', fs.readFileSync(imageFile));
+  const install = start(vt3, 'drive A=/disk/COPY.IMG:rw\nstart A:\\\nheadless\nkeys xYYA\n');
+  check(await install.done === 0, 'the floppy road onto the image ends with status 0');
+  // The launcher writes its record: the image is given :rw again.
+  const again = start(vt3, 'drive A=/disk/COPY.IMG:rw\nstart A:\\\nheadless\nkeys x\n');
+  check(await again.done === 0, 'the next run from the image ends with status 0');
+  const commands = vt3.vt3.events().filter(e => e.startsWith('command '));
+  check(commands.join() === 'command VXRUN',
+        'the next run from the image starts the game at once: ' + commands.join());
+  check(Buffer.from(fs.readFileSync(imageFile)).equals(Buffer.from(vt3.FS.readFile(
+            '/disk/VT3DEMO.IMG'))),
+        'the image given read-only is unchanged');
+}
+
 // The deepest road: the game's batch file starts the interpreter again and
 // again until memory runs out, each level waiting in a pause; the wait at the
 // bottom puts the whole stack of interpreters aside.
@@ -192,6 +211,7 @@ process.on('exit', () => {
   vt3.FS.writeFile('/disk/VT3DEMO.IMG', fs.readFileSync(imageFile));
   await keyByKey(vt3);
   await headless(vt3);
+  await ontoTheImage(vt3);
   await deepestRoad(vt3);
   await stopAndRefuse(vt3);
   finished = true;
