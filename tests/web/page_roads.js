@@ -172,20 +172,25 @@ function nativeSnapshots(keys, directory) {
 // ---- The roads ----
 
 const roads = [
-  ['the demonstration diskette installs from index.html#demo, and the title looks as natively',
+  ['the demonstration diskette installs from index.html#demo, its screens as the native ones',
    async (page, origin) => {
      await page.goto(origin + '/index.html#demo');
-     if (!await waitingAt(page, 'Press any key to continue')) return;
-     if (fs.existsSync(nativeVt3)) {
+     if (!check(fs.existsSync(nativeVt3), 'the native vt3 is at ' + nativeVt3 + ' (make build)')) return;
+     // The native snapshots at the title and at the adapter's question,
+     // each taken with the key that answers it.
+     const native = nativeSnapshots('xYY', path.join(work, 'native'));
+     let answered = 0;
+     for (const [at, question, snapshot] of [[0, 'Press any key to continue', '001.png'],
+                                             [2, 'Is this correct? (Y/N)', '003.png']]) {
+       if (!await answer(page, installKeys.slice(answered, at))) return;
+       answered = at;
+       if (!await waitingAt(page, question)) return;
        const shot = await download(page, '#screenshot', 'vt3-screen.png');
-       const native = path.join(nativeSnapshots('x', path.join(work, 'native-title')), '001.png');
-       if (shot) check((await samePicture(page, shot, native)) === '',
-                       'the page\'s title screen is the native snapshot\'s picture: ' +
-                       await samePicture(page, shot, native));
-     } else {
-       check(false, 'the native vt3 is at ' + nativeVt3 + ' (make build)');
+       const differ = shot && await samePicture(page, shot, path.join(native, snapshot));
+       check(differ === '', 'the page at "' + question + '" is the native ' + snapshot + ': ' + differ);
      }
-     await install(page, 'demo');
+     await answer(page, installKeys.slice(2));
+     if (await ended(page)) await checkInstalled(page, 'demo');
    }],
   ['reloading after the installation takes the launcher road', async (page, origin) => {
      await page.goto(origin + '/index.html');
