@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "emu/dos/Volume.h"
 #include "emu/dos/fat/FatFormat.h"
 #include "emu/dos/fat/FatImageVolume.h"
-#include "emu/dos/Volume.h"
 
 namespace {
 
