@@ -250,6 +250,28 @@ const roads = [
      check(!names.some(n => n.toLowerCase().includes('long')),
            'the long name stays out of DOS\'s sight: ' + names.join());
    }],
+  ['a picked image is written into only when asked: the floppy road onto drive A', async (page, origin) => {
+     const image = path.join(work, 'FLOPPY.IMG');
+     for (const writable of [false, true]) {
+       await emptied(page, origin);
+       fs.copyFileSync(path.join(pageDir, 'VT3DEMO.IMG'), image);
+       if (writable) await page.click('#writable');
+       await (await page.$('#pick-image')).uploadFile(image);
+       if (!await answer(page, installKeys.slice(0, 3).concat([['On which drive', 'A']]))) return;
+       if (!writable) {
+         check(await waitingAt(page, 'There is a problem with the disk.'),
+               'a read-only image gives the disk problem screen');
+         continue;
+       }
+       if (!await ended(page)) return;
+       const written = await download(page, '#download-a', 'FLOPPY.IMG');
+       if (written && check(haveMtools, 'mtools is installed'))
+         check(execFileSync('mdir', ['-b', '-i', written, '::']).toString().includes('::/VX3.DAT'),
+               'the downloaded image holds the launch record the launcher wrote');
+       check(fs.readFileSync(image).equals(fs.readFileSync(path.join(pageDir, 'VT3DEMO.IMG'))),
+             'the user\'s own file is never written');
+     }
+   }],
   ['what cannot be a drive is said in words, and drive C stays as it was', async (page, origin) => {
      await emptied(page, origin);
      const text = path.join(work, 'NOTES.TXT');

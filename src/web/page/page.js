@@ -140,6 +140,9 @@ function summaryLines(status, message) {
   else if (status !== 0) lines.push('The program ended with exit code ' + status + '.');
   if (lastCommand.toUpperCase() === 'VXRUN')
     lines.push('VXRUN, the game itself, was not run: this page runs no DOS programs.');
+  if (driveA && driveA.writable)
+    lines.push('Drive A\'s image may have been written into: "Download the image as written" ' +
+               'keeps it, as the page does not.');
   const game = gameOnC();
   if (game) {
     lines.push('The game is installed in ' + game +
@@ -444,6 +447,8 @@ function wire() {
     await navigator.clipboard.writeText(mirror.textContent);
     say('the screen\'s text is on the clipboard');
   });
+  // The browser may keep the box ticked over a reload.
+  speaker.setMuted($('mute').checked);
   $('mute').onchange = e => speaker.setMuted(e.target.checked);
   for (const button of document.querySelectorAll('button.key'))
     button.onclick = () => {
