@@ -490,6 +490,8 @@ async function main() {
   requestAnimationFrame(tick);
   globalThis.vt3Page = {machine, gameOnC, lastRun: () => lastRun && {
     status: lastRun.status, events: lastRun.events, start: lastRun.start}};
+  // A link to #demo from the page itself starts it as well.
+  addEventListener('hashchange', guarded(() => location.hash === '#demo' && useDemo()));
   if (location.hash === '#demo') return useDemo();
   return startAsReloaded();
 }
