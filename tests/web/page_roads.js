@@ -101,15 +101,21 @@ async function driveC(page) {
                          ([p, bytes]) => [p, bytes ? Array.from(bytes) : null]));
 }
 
-// An installation checked in drive C: each game file with the diskette's bytes.
-async function checkInstalled(page, road) {
+// The game in drive C: each file with the diskette's bytes, the batch file
+// and the launch record.
+async function checkGameOnC(page, road) {
   const files = new Map((await driveC(page)).filter(([, b]) => b));
   for (const name of gameFiles) {
     const bytes = files.get('VT3/' + name);
     check(bytes && Buffer.from(bytes).equals(fs.readFileSync(path.join(demoDir, name))),
           road + ': C:\\VT3\\' + name + ' holds the diskette\'s bytes');
   }
-  check(files.has('VT3.BAT') && files.has('VT3/VX3.DAT'), road + ': VT3.BAT and VX3.DAT are made');
+  check(files.has('VT3.BAT') && files.has('VT3/VX3.DAT'), road + ': VT3.BAT and VX3.DAT are there');
+}
+
+// An installation: the game in drive C, and the summary naming it.
+async function checkInstalled(page, road) {
+  await checkGameOnC(page, road);
   const summary = await page.$eval('#summary-lines', e => e.textContent);
   check(summary.includes('The game is installed in C:\\VT3'),
         road + ': the summary names the installation: ' + summary);
@@ -221,9 +227,7 @@ const roads = [
      const input = await page.$('#load-c');
      await input.uploadFile(image);
      if (!await waitingAt(page, 'Press any key to continue')) return;
-     await checkInstalled(page, 'loaded back').catch(() => {});
-     const files = new Map((await driveC(page)).filter(([, b]) => b));
-     check(gameFiles.every(name => files.has('VT3/' + name)), 'the image\'s files are drive C again');
+     await checkGameOnC(page, 'loaded back');
      check((await page.evaluate(() => vt3Page.gameOnC())) === 'C:\\VT3',
            'the launcher road starts from the image');
    }],
