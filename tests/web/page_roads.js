@@ -143,7 +143,8 @@ async function download(page, click, name) {
                  !fs.existsSync(file + '.crdownload') && file);
 }
 
-// The PNG `file` and the page's screenshot, as RGBA pixels in the browser.
+// '' when the two PNG files hold the same pixels (decoded by the browser),
+// else how they differ.
 async function samePicture(page, pngA, pngB) {
   return page.evaluate(async (a, b) => {
     const pixels = async base64 => {
