@@ -12,14 +12,14 @@ constexpr uint64_t MaxFileBytes = 0xFFFFFFFFu;
 
 }  // namespace
 
-FatImageFile::FatImageFile(std::shared_ptr<FatImage> image, uint64_t slotOffset,
+FatImageFile::FatImageFile(std::shared_ptr<FatImage> image, FatImage::Slot slot,
                            const FatDirectoryEntry& entry)
-    : image_(std::move(image)), slotOffset_(slotOffset) {
+    : image_(std::move(image)), slot_(slot) {
     std::memcpy(name_, entry.raw, sizeof name_);
 }
 
 FatImageFile::FatImageFile(std::shared_ptr<FatImage> image)
-    : image_(std::move(image)), slotOffset_(0), aside_(true) {
+    : image_(std::move(image)), aside_(true) {
     std::memset(name_, 0, sizeof name_);
 }
 
@@ -30,14 +30,14 @@ FatImageFile::~FatImageFile() {
     }
 }
 
-void FatImageFile::PlacedAt(uint64_t slotOffset, const FatDirectoryEntry& entry) {
+void FatImageFile::PlacedAt(FatImage::Slot slot, const FatDirectoryEntry& entry) {
     aside_ = false;
-    slotOffset_ = slotOffset;
+    slot_ = slot;
     std::memcpy(name_, entry.raw, sizeof name_);
 }
 
 uint16_t FatImageFile::Save(const FatDirectoryEntry& entry) {
-    if (!aside_) return image_->WriteEntry(slotOffset_, entry);
+    if (!aside_) return image_->WriteEntry(slot_, entry);
     held_ = entry;
     return 0;
 }
@@ -47,8 +47,7 @@ bool FatImageFile::Entry(FatDirectoryEntry& entry) {
         entry = held_;
         return true;
     }
-    return image_->ReadEntry(slotOffset_, entry) == 0 &&
-           std::memcmp(entry.raw, name_, sizeof name_) == 0;
+    return image_->ReadEntry(slot_, entry) == 0 && std::memcmp(entry.raw, name_, sizeof name_) == 0;
 }
 
 uint64_t FatImageFile::Size() {
@@ -194,7 +193,11 @@ uint16_t FatImageFile::Resize(uint64_t size) {
     if (size < old) {
         Trim(entry, clusters, keep);
         entry.SetFileSize(static_cast<uint32_t>(size));
-    } else if (size > old) {
+        // The entry lets go of the clusters before the table frees them.
+        if (uint16_t e = Save(entry)) return e;
+        return image_->FlushTable();
+    }
+    if (size > old) {
         if (uint16_t e = Grow(entry, clusters, keep)) return e;
         const uint64_t reached =
             std::min<uint64_t>(size, static_cast<uint64_t>(clusters.size()) * clusterBytes);

@@ -99,6 +99,9 @@ class Volume {
     // The free-space answer of a disk with a FAT geometry of its own (before
     // any limit); nothing when the kernel is to make one up from the sizes.
     virtual std::optional<FreeSpace> OwnGeometry() { return std::nullopt; }
+    // Another program has had the drive (a DOS program handed to a runner):
+    // whatever the volume keeps of its store is read again before it is used.
+    virtual void Reload() {}
     // An injected failure for DOS function `function` on `path`, if any.
     std::optional<uint16_t> InjectedFailure(uint8_t function, const std::string& path) const;
     bool ReadOnlyVolume() const { return readOnlyVolume_; }
