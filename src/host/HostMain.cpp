@@ -25,11 +25,13 @@ namespace {
 
 constexpr const char* Version = "vt3 0.1.0";
 
+// The images given so far, by device and inode: a hard link is the same image.
+using ImagesGiven = std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<Volume>>;
+
 // What --drive L=GIVEN names: a host directory, or a disk image file
 // (FILE, or FILE:rw to write into it). One image given to two drives is one
 // volume, so that both see the same table.
-std::shared_ptr<Volume> DriveVolume(char letter, const std::string& given,
-                                    std::map<fs::path, std::shared_ptr<Volume>>& images) {
+std::shared_ptr<Volume> DriveVolume(char letter, const std::string& given, ImagesGiven& images) {
     const std::string shown = "(\"" + std::string(1, letter) + "=" + given + "\")";
     std::error_code ec;
     if (fs::is_directory(given, ec)) return HostVolume::Create(fs::absolute(given));
@@ -44,15 +46,17 @@ std::shared_ptr<Volume> DriveVolume(char letter, const std::string& given,
     if (!fs::is_regular_file(file, ec))
         throw OptionError("--drive: not a directory or a disk image file " + shown);
     const fs::path canonical = fs::canonical(file, ec);
-    if (auto same = images.find(canonical); same != images.end()) {
+    std::string why;
+    auto volume = FatImageVolume::FromFile(canonical, writable, why);
+    if (!volume) throw OptionError("--drive: " + why + " " + shown);
+    // Told apart by the file opened, not by its name.
+    const auto identity = volume->Image().HostFile();
+    if (auto same = images.find(identity); same != images.end()) {
         if (same->second->ReadOnlyVolume() == writable)
             throw OptionError("--drive: one image is given both read-only and :rw " + shown);
         return same->second;
     }
-    std::string why;
-    auto volume = FatImageVolume::FromFile(canonical, writable, why);
-    if (!volume) throw OptionError("--drive: " + why + " " + shown);
-    images[canonical] = volume;
+    images[identity] = volume;
     return volume;
 }
 
@@ -63,7 +67,7 @@ PcConfig MachineFor(const HostOptions& options, bool handsOver) {
     config.floppyVerifyAx = options.floppyAx;
     config.environment = options.environment;
     config.freeSpace = options.disks;
-    std::map<fs::path, std::shared_ptr<Volume>> images;
+    ImagesGiven images;
     for (const auto& [letter, dir] : options.drives) {
         config.drives[letter] = DriveVolume(letter, dir, images);
         // A diskette image in A or B is a disk in the drive, unless told otherwise.

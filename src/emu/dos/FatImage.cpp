@@ -72,6 +72,7 @@ std::shared_ptr<FatImage> FatImage::Open(const std::filesystem::path& file, bool
     std::shared_ptr<FatImage> image(new FatImage(fd, bytes, writable, *layout, std::move(fat)));
     image->file_ = file;
     image->identity_ = static_cast<uint64_t>(st.st_ino) ^ static_cast<uint64_t>(st.st_dev) << 40;
+    image->hostFile_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     return image;
 }
 

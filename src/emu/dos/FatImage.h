@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "emu/dos/FatDirectoryEntry.h"
@@ -41,6 +42,8 @@ class FatImage {
     const std::filesystem::path& File() const { return file_; }
     // What tells this image file apart from every other host file.
     uint64_t Identity() const { return identity_; }
+    // The device and inode of the file opened.
+    std::pair<uint64_t, uint64_t> HostFile() const { return hostFile_; }
 
     // Another program has written the image: its table is read again and
     // every directory's index dropped, to be read again when next used.
@@ -104,6 +107,7 @@ class FatImage {
     FatTable table_;
     std::filesystem::path file_;
     uint64_t identity_ = 0;
+    std::pair<uint64_t, uint64_t> hostFile_;
     std::unordered_map<uint32_t, std::unique_ptr<Directory>> directories_;
     uint64_t indexedBytes_ = 0;
     uint64_t writes_ = 0;
