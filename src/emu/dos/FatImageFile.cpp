@@ -69,16 +69,32 @@ size_t FatImageFile::ReadAt(uint64_t position, uint8_t* buffer, size_t count) {
     // A size that runs past the end of the chain is a damaged disk.
     if (!readError_ && clusters.size() <= last) readError_ = DosError::GeneralFailure;
     size_t done = 0;
-    for (size_t i = first; i <= last && i < clusters.size(); ++i) {
+    for (size_t i = first; i <= last && i < clusters.size();) {
         const uint64_t from = i == first ? position % clusterBytes : 0;
-        const size_t piece = static_cast<size_t>(std::min<uint64_t>(clusterBytes - from, n - done));
-        const uint16_t e = image_->ReadBytes(image_->Layout().ClusterOffset(clusters[i]) + from,
-                                             buffer + done, piece);
-        if (e) {
-            readError_ = e;
-            break;
+        const uint64_t at = image_->Layout().ClusterOffset(clusters[i]) + from;
+        size_t piece = static_cast<size_t>(std::min<uint64_t>(clusterBytes - from, n - done));
+        // Clusters that follow one another on the disk are read in one go.
+        size_t next = i + 1;
+        for (; next <= last && next < clusters.size() && clusters[next] == clusters[next - 1] + 1;
+             ++next)
+            piece += static_cast<size_t>(std::min<uint64_t>(clusterBytes, n - done - piece));
+        if (image_->ReadBytes(at, buffer + done, piece) == 0) {
+            done += piece;
+            i = next;
+            continue;
         }
-        done += piece;
+        // Short of the whole run, as much of it as can be read.
+        for (; i < next; ++i) {
+            const uint64_t part = i == first ? position % clusterBytes : 0;
+            const size_t bytes =
+                static_cast<size_t>(std::min<uint64_t>(clusterBytes - part, n - done));
+            if (uint16_t e = image_->ReadBytes(image_->Layout().ClusterOffset(clusters[i]) + part,
+                                               buffer + done, bytes)) {
+                readError_ = e;
+                return done;
+            }
+            done += bytes;
+        }
     }
     return done;
 }
@@ -91,8 +107,13 @@ uint16_t FatImageFile::Store(const std::vector<uint32_t>& clusters, uint64_t pos
     while (done < count) {
         const uint64_t at = position + done;
         const uint64_t from = at % clusterBytes;
-        const size_t piece =
-            static_cast<size_t>(std::min<uint64_t>(clusterBytes - from, count - done));
+        size_t piece = static_cast<size_t>(std::min<uint64_t>(clusterBytes - from, count - done));
+        // Bytes for clusters that follow one another on the disk go in one write.
+        for (size_t i = static_cast<size_t>(at / clusterBytes);
+             bytes && done + piece < count && i + 1 < clusters.size() &&
+             clusters[i + 1] == clusters[i] + 1;
+             ++i)
+            piece += static_cast<size_t>(std::min<uint64_t>(clusterBytes, count - done - piece));
         const uint8_t* source = bytes ? bytes + done : zeros.data();
         if (uint16_t e = image_->WriteBytes(
                 image_->Layout().ClusterOffset(clusters[at / clusterBytes]) + from, source, piece))
