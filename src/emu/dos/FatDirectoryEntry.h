@@ -4,7 +4,6 @@
 
 #include <stdint.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,8 +28,9 @@ struct FatNameKey {
 
 struct FatNameKeyHash {
     size_t operator()(const FatNameKey& key) const {
-        return std::hash<uint64_t>{}(key.name ^ (static_cast<uint64_t>(key.extension) << 29) *
-                                                    0x9E3779B97F4A7C15ull);
+        const uint64_t mixed =
+            (key.name ^ static_cast<uint64_t>(key.extension) << 40) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(mixed ^ mixed >> 29);
     }
 };
 
