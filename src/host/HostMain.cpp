@@ -39,11 +39,14 @@ constexpr const char* VersionText =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
+// The images given so far, by device and inode: a hard link is the same image.
+using ImagesGiven = std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<Volume>>;
+
 // What --drive L=GIVEN names: a host directory, or a disk image file
 // (FILE, or FILE:rw to write into it). One image given to two drives is one
 // volume, so that both see the same table.
 std::shared_ptr<Volume> DriveVolume(char letter, const std::string& given, const std::string& from,
-                                    std::map<fs::path, std::shared_ptr<Volume>>& images) {
+                                    ImagesGiven& images) {
     const std::string shown = "(\"" + std::string(1, letter) + "=" + given + "\")";
     std::error_code ec;
     struct stat st;
@@ -69,15 +72,17 @@ std::shared_ptr<Volume> DriveVolume(char letter, const std::string& given, const
     if (!S_ISREG(st.st_mode))
         throw OptionError(from + ": not a directory or a disk image file " + shown);
     const fs::path canonical = fs::canonical(file, ec);
-    if (auto same = images.find(canonical); same != images.end()) {
+    std::string why;
+    auto volume = FatImageVolume::FromFile(canonical, writable, why);
+    if (!volume) throw OptionError(from + ": " + why + " " + shown);
+    // Told apart by the file opened, not by its name.
+    const auto identity = volume->Image().HostFile();
+    if (auto same = images.find(identity); same != images.end()) {
         if (same->second->ReadOnlyVolume() == writable)
             throw OptionError(from + ": one image is given both read-only and :rw " + shown);
         return same->second;
     }
-    std::string why;
-    auto volume = FatImageVolume::FromFile(canonical, writable, why);
-    if (!volume) throw OptionError(from + ": " + why + " " + shown);
-    images[canonical] = volume;
+    images[identity] = volume;
     return volume;
 }
 
@@ -89,7 +94,7 @@ PcConfig MachineFor(const HostOptions& options, bool handsOver, bool defaultDriv
     config.floppyVerifyAx = options.floppyAx;
     config.environment = options.environment;
     config.freeSpace = options.disks;
-    std::map<fs::path, std::shared_ptr<Volume>> images;
+    ImagesGiven images;
     for (const auto& [letter, dir] : options.drives) {
         config.drives[letter] = DriveVolume(
             letter, dir, defaultDrive ? "drive C (the current directory)" : "--drive", images);

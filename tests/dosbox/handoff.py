@@ -7,7 +7,7 @@ configuration, in a HOME of the test's, mounts C elsewhere in its autoexec.
 
 Usage: handoff.py CASE --vt3 VT3 --tools DIR --demo DIR --work DIR
 CASE: user-config, relaunch, missing, failing, demo-batch, readonly-image,
-link-out.
+link-out, image-save.
 Exit status 0 when the case holds, 1 with a report otherwise.
 """
 import argparse
@@ -251,9 +251,52 @@ def link_out(c):
     c.check(not os.path.lexists(planted), "the game wrote through the link out of drive Y")
 
 
+def image_save(c):
+    """The game, started by the launcher from a :rw diskette image, writes a
+    file into that image under DOSBox (SNAP.COM's dump, standing in for a
+    save game); then vt3 makes its launch record over on the same image."""
+    if not shutil.which("mcopy") or not shutil.which("fsck.fat"):
+        print("skipped: needs mtools and dosfstools (fsck.fat)")
+        return
+    image = os.path.join(c.work, "GAME.IMG")
+    env = dict(os.environ, MTOOLS_SKIP_CHECK="1")
+    subprocess.run(["mformat", "-C", "-f", "1440", "-i", image, "::"], check=True, env=env)
+    record = b"EGA\r\n 0 \r\n".ljust(128, b"\x1a")
+    with open(os.path.join(c.work, "VX3.DAT"), "wb") as f:
+        f.write(record)
+    files = [("VX3.SCR", os.path.join(c.args.demo, "VX3.SCR")),
+             ("VXRUN.COM", os.path.join(c.args.tools, "SNAP.COM"))]
+    # The record's cluster even, so that on FAT12 it shares a byte of the
+    # table with the next cluster, the first the game's file takes.
+    taken = 2 + sum((os.path.getsize(path) + 511) // 512 for _, path in files)
+    if taken % 2:
+        with open(os.path.join(c.work, "FILLER.TXT"), "wb") as f:
+            f.write(b"x" * 512)
+        files.append(("FILLER.TXT", os.path.join(c.work, "FILLER.TXT")))
+    files.append(("VX3.DAT", os.path.join(c.work, "VX3.DAT")))
+    for name, path in files:
+        subprocess.run(["mcopy", "-i", image, path, "::" + name], check=True, env=env)
+    status, summary = c.vt3([c.args.vt3, "--drive", "Y=" + image + ":rw", "--start", "Y:\\",
+                             "--keys", "x"], "screens")
+    c.check(status == 0, "vt3 ended with status %d:\n%s" % (status, summary))
+    c.said(summary, "Y:\\VXRUN.COM ran in DOSBox (dosbox) and ended normally.")
+    check = subprocess.run(["fsck.fat", "-n", image], capture_output=True, text=True)
+    c.check(check.returncode == 0, "fsck.fat finds the image damaged:\n" + check.stdout)
+    out = os.path.join(c.work, "out")
+    os.makedirs(out)
+    subprocess.run(["mcopy", "-s", "-n", "-i", image, "::", out], env=env,
+                   capture_output=True)
+    found = {name: open(os.path.join(out, name), "rb").read() for name in os.listdir(out)}
+    c.check(len(found.get("SCR000.BIN", b"")) == 4000,
+            "the game's file is not whole in the image: %r" % sorted(found))
+    c.check(found.get("VX3.DAT") == record, "the launch record is not made over as it should be")
+    for name, path in files[:-1]:
+        c.check(found.get(name) == open(path, "rb").read(), "%s changed" % name)
+
+
 CASES = {"user-config": user_config, "relaunch": relaunch, "missing": missing,
          "failing": failing, "demo-batch": demo_batch, "readonly-image": readonly_image,
-         "link-out": link_out}
+         "link-out": link_out, "image-save": image_save}
 
 
 def main():

@@ -81,12 +81,17 @@ TEST_F(ImageDrive, AFileThatIsNoFatImageIsABadOption) {
         std::string message;
     };
     const std::string demo = (root / "DEMO.IMG").string();
+    // A hard link is the same image under another name.
+    fs::create_hard_link(root / "DEMO.IMG", root / "LINK.IMG");
+    const std::string link = (root / "LINK.IMG").string();
     for (const Case& c : std::vector<Case>{
              {{"--drive", "A=" + (root / "notes.txt").string()}, "not a FAT12 or FAT16 disk image"},
              {{"--drive", "A=" + (root / "EMPTY.IMG").string()}, "not a FAT12 or FAT16 disk image"},
              {{"--drive", "A=" + (root / "missing.img").string()},
               "no such directory or disk image file: No such file or directory"},
              {{"--drive", "A=" + demo, "--drive", "B=" + demo + ":rw"}, "both read-only and :rw"},
+             {{"--drive", "A=" + demo, "--drive", "B=" + link + ":rw"}, "both read-only and :rw"},
+             {{"--drive", "A=" + link + ":rw", "--drive", "B=" + demo}, "both read-only and :rw"},
          }) {
         EXPECT_EQ(Run(c.args), 2) << c.args[1];
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;

@@ -101,6 +101,9 @@ class Volume {
     // The free-space answer of a disk with a FAT geometry of its own (before
     // any limit); nothing when the kernel is to make one up from the sizes.
     virtual std::optional<FreeSpace> OwnGeometry() { return std::nullopt; }
+    // Another program has had the drive (a DOS program handed to a runner):
+    // whatever the volume keeps of its store is read again before it is used.
+    virtual void Reload() {}
     // The host's own refusal behind a DOS error (permissions, a read-only or
     // failing file system), which DOS can only number: the first of reading
     // and the first of writing, for the summary after the run.

@@ -19,6 +19,58 @@ std::optional<std::string> FatDirectoryEntry::Name() const {
     return UpperCase(name);
 }
 
+namespace {
+
+FatNameKey Packed(const uint8_t* form) {
+    FatNameKey key;
+    for (int i = 0; i < 8; ++i) key.name |= static_cast<uint64_t>(form[i]) << (8 * i);
+    for (int i = 0; i < 3; ++i) key.extension |= static_cast<uint32_t>(form[8 + i]) << (8 * i);
+    return key;
+}
+
+// A byte that needs no second look: not a blank, a dot, a wildcard or a
+// character DOS refuses in names.
+bool PlainByte(uint8_t c) {
+    if (c <= 0x20) return false;
+    for (char other : std::string_view(".*?\"+,/:;<=>[\\]|"))
+        if (c == static_cast<uint8_t>(other)) return false;
+    return true;
+}
+
+// Whether the part is plain bytes padded with blanks (the name's part not
+// empty), so that its key is its bytes upper-cased.
+bool PlainPart(const uint8_t* part, int width, bool name) {
+    int i = 0;
+    while (i < width && PlainByte(part[i])) ++i;
+    if (name && i == 0) return false;
+    while (i < width && part[i] == ' ') ++i;
+    return i == width;
+}
+
+}  // namespace
+
+FatNameKey FatNameKey::Of(const std::string& dosName) {
+    const std::string form = FcbForm(dosName);
+    return Packed(reinterpret_cast<const uint8_t*>(form.data()));
+}
+
+bool FatDirectoryEntry::Key(FatNameKey& key) const {
+    if (Free() || (raw[11] & FatAttribute::Label)) return false;
+    if (raw[0] != 0x05 && PlainPart(raw, 8, true) && PlainPart(raw + 8, 3, false)) {
+        uint8_t form[11];
+        for (int i = 0; i < 11; ++i)
+            form[i] =
+                raw[i] >= 'a' && raw[i] <= 'z' ? static_cast<uint8_t>(raw[i] - 'a' + 'A') : raw[i];
+        key = Packed(form);
+        return true;
+    }
+    // Anything unusual takes the long way, so that both agree.
+    const auto name = Name();
+    if (!name) return false;
+    key = FatNameKey::Of(*name);
+    return true;
+}
+
 uint32_t FatDirectoryEntry::FileSize() const {
     return static_cast<uint32_t>(raw[28] | raw[29] << 8 | raw[30] << 16) |
            static_cast<uint32_t>(raw[31]) << 24;

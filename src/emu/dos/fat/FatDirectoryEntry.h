@@ -16,6 +16,24 @@ constexpr uint8_t Directory = 0x10;
 constexpr uint8_t Archive = 0x20;
 }  // namespace FatAttribute
 
+// A DOS name as the 11 upper-case bytes of its directory form ("VXRUN   COM"),
+// packed into two numbers: what a directory's index is keyed by.
+struct FatNameKey {
+    uint64_t name = 0;       // the first 8 bytes
+    uint32_t extension = 0;  // the last 3
+    bool operator==(const FatNameKey&) const = default;
+    // The key of a valid DOS name ("VXRUN.COM").
+    static FatNameKey Of(const std::string& dosName);
+};
+
+struct FatNameKeyHash {
+    size_t operator()(const FatNameKey& key) const {
+        const uint64_t mixed =
+            (key.name ^ static_cast<uint64_t>(key.extension) << 40) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(mixed ^ mixed >> 29);
+    }
+};
+
 struct FatDirectoryEntry {
     static constexpr size_t Size = 32;
     static constexpr uint8_t Deleted = 0xE5;
@@ -28,6 +46,9 @@ struct FatDirectoryEntry {
     // The DOS name ("VXRUN.COM"); nothing for a free slot, a volume label,
     // a long-name piece, "." and "..", or a name DOS could not have made.
     std::optional<std::string> Name() const;
+    // The key of the name Name() gives, without making the name; false when
+    // it gives none.
+    bool Key(FatNameKey& key) const;
     uint32_t FirstCluster() const { return static_cast<uint32_t>(raw[26] | raw[27] << 8); }
     uint32_t FileSize() const;
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "emu/dos/DosPath.h"
 
@@ -71,8 +72,74 @@ std::shared_ptr<FatImage> FatImage::Open(const std::filesystem::path& file, bool
     std::shared_ptr<FatImage> image(new FatImage(fd, bytes, writable, *layout, std::move(fat)));
     image->file_ = file;
     image->identity_ = static_cast<uint64_t>(st.st_ino) ^ static_cast<uint64_t>(st.st_dev) << 40;
+    image->hostFile_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
     return image;
 }
+
+// A directory as the image holds it, and its names.
+struct FatImage::Directory {
+    std::vector<uint32_t> clusters;  // empty for the root
+    std::vector<uint8_t> bytes;      // every slot
+    uint32_t end = 0;                // the slot of the end mark, or Slots()
+    uint32_t freeFrom = 0;           // no slot before it is free
+    // A damaged directory may hold a name twice; the first slot is the one
+    // seen, as a search from the start finds it.
+    bool twice = false;
+    std::unordered_map<FatNameKey, uint32_t, FatNameKeyHash> names;
+
+    uint32_t Slots() const { return static_cast<uint32_t>(bytes.size() / FatDirectoryEntry::Size); }
+    const uint8_t* At(uint32_t slot) const { return bytes.data() + slot * FatDirectoryEntry::Size; }
+    FatDirectoryEntry Entry(uint32_t slot) const {
+        FatDirectoryEntry entry;
+        std::memcpy(entry.raw, At(slot), FatDirectoryEntry::Size);
+        return entry;
+    }
+    void Name(uint32_t slot) {
+        FatNameKey key;
+        if (!Entry(slot).Key(key)) return;
+        auto [it, fresh] = names.emplace(key, slot);
+        if (!fresh) {
+            twice = true;
+            it->second = std::min(it->second, slot);
+        }
+    }
+    void Build() {
+        names.clear();
+        twice = false;
+        end = Slots();
+        freeFrom = end;
+        for (uint32_t s = 0; s < Slots(); ++s) {
+            if (At(s)[0] == 0) {
+                end = s;
+                break;
+            }
+            if (s < freeFrom && Entry(s).Free()) freeFrom = s;
+            Name(s);
+        }
+        freeFrom = std::min(freeFrom, end);
+    }
+    // The slot takes `entry`, and the names follow.
+    void Put(uint32_t slot, const FatDirectoryEntry& entry) {
+        const FatDirectoryEntry old = Entry(slot);
+        std::memcpy(bytes.data() + slot * FatDirectoryEntry::Size, entry.raw,
+                    FatDirectoryEntry::Size);
+        if (twice || (slot < end && entry.EndOfDirectory())) {
+            Build();
+            return;
+        }
+        if (slot < end) {
+            FatNameKey key;
+            if (old.Key(key))
+                if (auto it = names.find(key); it != names.end() && it->second == slot)
+                    names.erase(it);
+            Name(slot);
+        } else if (slot == end && !entry.EndOfDirectory()) {
+            // The end mark taken: whatever follows it up to the next is seen now.
+            for (Name(end++); end < Slots() && At(end)[0] != 0; ++end) Name(end);
+        }
+        if (entry.Free()) freeFrom = std::min(freeFrom, slot);
+    }
+};
 
 FatImage::FatImage(int fd, uint64_t bytes, bool writable, FatLayout layout,
                    std::vector<uint8_t> fat)
@@ -86,6 +153,17 @@ FatImage::~FatImage() {
     ::close(fd_);
 }
 
+uint16_t FatImage::Reload() {
+    directories_.clear();
+    indexedBytes_ = 0;
+    struct stat st;
+    if (::fstat(fd_, &st) == 0) fileBytes_ = static_cast<uint64_t>(st.st_size);
+    std::vector<uint8_t> fat(layout_.FatBytes());
+    if (uint16_t e = ReadBytes(layout_.FatOffset(0), fat.data(), fat.size())) return e;
+    table_ = FatTable(layout_, std::move(fat));
+    return 0;
+}
+
 uint16_t FatImage::ReadBytes(uint64_t offset, uint8_t* buffer, size_t count) {
     if (offset > fileBytes_ || count > fileBytes_ - offset) return DosError::SectorNotFound;
     return ReadFully(fd_, offset, buffer, count) ? 0 : DosError::SectorNotFound;
@@ -95,6 +173,11 @@ uint16_t FatImage::WriteBytes(uint64_t offset, const uint8_t* buffer, size_t cou
     if (!writable_) return DosError::WriteProtected;
     // The image file never grows: what lies past its end is not on the disk.
     if (offset > fileBytes_ || count > fileBytes_ - offset) return DosError::SectorNotFound;
+    if (writesLeft_ && (*writesLeft_)-- == 0) {
+        *writesLeft_ = 0;
+        return DosError::WriteFault;
+    }
+    ++writes_;
     return WriteFully(fd_, offset, buffer, count) ? 0 : DosError::SectorNotFound;
 }
 
@@ -124,35 +207,50 @@ uint16_t FatImage::AppendCluster(uint32_t previous, uint32_t& cluster, bool clea
     return 0;
 }
 
-FatDirectoryEntry FatImage::Directory::Slot(size_t i) const {
-    FatDirectoryEntry entry;
-    std::memcpy(entry.raw, bytes.data() + i * FatDirectoryEntry::Size, FatDirectoryEntry::Size);
-    return entry;
-}
-
-uint16_t FatImage::ReadDirectory(uint32_t cluster, Directory& directory) {
-    directory = Directory{};
-    directory.cluster = cluster;
-    if (cluster == 0) {
-        directory.bytes.resize(layout_.RootBytes());
-        return ReadBytes(layout_.RootOffset(), directory.bytes.data(), directory.bytes.size());
+uint16_t FatImage::Index(uint32_t cluster, Directory*& directory) {
+    if (auto it = directories_.find(cluster); it != directories_.end()) {
+        directory = it->second.get();
+        return 0;
     }
-    const uint32_t clusterBytes = layout_.ClusterBytes();
-    const uint32_t limit =
-        static_cast<uint32_t>(MaxDirectorySlots * FatDirectoryEntry::Size / clusterBytes);
-    if (uint16_t e = table_.Chain(cluster, directory.clusters, std::max<uint32_t>(limit, 1)))
-        return e;
-    directory.bytes.resize(directory.clusters.size() * static_cast<size_t>(clusterBytes));
-    for (size_t i = 0; i < directory.clusters.size(); ++i)
-        if (uint16_t e = ReadBytes(layout_.ClusterOffset(directory.clusters[i]),
-                                   directory.bytes.data() + i * clusterBytes, clusterBytes))
+    auto d = std::make_unique<Directory>();
+    if (cluster == 0) {
+        d->bytes.resize(layout_.RootBytes());
+        if (uint16_t e = ReadBytes(layout_.RootOffset(), d->bytes.data(), d->bytes.size()))
             return e;
+    } else {
+        const uint32_t clusterBytes = layout_.ClusterBytes();
+        const uint32_t limit =
+            static_cast<uint32_t>(MaxDirectorySlots * FatDirectoryEntry::Size / clusterBytes);
+        if (uint16_t e = table_.Chain(cluster, d->clusters, std::max<uint32_t>(limit, 1))) return e;
+        d->bytes.resize(d->clusters.size() * static_cast<size_t>(clusterBytes));
+        for (size_t i = 0; i < d->clusters.size(); ++i)
+            if (uint16_t e = ReadBytes(layout_.ClusterOffset(d->clusters[i]),
+                                       d->bytes.data() + i * clusterBytes, clusterBytes))
+                return e;
+    }
+    // The directories of a sound disk fit in its file; more than that are
+    // chains of a damaged one that share their clusters, read again as needed.
+    if (indexedBytes_ + d->bytes.size() > fileBytes_) {
+        directories_.clear();
+        indexedBytes_ = 0;
+    }
+    d->Build();
+    indexedBytes_ += d->bytes.size();
+    directory = d.get();
+    directories_[cluster] = std::move(d);
     return 0;
 }
 
-uint64_t FatImage::SlotOffset(const Directory& directory, size_t slot) const {
-    const uint64_t at = slot * FatDirectoryEntry::Size;
-    if (directory.cluster == 0) return layout_.RootOffset() + at;
+void FatImage::Forget(uint32_t directoryCluster) {
+    auto it = directories_.find(directoryCluster);
+    if (it == directories_.end()) return;
+    indexedBytes_ -= it->second->bytes.size();
+    directories_.erase(it);
+}
+
+uint64_t FatImage::SlotOffset(const Directory& directory, uint32_t slot) const {
+    const uint64_t at = static_cast<uint64_t>(slot) * FatDirectoryEntry::Size;
+    if (directory.clusters.empty()) return layout_.RootOffset() + at;
     const uint32_t clusterBytes = layout_.ClusterBytes();
     return layout_.ClusterOffset(directory.clusters[at / clusterBytes]) + at % clusterBytes;
 }
@@ -165,21 +263,15 @@ uint16_t FatImage::Locate(const std::string& path, Located& where) {
         return 0;
     }
     uint32_t cluster = 0;
-    Directory directory;
     for (size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
-        if (uint16_t e = ReadDirectory(cluster, directory)) return e;
-        bool found = false;
-        for (size_t s = 0; s < directory.Slots(); ++s) {
-            FatDirectoryEntry entry = directory.Slot(s);
-            if (entry.EndOfDirectory()) break;
-            if (entry.Name() != parts[i]) continue;
-            where.slotOffset = SlotOffset(directory, s);
-            where.entry = entry;
-            found = true;
-            break;
-        }
-        if (!found) return last ? DosError::FileNotFound : DosError::PathNotFound;
+        Directory* directory;
+        if (uint16_t e = Index(cluster, directory)) return e;
+        const auto found = directory->names.find(FatNameKey::Of(parts[i]));
+        if (found == directory->names.end())
+            return last ? DosError::FileNotFound : DosError::PathNotFound;
+        where.slot = Slot{cluster, found->second};
+        where.entry = directory->Entry(found->second);
         if (last) return 0;
         if (!where.entry.IsDirectory()) return DosError::PathNotFound;
         cluster = where.entry.FirstCluster();
@@ -203,31 +295,57 @@ uint16_t FatImage::DirectoryCluster(const std::string& path, uint32_t& cluster) 
     return table_.InRange(cluster) ? 0 : DosError::GeneralFailure;
 }
 
-uint16_t FatImage::ReadEntry(uint64_t slotOffset, FatDirectoryEntry& entry) {
-    return ReadBytes(slotOffset, entry.raw, FatDirectoryEntry::Size);
+uint16_t FatImage::ReadEntry(Slot slot, FatDirectoryEntry& entry) {
+    Directory* directory;
+    if (uint16_t e = Index(slot.directory, directory)) return e;
+    if (slot.index >= directory->Slots()) return DosError::SectorNotFound;
+    entry = directory->Entry(slot.index);
+    return 0;
 }
 
-uint16_t FatImage::WriteEntry(uint64_t slotOffset, const FatDirectoryEntry& entry) {
-    return WriteBytes(slotOffset, entry.raw, FatDirectoryEntry::Size);
+uint16_t FatImage::WriteEntry(Slot slot, const FatDirectoryEntry& entry) {
+    Directory* directory;
+    if (uint16_t e = Index(slot.directory, directory)) return e;
+    if (slot.index >= directory->Slots()) return DosError::SectorNotFound;
+    if (uint16_t e =
+            WriteBytes(SlotOffset(*directory, slot.index), entry.raw, FatDirectoryEntry::Size))
+        return e;
+    directory->Put(slot.index, entry);
+    return 0;
 }
 
-uint16_t FatImage::AddEntry(uint32_t directoryCluster, const FatDirectoryEntry& entry,
-                            uint64_t& slotOffset) {
+uint16_t FatImage::AddEntry(uint32_t directoryCluster, const FatDirectoryEntry& entry, Slot& slot) {
     if (!writable_) return DosError::WriteProtected;
-    Directory directory;
-    if (uint16_t e = ReadDirectory(directoryCluster, directory)) return e;
-    for (size_t s = 0; s < directory.Slots(); ++s)
-        if (directory.Slot(s).Free()) {
-            slotOffset = SlotOffset(directory, s);
-            return WriteEntry(slotOffset, entry);
+    Directory* directory;
+    if (uint16_t e = Index(directoryCluster, directory)) return e;
+    slot.directory = directoryCluster;
+    // The end mark is a free slot too, so the search ends there at the latest.
+    for (uint32_t s = directory->freeFrom; s < directory->Slots(); ++s)
+        if (directory->Entry(s).Free()) {
+            directory->freeFrom = s;
+            slot.index = s;
+            return WriteEntry(slot, entry);
         }
+    directory->freeFrom = directory->Slots();
     // A full root directory cannot grow; DOS refuses the new name.
-    if (directoryCluster == 0 || directory.Slots() >= MaxDirectorySlots)
+    if (directoryCluster == 0 || directory->Slots() >= MaxDirectorySlots)
         return DosError::AccessDenied;
     uint32_t added;
-    if (uint16_t e = AppendCluster(directory.clusters.back(), added, true)) return e;
+    if (uint16_t e = AppendCluster(directory->clusters.back(), added, true)) return e;
     if (added == 0) return DosError::AccessDenied;
+    slot.index = directory->Slots();
+    directory->clusters.push_back(added);
+    directory->bytes.resize(directory->bytes.size() + layout_.ClusterBytes());
+    indexedBytes_ += layout_.ClusterBytes();
+    // The cleared cluster joins the chain before an entry is written into it.
     if (uint16_t e = FlushTable()) return e;
-    slotOffset = layout_.ClusterOffset(added);
-    return WriteEntry(slotOffset, entry);
+    return WriteEntry(slot, entry);
+}
+
+uint16_t FatImage::EachEntry(uint32_t directoryCluster,
+                             const std::function<void(const FatDirectoryEntry&)>& visit) {
+    Directory* directory;
+    if (uint16_t e = Index(directoryCluster, directory)) return e;
+    for (uint32_t s = 0; s < directory->end; ++s) visit(directory->Entry(s));
+    return 0;
 }

@@ -12,14 +12,14 @@ constexpr uint64_t MaxFileBytes = 0xFFFFFFFFu;
 
 }  // namespace
 
-FatImageFile::FatImageFile(std::shared_ptr<FatImage> image, uint64_t slotOffset,
+FatImageFile::FatImageFile(std::shared_ptr<FatImage> image, FatImage::Slot slot,
                            const FatDirectoryEntry& entry)
-    : image_(std::move(image)), slotOffset_(slotOffset) {
+    : image_(std::move(image)), slot_(slot) {
     std::memcpy(name_, entry.raw, sizeof name_);
 }
 
 FatImageFile::FatImageFile(std::shared_ptr<FatImage> image)
-    : image_(std::move(image)), slotOffset_(0), aside_(true) {
+    : image_(std::move(image)), aside_(true) {
     std::memset(name_, 0, sizeof name_);
 }
 
@@ -30,14 +30,14 @@ FatImageFile::~FatImageFile() {
     }
 }
 
-void FatImageFile::PlacedAt(uint64_t slotOffset, const FatDirectoryEntry& entry) {
+void FatImageFile::PlacedAt(FatImage::Slot slot, const FatDirectoryEntry& entry) {
     aside_ = false;
-    slotOffset_ = slotOffset;
+    slot_ = slot;
     std::memcpy(name_, entry.raw, sizeof name_);
 }
 
 uint16_t FatImageFile::Save(const FatDirectoryEntry& entry) {
-    if (!aside_) return image_->WriteEntry(slotOffset_, entry);
+    if (!aside_) return image_->WriteEntry(slot_, entry);
     held_ = entry;
     return 0;
 }
@@ -47,8 +47,7 @@ bool FatImageFile::Entry(FatDirectoryEntry& entry) {
         entry = held_;
         return true;
     }
-    return image_->ReadEntry(slotOffset_, entry) == 0 &&
-           std::memcmp(entry.raw, name_, sizeof name_) == 0;
+    return image_->ReadEntry(slot_, entry) == 0 && std::memcmp(entry.raw, name_, sizeof name_) == 0;
 }
 
 uint64_t FatImageFile::Size() {
@@ -70,16 +69,32 @@ size_t FatImageFile::ReadAt(uint64_t position, uint8_t* buffer, size_t count) {
     // A size that runs past the end of the chain is a damaged disk.
     if (!readError_ && clusters.size() <= last) readError_ = DosError::GeneralFailure;
     size_t done = 0;
-    for (size_t i = first; i <= last && i < clusters.size(); ++i) {
+    for (size_t i = first; i <= last && i < clusters.size();) {
         const uint64_t from = i == first ? position % clusterBytes : 0;
-        const size_t piece = static_cast<size_t>(std::min<uint64_t>(clusterBytes - from, n - done));
-        const uint16_t e = image_->ReadBytes(image_->Layout().ClusterOffset(clusters[i]) + from,
-                                             buffer + done, piece);
-        if (e) {
-            readError_ = e;
-            break;
+        const uint64_t at = image_->Layout().ClusterOffset(clusters[i]) + from;
+        size_t piece = static_cast<size_t>(std::min<uint64_t>(clusterBytes - from, n - done));
+        // Clusters that follow one another on the disk are read in one go.
+        size_t next = i + 1;
+        for (; next <= last && next < clusters.size() && clusters[next] == clusters[next - 1] + 1;
+             ++next)
+            piece += static_cast<size_t>(std::min<uint64_t>(clusterBytes, n - done - piece));
+        if (image_->ReadBytes(at, buffer + done, piece) == 0) {
+            done += piece;
+            i = next;
+            continue;
         }
-        done += piece;
+        // Short of the whole run, as much of it as can be read.
+        for (; i < next; ++i) {
+            const uint64_t part = i == first ? position % clusterBytes : 0;
+            const size_t bytes =
+                static_cast<size_t>(std::min<uint64_t>(clusterBytes - part, n - done));
+            if (uint16_t e = image_->ReadBytes(image_->Layout().ClusterOffset(clusters[i]) + part,
+                                               buffer + done, bytes)) {
+                readError_ = e;
+                return done;
+            }
+            done += bytes;
+        }
     }
     return done;
 }
@@ -92,8 +107,13 @@ uint16_t FatImageFile::Store(const std::vector<uint32_t>& clusters, uint64_t pos
     while (done < count) {
         const uint64_t at = position + done;
         const uint64_t from = at % clusterBytes;
-        const size_t piece =
-            static_cast<size_t>(std::min<uint64_t>(clusterBytes - from, count - done));
+        size_t piece = static_cast<size_t>(std::min<uint64_t>(clusterBytes - from, count - done));
+        // Bytes for clusters that follow one another on the disk go in one write.
+        for (size_t i = static_cast<size_t>(at / clusterBytes);
+             bytes && done + piece < count && i + 1 < clusters.size() &&
+             clusters[i + 1] == clusters[i] + 1;
+             ++i)
+            piece += static_cast<size_t>(std::min<uint64_t>(clusterBytes, count - done - piece));
         const uint8_t* source = bytes ? bytes + done : zeros.data();
         if (uint16_t e = image_->WriteBytes(
                 image_->Layout().ClusterOffset(clusters[at / clusterBytes]) + from, source, piece))
@@ -194,7 +214,11 @@ uint16_t FatImageFile::Resize(uint64_t size) {
     if (size < old) {
         Trim(entry, clusters, keep);
         entry.SetFileSize(static_cast<uint32_t>(size));
-    } else if (size > old) {
+        // The entry lets go of the clusters before the table frees them.
+        if (uint16_t e = Save(entry)) return e;
+        return image_->FlushTable();
+    }
+    if (size > old) {
         if (uint16_t e = Grow(entry, clusters, keep)) return e;
         const uint64_t reached =
             std::min<uint64_t>(size, static_cast<uint64_t>(clusters.size()) * clusterBytes);

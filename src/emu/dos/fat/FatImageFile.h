@@ -1,6 +1,7 @@
 // An open file of a FAT image: its bytes are its cluster chain, its size and
-// first cluster live in its directory entry, which is read afresh for each
-// call so that every handle on the file sees the same file. A file written
+// first cluster live in its directory entry, which is looked up in the
+// directory's index for each call so that every handle on the file sees the
+// same file. A file written
 // aside has no entry yet: its chain is taken in the table but named by no
 // directory until it is put in place, and goes back when it is dropped.
 #pragma once
@@ -13,15 +14,15 @@
 
 class FatImageFile final : public VolumeFile {
   public:
-    FatImageFile(std::shared_ptr<FatImage> image, uint64_t slotOffset,
+    FatImageFile(std::shared_ptr<FatImage> image, FatImage::Slot slot,
                  const FatDirectoryEntry& entry);
     // A file written aside.
     explicit FatImageFile(std::shared_ptr<FatImage> image);
     ~FatImageFile() override;
     // What a file written aside holds: its first cluster and size.
     const FatDirectoryEntry& Held() const { return held_; }
-    // The file written aside is now the one the entry at `slotOffset` names.
-    void PlacedAt(uint64_t slotOffset, const FatDirectoryEntry& entry);
+    // The file written aside is now the one the entry in `slot` names.
+    void PlacedAt(FatImage::Slot slot, const FatDirectoryEntry& entry);
     uint64_t Size() override;
     size_t ReadAt(uint64_t position, uint8_t* buffer, size_t count) override;
     size_t WriteAt(uint64_t position, const uint8_t* buffer, size_t count,
@@ -43,7 +44,7 @@ class FatImageFile final : public VolumeFile {
     void Trim(FatDirectoryEntry& entry, std::vector<uint32_t>& clusters, size_t count);
 
     std::shared_ptr<FatImage> image_;
-    uint64_t slotOffset_;
+    FatImage::Slot slot_;
     uint8_t name_[11];
     bool aside_ = false;
     FatDirectoryEntry held_;  // the entry of a file written aside

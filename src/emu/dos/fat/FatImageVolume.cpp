@@ -29,6 +29,12 @@ std::shared_ptr<FatImageVolume> FatImageVolume::FromFile(const std::filesystem::
 
 FatImageVolume::FatImageVolume(std::shared_ptr<FatImage> image) : image_(std::move(image)) {}
 
+void FatImageVolume::Reload() {
+    // A table that cannot be read again stays as it was; the reads that
+    // follow meet the same trouble and answer with it.
+    image_->Reload();
+}
+
 void FatImageVolume::Space(uint64_t& total, uint64_t& free) {
     const FatLayout& l = image_->Layout();
     total = static_cast<uint64_t>(l.clusterCount) * l.ClusterBytes();
@@ -64,19 +70,16 @@ uint16_t FatImageVolume::DoFind(const std::string& path, VolumeEntry& entry) {
 std::vector<VolumeEntry> FatImageVolume::DoList(const std::string& directory) {
     std::vector<VolumeEntry> entries;
     uint32_t cluster;
-    FatImage::Directory d;
-    if (image_->DirectoryCluster(directory, cluster) != 0 || image_->ReadDirectory(cluster, d) != 0)
-        return entries;
-    for (size_t s = 0; s < d.Slots(); ++s) {
-        const FatDirectoryEntry e = d.Slot(s);
-        if (e.EndOfDirectory()) break;
-        const auto name = e.Name();
+    if (image_->DirectoryCluster(directory, cluster) != 0) return entries;
+    image_->EachEntry(cluster, [&](const FatDirectoryEntry& e) {
         // DOS's searches pass over hidden and system files, as COPY does.
-        if (!name || (e.Attributes() & (FatAttribute::Hidden | FatAttribute::System))) continue;
+        if (e.Free() || (e.Attributes() & (FatAttribute::Hidden | FatAttribute::System))) return;
+        const auto name = e.Name();
+        if (!name) return;
         entries.push_back({*name, e.IsDirectory(),
                            !e.IsDirectory() && (e.Attributes() & FatAttribute::ReadOnly),
                            e.IsDirectory() ? 0 : e.FileSize()});
-    }
+    });
     return entries;
 }
 
@@ -91,11 +94,12 @@ uint16_t FatImageVolume::DoMakeDirectory(const std::string& path) {
     FatDirectoryEntry up = NewEntry("..", FatAttribute::Directory, parent);
     for (int i = 0; i < 11; ++i) self.raw[i] = up.raw[i] = ' ';
     self.raw[0] = up.raw[0] = up.raw[1] = '.';
-    const uint64_t at = image_->Layout().ClusterOffset(cluster);
-    uint16_t error = image_->WriteEntry(at, self);
-    if (!error) error = image_->WriteEntry(at + FatDirectoryEntry::Size, up);
+    image_->Forget(cluster);
+    // The new directory is whole, and its cluster taken, before its parent names it.
+    uint16_t error = image_->WriteEntry({cluster, 0}, self);
+    if (!error) error = image_->WriteEntry({cluster, 1}, up);
     if (!error) error = image_->FlushTable();
-    uint64_t slot;
+    FatImage::Slot slot;
     if (!error)
         error = image_->AddEntry(
             parent, NewEntry(LastComponent(path), FatAttribute::Directory, cluster), slot);
@@ -113,7 +117,7 @@ uint16_t FatImageVolume::DoDelete(const std::string& path) {
     if (where.root || where.entry.IsDirectory()) return DosError::AccessDenied;
     const uint32_t first = where.entry.FirstCluster();
     where.entry.raw[0] = FatDirectoryEntry::Deleted;
-    if (uint16_t e = image_->WriteEntry(where.slotOffset, where.entry)) return e;
+    if (uint16_t e = image_->WriteEntry(where.slot, where.entry)) return e;
     if (first) image_->Table().FreeChain(first);
     return image_->FlushTable();
 }
@@ -125,13 +129,15 @@ uint16_t FatImageVolume::DoOpen(const std::string& path, bool create,
     if (error == 0) {
         if (where.root || where.entry.IsDirectory()) return DosError::AccessDenied;
         if (create) {
-            // DOS empties the file it creates over.
+            // DOS empties the file it creates over: the entry first, so that
+            // a kill in between leaves the old chain named by nothing.
             if (!image_->Writable()) return DosError::WriteProtected;
-            if (where.entry.FirstCluster()) image_->Table().FreeChain(where.entry.FirstCluster());
+            const uint32_t old = where.entry.FirstCluster();
             where.entry.SetFirstCluster(0);
             where.entry.SetFileSize(0);
+            if (uint16_t e = image_->WriteEntry(where.slot, where.entry)) return e;
+            if (old) image_->Table().FreeChain(old);
             if (uint16_t e = image_->FlushTable()) return e;
-            if (uint16_t e = image_->WriteEntry(where.slotOffset, where.entry)) return e;
         }
     } else {
         if (!create || error != DosError::FileNotFound) return error;
@@ -139,9 +145,9 @@ uint16_t FatImageVolume::DoOpen(const std::string& path, bool create,
         uint32_t parent;
         if (uint16_t e = image_->DirectoryCluster(ParentPath(path), parent)) return e;
         where.entry = NewEntry(LastComponent(path), FatAttribute::Archive, 0);
-        if (uint16_t e = image_->AddEntry(parent, where.entry, where.slotOffset)) return e;
+        if (uint16_t e = image_->AddEntry(parent, where.entry, where.slot)) return e;
     }
-    file = std::make_unique<FatImageFile>(image_, where.slotOffset, where.entry);
+    file = std::make_unique<FatImageFile>(image_, where.slot, where.entry);
     return 0;
 }
 
@@ -156,7 +162,9 @@ std::optional<std::pair<uint64_t, uint64_t>> FatImageVolume::FileIdentity(const 
     if (image_->Locate(path, where) != 0 || where.root || where.entry.IsDirectory())
         return std::nullopt;
     // Kept apart from host files' (device, inode) pairs by the top bit.
-    return std::pair<uint64_t, uint64_t>{image_->Identity() | 1ull << 63, where.slotOffset};
+    return std::pair<uint64_t, uint64_t>{
+        image_->Identity() | 1ull << 63,
+        static_cast<uint64_t>(where.slot.directory) << 32 | where.slot.index};
 }
 
 uint16_t FatImageVolume::DoCreateAside(const std::string& path, std::unique_ptr<VolumeFile>& file) {
@@ -191,14 +199,14 @@ uint16_t FatImageVolume::DoPutInPlace(VolumeFile& file, const std::string& path)
     entry.SetFirstCluster(aside.Held().FirstCluster());
     entry.SetFileSize(aside.Held().FileSize());
     if (error == 0) {
-        error = image_->WriteEntry(where.slotOffset, entry);
+        error = image_->WriteEntry(where.slot, entry);
     } else {
         uint32_t parent;
         error = image_->DirectoryCluster(ParentPath(path), parent);
-        if (!error) error = image_->AddEntry(parent, entry, where.slotOffset);
+        if (!error) error = image_->AddEntry(parent, entry, where.slot);
     }
     if (error) return error;
-    aside.PlacedAt(where.slotOffset, entry);
+    aside.PlacedAt(where.slot, entry);
     if (old) image_->Table().FreeChain(old);
     return image_->FlushTable();
 }

@@ -23,6 +23,9 @@ class FatImageVolume final : public Volume {
     std::filesystem::path HostImage() const override { return image_->File(); }
     bool DisketteImage() const override { return image_->Layout().Diskette(); }
     const FatLayout& Layout() const { return image_->Layout(); }
+    void Reload() override;
+    // For tests: the image beneath, to stop its writes.
+    FatImage& Image() { return *image_; }
 
   protected:
     uint16_t DoFind(const std::string& path, VolumeEntry& entry) override;

@@ -9,7 +9,10 @@ FatTable::FatTable(const FatLayout& layout, std::vector<uint8_t> bytes)
       bits_(layout.fatBits),
       clusterCount_(layout.clusterCount),
       endMark_(layout.fatBits == 12 ? 0xFF8 : 0xFFF8),
-      badMark_(layout.fatBits == 12 ? 0xFF7 : 0xFFF7) {}
+      badMark_(layout.fatBits == 12 ? 0xFF7 : 0xFFF7) {
+    for (uint32_t c = 2; c < clusterCount_ + 2; ++c)
+        if (Get(c) == 0) ++freeCount_;
+}
 
 uint32_t FatTable::Get(uint32_t cluster) const {
     if (bits_ == 16) {
@@ -27,6 +30,11 @@ void FatTable::Set(uint32_t cluster, uint32_t value) {
     size_t at =
         bits_ == 16 ? static_cast<size_t>(cluster) * 2 : static_cast<size_t>(cluster) + cluster / 2;
     if (at + 1 >= bytes_.size()) return;
+    if (InRange(cluster)) {
+        const bool wasFree = Get(cluster) == 0;
+        if (wasFree && value != 0) --freeCount_;
+        if (!wasFree && value == 0) ++freeCount_;
+    }
     if (bits_ == 16) {
         bytes_[at] = static_cast<uint8_t>(value);
         bytes_[at + 1] = static_cast<uint8_t>(value >> 8);
@@ -60,14 +68,8 @@ uint16_t FatTable::Chain(uint32_t first, std::vector<uint32_t>& clusters, uint32
     return 0;
 }
 
-uint32_t FatTable::FreeCount() const {
-    uint32_t free = 0;
-    for (uint32_t c = 2; c < clusterCount_ + 2; ++c)
-        if (Get(c) == 0) ++free;
-    return free;
-}
-
 uint32_t FatTable::FindFree() {
+    if (freeCount_ == 0) return 0;
     for (uint32_t n = 0; n < clusterCount_; ++n) {
         uint32_t c = 2 + (nextFree_ - 2 + n) % clusterCount_;
         if (Get(c) == 0) {

@@ -26,8 +26,9 @@ class FatTable {
     // cluster, or back into itself (a loop).
     uint16_t Chain(uint32_t first, std::vector<uint32_t>& clusters,
                    uint32_t limit = UINT32_MAX) const;
-    uint32_t FreeCount() const;
-    // A free cluster, searched from the last one taken; 0 when none.
+    uint32_t FreeCount() const { return freeCount_; }
+    // A free cluster, searched from the last one taken or freed, whichever
+    // is lower; 0 when none.
     uint32_t FindFree();
     // Frees the chain from `first` as far as it is sound.
     void FreeChain(uint32_t first);
@@ -43,5 +44,6 @@ class FatTable {
     uint32_t endMark_;
     uint32_t badMark_;
     uint32_t nextFree_ = 2;
+    uint32_t freeCount_ = 0;
     uint32_t changedFrom_ = UINT32_MAX, changedTo_ = 0;
 };

@@ -114,5 +114,10 @@ void CommandInterpreter::RunProgram(const DosPath& program, const std::string& a
             request.images.push_back(
                 {letter, v->HostImage().string(), v->DisketteImage(), v->ReadOnlyVolume()});
     }
-    if (!dos_.pc().hooks().RunDosProgram(request)) Line(dos_, dos_.pc().hooks().NoDosRunnerText());
+    if (!dos_.pc().hooks().RunDosProgram(request)) {
+        Line(dos_, dos_.pc().hooks().NoDosRunnerText());
+        return;
+    }
+    // The program may have written to any drive; nothing kept from before it ran holds.
+    for (const auto& [letter, v] : dos_.Drives()) v->Reload();
 }

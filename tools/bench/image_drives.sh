@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# How fast vt3 installs from and onto disk images: a 32 MB FAT16 image whose
+# directory GAME holds 1,500, 4,000 or 15,000 small files, and a 1.44 MB
+# diskette of 223 files in its root, each installed headless by vt3 onto a
+# host directory and extracted by `mcopy -s`; then 4,000 files installed from
+# a host directory onto a :rw FAT16 image as drive C, against `mcopy -s` into
+# the same fresh image. Prints the median of a few runs of each, the ratios,
+# and how the time grows with ten times the files. Not a test: the figures
+# depend on the machine and how busy it is.
+#
+#   tools/bench/image_drives.sh [-r RUNS] [-s "COUNTS"] [-w COUNT] [-b BUILD_DIR] [-k]
+#
+# -r runs of each (default 3), -s the FAT16 images' file counts (default
+# "1500 4000 15000"), -w the files written onto the :rw image (default 4000,
+# 0 for none), -b the build directory (default build), -k keep the work
+# directory.
+set -euo pipefail
+
+runs=3
+counts="1500 4000 15000"
+written=4000
+build=build
+keep=0
+while getopts "r:s:w:b:k" opt; do
+    case $opt in
+        r) runs=$OPTARG ;;
+        s) counts=$OPTARG ;;
+        w) written=$OPTARG ;;
+        b) build=$OPTARG ;;
+        k) keep=1 ;;
+        *) sed -n '2,17p' "$0"; exit 2 ;;
+    esac
+done
+
+here=$(cd "$(dirname "$0")/../.." && pwd)
+build=$(cd "$build" 2>/dev/null && pwd || echo "$here/$build")
+vt3=$build/src/host/vt3
+demo=$build/src/host/demo
+[ -x "$vt3" ] && [ -d "$demo" ] || { echo "build vt3 first (make build)" >&2; exit 1; }
+for tool in mformat mcopy mmd; do
+    command -v $tool >/dev/null || { echo "needs mtools ($tool)" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/vt3-image-bench.XXXXXX)
+[ $keep -eq 1 ] || trap 'rm -rf "$work"' EXIT
+export MTOOLS_SKIP_CHECK=1
+
+# The demonstration disk with a game program that ends at once, plus `count`
+# generated files of `bytes` bytes spread over the extensions the installer's
+# eight COPY commands take.
+make_files() {
+    local dir=$1 count=$2 bytes=$3
+    mkdir -p "$dir"
+    cp "$demo"/* "$dir"/
+    printf '\xcd\x20' >"$dir/VXRUN.COM"
+    python3 - "$dir" "$count" "$bytes" <<'EOF'
+import os, sys
+d, count, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+exts = ["EXE", "COM", "EGA", "GPH", "DAT", "SND", "DOC", "SCR"]
+block = os.urandom(size)
+for i in range(count):
+    with open(os.path.join(d, "G%07d.%s" % (i, exts[i % len(exts)])), "wb") as f:
+        f.write(block)
+EOF
+}
+
+# A 32 MB FAT16 image without a partition table, clusters of 1 KB.
+make_fat16() {
+    local image=$1
+    rm -f "$image"
+    truncate -s 32M "$image"
+    mformat -i "$image" -T 65536 -h 16 -s 63 -c 2 -r 32 ::
+}
+
+now() { date +%s.%N; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+
+# The median of the run times of a command; `setup` runs before each, untimed.
+median_time() {
+    local setup=$1 command=$2 times=() i start end
+    for ((i = 0; i < runs; i++)); do
+        eval "$setup"
+        sync
+        start=$(now)
+        eval "$command" >/dev/null 2>&1 || { echo "failed: $command" >&2; exit 1; }
+        end=$(now)
+        times+=("$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')")
+    done
+    printf '%s\n' "${times[@]}" | sort -g | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}'
+}
+
+printf '%-30s %9s %9s %10s\n' case vt3_s mcopy_s vt3/mcopy
+declare -A vt3_time
+target=$work/target
+fresh="rm -rf '$target'; mkdir -p '$target'"
+
+# From an image in A (started in `start`) onto a host directory in C.
+bench_from() {
+    local name=$1 image=$2 start=$3 dir=$4 t_vt3 t_mcopy
+    t_vt3=$(median_time "$fresh" "'$vt3' --drive A='$image' --floppy A=ready --drive C='$target' \
+        --start '$start' --headless --keys 'xYYC<Enter>' --dos-runner none")
+    [ -f "$target/VT3/VXGFX.EGA" ] || { echo "vt3 did not install $name" >&2; exit 1; }
+    t_mcopy=$(median_time "$fresh" "mcopy -s -n -i '$image' '::$dir' '$target/'")
+    printf '%-30s %9.3f %9.3f %10s\n' "$name" "$t_vt3" "$t_mcopy" "$(ratio "$t_vt3" "$t_mcopy")"
+    last_vt3=$t_vt3
+}
+
+for n in $counts; do
+    make_files "$work/files" "$n" 1024
+    make_fat16 "$work/disk.img"
+    mcopy -s -i "$work/disk.img" "$work/files" ::GAME
+    rm -rf "$work/files"
+    bench_from "$n files on FAT16" "$work/disk.img" 'A:\GAME' GAME
+    vt3_time[$n]=$last_vt3
+done
+
+# A full diskette root: the demonstration files and generated ones, 223 in all.
+make_files "$work/files" $((223 - $(ls "$demo" | wc -l))) 2048
+rm -f "$work/diskette.img"
+mformat -C -f 1440 -i "$work/diskette.img" ::
+mcopy -i "$work/diskette.img" "$work/files"/* ::
+rm -rf "$work/files"
+bench_from "1.44 MB diskette, 223 files" "$work/diskette.img" 'A:\' ''
+
+# Onto a :rw image in C from a host directory in A.
+if [ "$written" -gt 0 ]; then
+    make_files "$work/files" "$written" 1024
+    t_vt3=$(median_time "make_fat16 '$work/c.img'" "'$vt3' --drive A='$work/files' --floppy A=ready \
+        --drive C='$work/c.img:rw' --start 'A:\\' --headless --keys 'xYYC<Enter>' --dos-runner none")
+    [ "$(mdir -b -i "$work/c.img" ::VT3 | wc -l)" -ge "$written" ] ||
+        { echo "vt3 did not install onto the image" >&2; exit 1; }
+    t_mcopy=$(median_time "make_fat16 '$work/c.img'" "mcopy -s -i '$work/c.img' '$work/files' ::VT3")
+    printf '%-30s %9.3f %9.3f %10s\n' "$written files onto a :rw image" "$t_vt3" "$t_mcopy" \
+        "$(ratio "$t_vt3" "$t_mcopy")"
+fi
+
+for n in $counts; do
+    if [ -n "${vt3_time[$((n * 10))]:-}" ]; then
+        echo "vt3, ten times the files: $n -> $((n * 10)) takes $(ratio "${vt3_time[$((n * 10))]}" "${vt3_time[$n]}") x the time"
+    fi
+done
+echo "(FAT16: files of 1,024 bytes, clusters of 1 KB; diskette: files of 2,048 bytes; medians of $runs runs)"
