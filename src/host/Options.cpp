@@ -2,31 +2,16 @@
 
 #include <getopt.h>
 
-#include <algorithm>
 #include <cctype>
-#include <charconv>
 
 #include "frontend/KeyNotation.h"
+#include "frontend/SettingWords.h"
 #include "host/HostKey.h"
 
 namespace {
 
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 [[noreturn]] void Bad(const std::string& option, const std::string& value, const std::string& why) {
     throw OptionError(option + ": " + why + (value.empty() ? "" : " (\"" + value + "\")"));
-}
-
-std::optional<uint32_t> Number(const std::string& text, int base, uint32_t max) {
-    uint32_t value = 0;
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, value, base);
-    if (text.empty() || ec != std::errc() || p != end || value > max) return std::nullopt;
-    return value;
 }
 
 // "L=REST": the upper-cased drive letter and REST.
@@ -43,15 +28,7 @@ const std::string AllLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 uint16_t FloppyState(const std::string& option, const std::string& value,
                      const std::string& state) {
-    const std::string s = Lower(state);
-    if (s == "ready") return 0x0000;
-    if (s == "open") return 0x8000;         // time-out: no disk, or the door open
-    if (s == "unformatted") return 0x0400;  // sector not found
-    if (s == "changed") return 0x0600;      // disk changed
-    std::string digits = s;
-    if (!digits.empty() && digits.back() == 'h') digits.pop_back();
-    if (digits.size() > 2 && digits.compare(0, 2, "0x") == 0) digits = digits.substr(2);
-    if (const auto n = Number(digits, 16, 0xFFFF)) return uint16_t(*n);
+    if (const auto ax = FloppyAnswer(state)) return *ax;
     Bad(option, value, "state must be ready, open, unformatted, changed or a hexadecimal AX word");
 }
 
@@ -63,7 +40,7 @@ FreeSpace DiskAnswer(const std::string& option, const std::string& value,
         const size_t comma = fields.find(',', from);
         if ((i < 3) == (comma == std::string::npos))
             Bad(option, value, "expected L=SPC,AVAIL,BPS,TOTAL");
-        const auto n = Number(fields.substr(from, comma - from), 10, 0xFFFF);
+        const auto n = WholeNumber(fields.substr(from, comma - from), 10, 0xFFFF);
         if (!n) Bad(option, value, "each of SPC,AVAIL,BPS,TOTAL must be a number from 0 to 65535");
         parts[i] = uint16_t(*n);
         from = comma + 1;
@@ -99,7 +76,7 @@ const OptionRule OptionRules[] = {
      }},
     {"adapter", true,
      [](HostOptions& o, const std::string& option, const std::string& value) {
-         const auto setup = ParseAdapterName(Lower(value));
+         const auto setup = ParseAdapterName(LowerCase(value));
          if (!setup)
              Bad(option, value,
                  "unknown adapter; use vga, vga-mono, ega, ega-mono, mcga, mcga-mono, cga, mda, "
@@ -113,7 +90,7 @@ const OptionRule OptionRules[] = {
      }},
     {"memory", true,
      [](HostOptions& o, const std::string& option, const std::string& value) {
-         const auto kb = Number(value, 10, 1024);
+         const auto kb = WholeNumber(value, 10, 1024);
          if (!kb) Bad(option, value, "expected a size in KB from 0 to 1024");
          o.memoryKb = uint16_t(*kb);
      }},
@@ -144,7 +121,7 @@ const OptionRule OptionRules[] = {
      }},
     {"dos-timeout", true,
      [](HostOptions& o, const std::string& option, const std::string& value) {
-         const auto seconds = Number(value, 10, 86400);
+         const auto seconds = WholeNumber(value, 10, 86400);
          if (!seconds || *seconds == 0) Bad(option, value, "expected seconds from 1 to 86400");
          o.dosTimeoutSeconds = *seconds;
      }},

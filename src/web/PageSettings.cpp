@@ -1,35 +1,23 @@
 #include "web/PageSettings.h"
 
-#include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <filesystem>
 #include <map>
 
 #include "emu/dos/DosPath.h"
 #include "emu/dos/fat/FatImageVolume.h"
 #include "frontend/KeyNotation.h"
+#include "frontend/SettingWords.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
+// The images given so far, by device and inode: a hard link is the same image.
+using ImagesGiven = std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<Volume>>;
 
 [[noreturn]] void Bad(const std::string& name, const std::string& value, const std::string& why) {
     throw SettingError(name + ": " + why + " (\"" + value + "\")");
-}
-
-std::optional<uint32_t> Number(const std::string& text, int base, uint32_t max) {
-    uint32_t value = 0;
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, value, base);
-    if (text.empty() || ec != std::errc() || p != end || value > max) return std::nullopt;
-    return value;
 }
 
 char Letter(const std::string& name, const std::string& value, const std::string& letters) {
@@ -41,12 +29,7 @@ char Letter(const std::string& name, const std::string& value, const std::string
 }
 
 uint16_t FloppyState(const std::string& value, const std::string& state) {
-    const std::string s = Lower(state);
-    if (s == "ready") return 0x0000;
-    if (s == "open") return 0x8000;
-    if (s == "unformatted") return 0x0400;
-    if (s == "changed") return 0x0600;
-    if (const auto n = Number(s, 16, 0xFFFF)) return static_cast<uint16_t>(*n);
+    if (const auto ax = FloppyAnswer(state)) return *ax;
     Bad("floppy", value,
         "state must be ready, open, unformatted, changed or a hexadecimal AX word");
 }
@@ -54,7 +37,7 @@ uint16_t FloppyState(const std::string& value, const std::string& state) {
 // A directory is a host-directory drive; a file, a disk image, read-only
 // unless ":rw" follows its name. One image named twice is one volume.
 std::shared_ptr<Volume> DriveVolume(const std::string& value, const std::string& given,
-                                    std::map<fs::path, std::shared_ptr<Volume>>& images) {
+                                    ImagesGiven& images) {
     std::error_code ec;
     if (fs::is_directory(given, ec)) return HostVolume::Create(given);
     std::string file = given;
@@ -65,16 +48,17 @@ std::shared_ptr<Volume> DriveVolume(const std::string& value, const std::string&
         writable = true;
     }
     if (!fs::is_regular_file(file, ec)) Bad("drive", value, "not a directory or a disk image file");
-    const fs::path canonical = fs::canonical(file, ec);
-    if (auto same = images.find(canonical); same != images.end()) {
+    std::string why;
+    auto volume = FatImageVolume::FromFile(fs::canonical(file, ec), writable, why);
+    if (!volume) Bad("drive", value, why);
+    // Told apart by the file opened, not by its name.
+    const auto identity = volume->Image().HostFile();
+    if (auto same = images.find(identity); same != images.end()) {
         if (same->second->ReadOnlyVolume() == writable)
             Bad("drive", value, "one image is given both read-only and :rw");
         return same->second;
     }
-    std::string why;
-    auto volume = FatImageVolume::FromFile(canonical, writable, why);
-    if (!volume) Bad("drive", value, why);
-    images[canonical] = volume;
+    images[identity] = volume;
     return volume;
 }
 
@@ -83,7 +67,7 @@ std::shared_ptr<Volume> DriveVolume(const std::string& value, const std::string&
 PageSettings ParsePageSettings(const std::string& text) {
     PageSettings s;
     PcConfig& m = s.machine;
-    std::map<fs::path, std::shared_ptr<Volume>> images;
+    ImagesGiven images;
     std::optional<std::string> start;
     size_t from = 0;
     while (from < text.size()) {
@@ -109,11 +93,11 @@ PageSettings ParsePageSettings(const std::string& text) {
                 Bad(name, value, "expected a drive and directory such as A:\\ or C:\\GAMES");
             start = value;
         } else if (name == "adapter") {
-            const auto setup = ParseAdapterName(Lower(value));
+            const auto setup = ParseAdapterName(LowerCase(value));
             if (!setup) Bad(name, value, "unknown adapter");
             m.adapter = *setup;
         } else if (name == "memory") {
-            const auto kb = Number(value, 10, 1024);
+            const auto kb = WholeNumber(value, 10, 1024);
             if (!kb) Bad(name, value, "expected a size in KB from 0 to 1024");
             m.memoryKb = static_cast<uint16_t>(*kb);
         } else if (name == "env") {
