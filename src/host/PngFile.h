@@ -1,5 +1,5 @@
-// PNG files (libpng): the screen pictures written with the 16 colours as
-// their palette, and any PNG read back as RGB.
+// PNG files: the screen pictures written (zlib) with the 16 colours as their
+// palette, and any PNG read back as RGB (libpng).
 #pragma once
 
 #include <stdint.h>
@@ -10,8 +10,11 @@
 
 #include "host/ScreenImage.h"
 
+// The PNG file of a screen picture.
+std::vector<uint8_t> PngBytes(const ScreenImage& image);
 // Throws std::runtime_error naming the file when it cannot be written.
 void WritePng(const std::filesystem::path& path, const ScreenImage& image);
+void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 struct RgbImage {
     int width = 0, height = 0;

@@ -17,17 +17,24 @@ fs::path With(const fs::path& base, const char* extension) {
 
 }  // namespace
 
-void WriteScreenFiles(const ScreenView& view, const fs::path& base) {
+void WriteScreenFiles(const ScreenView& view, const fs::path& base, LastScreenFiles* last) {
+    LastScreenFiles made;
+    LastScreenFiles& files = last ? *last : made;
+    if (files.png.empty() || files.cells != view.cells) {
+        files.cells = view.cells;
+        files.text = ScreenToText(view.cells.data());
+        files.png = PngBytes(RenderScreen(view.cells.data()));
+    }
     const fs::path textPath = With(base, ".txt"), binPath = With(base, ".bin");
     std::ofstream text(textPath, std::ios::binary | std::ios::trunc);
-    text << ScreenToText(view.cells.data());
+    text << files.text;
     text.close();
     if (!text) throw std::runtime_error("cannot write " + textPath.string());
     std::ofstream bin(binPath, std::ios::binary | std::ios::trunc);
     bin.write(reinterpret_cast<const char*>(view.cells.data()), ScreenBytes);
     bin.close();
     if (!bin) throw std::runtime_error("cannot write " + binPath.string());
-    WritePng(With(base, ".png"), RenderScreen(view.cells.data()));
+    WriteBytes(With(base, ".png"), files.png);
 }
 
 fs::path TakeScreenshot(const ScreenView& view, const fs::path& dir) {

@@ -2,12 +2,26 @@
 // glyphs, UTF-8) and BASE.bin (the 4000 bytes of video memory).
 #pragma once
 
+#include <stdint.h>
+
+#include <array>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "host/ScreenView.h"
 
+// The files of the screen written last: a screen that has not changed since
+// is written from them, not drawn and compressed again.
+struct LastScreenFiles {
+    std::array<uint8_t, ScreenBytes> cells{};
+    std::string text;
+    std::vector<uint8_t> png;  // empty before the first screen
+};
+
 // Throws std::runtime_error naming the file that cannot be written.
-void WriteScreenFiles(const ScreenView& view, const std::filesystem::path& base);
+void WriteScreenFiles(const ScreenView& view, const std::filesystem::path& base,
+                      LastScreenFiles* last = nullptr);
 
 // The screenshot key: the screen under the first free name vt3-screen-NNN in
 // `dir`, never over an earlier one. Returns the base path, without extension.

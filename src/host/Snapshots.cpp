@@ -23,7 +23,7 @@ SnapshotWriter::~SnapshotWriter() {
 void SnapshotWriter::Take(const ScreenView& view, const std::string& what) {
     char number[16];
     std::snprintf(number, sizeof number, "%03d", next_++);
-    WriteScreenFiles(view, dir_ / number);
+    WriteScreenFiles(view, dir_ / number, &last_);
     screens_[number] = view.cells;
     Record(number, what);
 }

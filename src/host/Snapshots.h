@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/ScreenView.h"
+#include "host/Screenshot.h"
 #include "host/StoryboardPage.h"
 
 class SnapshotWriter {
@@ -36,5 +37,6 @@ class SnapshotWriter {
     int next_ = 1;
     std::vector<SnapshotEvent> events_;
     std::map<std::string, ScreenCells> screens_;
+    LastScreenFiles last_;
     bool pageBehind_ = false;
 };
