@@ -13,8 +13,10 @@
 namespace {
 
 constexpr uint32_t NameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
-// Directories with fewer names are read at each use.
-constexpr size_t WatchFrom = 64;
+// Directories with fewer names are read at each use: an inotify instance
+// with a watch makes the end of the process wait up to 20 ms for the
+// kernel, which pays only where the names are many.
+constexpr size_t WatchFrom = 2048;
 
 }  // namespace
 
@@ -57,8 +59,11 @@ void HostNames::Follow() {
             const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
             if (e->mask & IN_Q_OVERFLOW) {
-                directories_.clear();  // events were lost: read every directory again
-                watched_.clear();
+                // Events were lost: every watched directory is read again.
+                for (auto& [watch, key] : watched_) {
+                    auto d = directories_.find(key);
+                    if (d != directories_.end()) d->second.read = false;
+                }
                 continue;
             }
             auto w = watched_.find(e->wd);
@@ -69,7 +74,7 @@ void HostNames::Follow() {
                 continue;
             }
             auto d = directories_.find(w->second);
-            if (d == directories_.end() || e->len == 0) continue;
+            if (d == directories_.end() || !d->second.read || e->len == 0) continue;
             if (e->mask & (IN_CREATE | IN_MOVED_TO)) Add(d->second.names, e->name);
             if (e->mask & (IN_DELETE | IN_MOVED_FROM)) Remove(d->second.names, e->name);
         }
@@ -78,46 +83,97 @@ void HostNames::Follow() {
     }
 }
 
-const HostNames::Names* HostNames::Of(int directory) {
-    struct stat st;
-    if (::fstat(directory, &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-    const Key key{st.st_dev, st.st_ino};
-    if (events_ >= 0) {
-        Follow();
-        auto known = directories_.find(key);
-        if (known != directories_.end()) return &known->second.names;
-    }
-    if (!Read(directory, scratch_)) return nullptr;
-    // A small directory is read at each use: cheaper than an inotify
-    // instance, whose close waits for the kernel to let go of its watches.
-    if (scratch_.size() < WatchFrom || noEvents_) return &scratch_;
+bool HostNames::Watch(int directory, const Key& key) {
+    if (noEvents_) return false;
     if (events_ < 0) {
         events_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         noEvents_ = events_ < 0;
-        if (noEvents_) return &scratch_;
+        if (noEvents_) return false;
     }
-    // Watched, then read again: a change in between shows in both, and an
-    // event applied to a map that has it already changes nothing.
     const std::string self = "/proc/self/fd/" + std::to_string(directory);
     int watch = ::inotify_add_watch(events_, self.c_str(), NameEvents | IN_ONLYDIR);
-    if (watch < 0) return &scratch_;
-    Directory& entry = directories_[key];
-    entry.watch = watch;
+    if (watch < 0) return false;
+    directories_[key].watch = watch;
     watched_[watch] = key;
-    if (!Read(directory, entry.names)) {
-        directories_.erase(key);
+    return true;
+}
+
+const HostNames::Names* HostNames::Of(int directory, const Key* known) {
+    Key key;
+    if (known) {
+        key = *known;
+    } else {
+        struct stat st;
+        if (::fstat(directory, &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+        key = {st.st_dev, st.st_ino};
+    }
+    const bool held = holds_.count(key) != 0;
+    auto d = directories_.find(key);
+    const bool watched = d != directories_.end() && d->second.watch >= 0;
+    if (d != directories_.end() && d->second.read) {
+        // A held directory is not looked at again: what this process does
+        // in it is applied as it is done.
+        if (held || !watched) return &d->second.names;
+        Follow();
+        d = directories_.find(key);
+        if (d != directories_.end() && d->second.read) return &d->second.names;
+    }
+    const bool keep = held || watched;
+    Names& names = keep ? directories_[key].names : scratch_;
+    if (!Read(directory, names)) {
+        if (keep) directories_[key].read = false;
         return nullptr;
     }
+    if (names.size() >= WatchFrom && !watched && Watch(directory, key)) {
+        // Watched, then read again: a change in between shows in both, and an
+        // event applied to a map that has it already changes nothing.
+        Directory& entry = directories_[key];
+        entry.read = Read(directory, entry.names);
+        return entry.read ? &entry.names : nullptr;
+    }
+    if (!keep) return &scratch_;
+    Directory& entry = directories_[key];
+    entry.read = true;
     return &entry.names;
 }
 
-std::string HostNames::Find(int directory, const std::string& dosName) {
+HostNames::Found HostNames::Find(int directory, const std::string& dosName, const Key* key) {
     // The all-capital host name sorts before every other spelling of it, so
     // where it exists it is the one used, and no listing is needed.
-    struct stat st;
-    if (::fstatat(directory, dosName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return dosName;
-    const Names* names = Of(directory);
-    if (!names) return {};
+    Found found;
+    if (::fstatat(directory, dosName.c_str(), &found.st, AT_SYMLINK_NOFOLLOW) == 0) {
+        found.hostName = dosName;
+        found.statted = true;
+        return found;
+    }
+    const Names* names = Of(directory, key);
+    if (!names) return found;
     auto at = names->find(dosName);
-    return at == names->end() ? std::string() : *at->second.begin();
+    if (at != names->end()) found.hostName = *at->second.begin();
+    return found;
+}
+
+void HostNames::Hold(const Key& key) {
+    ++holds_[key];
+    auto d = directories_.find(key);
+    // A watched directory is brought up to date once, when the hold begins.
+    if (d != directories_.end() && d->second.watch >= 0 && d->second.read) Follow();
+}
+
+void HostNames::Release(const Key& key) {
+    auto h = holds_.find(key);
+    if (h == holds_.end() || --h->second > 0) return;
+    holds_.erase(h);
+    auto d = directories_.find(key);
+    if (d != directories_.end() && d->second.watch < 0) directories_.erase(d);
+}
+
+void HostNames::Made(const Key& key, const std::string& hostName) {
+    auto d = directories_.find(key);
+    if (d != directories_.end() && d->second.read) Add(d->second.names, hostName);
+}
+
+void HostNames::Gone(const Key& key, const std::string& hostName) {
+    auto d = directories_.find(key);
+    if (d != directories_.end() && d->second.read) Remove(d->second.names, hostName);
 }

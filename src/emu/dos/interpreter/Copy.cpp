@@ -1,6 +1,7 @@
 #include "emu/dos/interpreter/Copy.h"
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "emu/dos/DosDevices.h"
@@ -195,7 +196,7 @@ Outcome CopyOne(DosKernel& dos, Volume& sources, const std::string& from, Volume
         if (targets.InjectedFailure(0x40, to) && in->Size() > 0)
             full = true;
         else
-            targets.CopyInto(*in, 0, *out.file, full, error);
+            targets.CopyInto(*in, 0, out, full, error);
     }
     // A source that could not be read to its end (a damaged disk) is a read error too.
     const bool unread = readFailed || in->ReadError();
@@ -289,5 +290,9 @@ void CopyCommand(DosKernel& dos, const std::string& arguments) {
         Copied(dos, 0);
         return;
     }
+    // Each directory is resolved once for the whole command, not for each file.
+    std::optional<Volume::DirectoryHold> reading, writing;
+    if (!sources.device && sources.volume) reading.emplace(*sources.volume, sources.directory);
+    if (!target.device && target.volume) writing.emplace(*target.volume, target.directory);
     Copied(dos, CopyAll(dos, sources, target));
 }
