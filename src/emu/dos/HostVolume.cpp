@@ -371,6 +371,21 @@ uint16_t HostVolume::Lookup(const std::string& path, Place& place) {
     return 0;
 }
 
+// A look-up whose directory is checked again right now, before a name is
+// made in it: a remembered one, if its held directory is still the one its
+// path leads to, else a new one.
+uint16_t HostVolume::LookupChecked(const std::string& path, Place& place) {
+    if (Remembered(path, place)) {
+        if (place.relative.empty()) return 0;  // the root needs no check
+        Held* held = HeldAt(ParentPath(path));
+        if (held && held->key == place.key && Recheck(*held) == 0 && held->key == place.key)
+            return 0;
+        Forget();
+    }
+    place = Place();
+    return Lookup(path, place);
+}
+
 uint16_t HostVolume::DoFind(const std::string& path, VolumeEntry& entry) {
     Place place;
     if (uint16_t error = Lookup(path, place)) return error;
@@ -502,7 +517,8 @@ bool CanNameUnnamedFiles() {
 // and a rename.
 uint16_t HostVolume::DoCreateAside(const std::string& path, std::unique_ptr<VolumeFile>& file) {
     Place place;
-    if (uint16_t error = Lookup(path, place)) return error;
+    // Even an unnamed file is made in a directory: it is checked again first.
+    if (uint16_t error = LookupChecked(path, place)) return error;
     if (place.IsRoot()) return DosError::AccessDenied;
     std::string aside;
     int fd = CanNameUnnamedFiles() && !namedAside_
@@ -525,17 +541,9 @@ uint16_t HostVolume::DoCreateAside(const std::string& path, std::unique_ptr<Volu
 
 uint16_t HostVolume::DoPutInPlace(VolumeFile& file, const std::string& path) {
     auto& aside = static_cast<HostFile&>(file);
+    // The look-up made when the file was created aside, if it is still known.
     Place place;
-    // The look-up made when the file was created aside, if it is still
-    // known, once the directory it names has been checked again; else a
-    // new one.
-    if (!Remembered(path, place) ||
-        (!place.relative.empty() &&
-         (!HeldAt(ParentPath(path)) || Recheck(*HeldAt(ParentPath(path))) != 0 ||
-          HeldAt(ParentPath(path))->key != place.key))) {
-        place = Place();
-        if (uint16_t error = Resolve(path, place)) return error;
-    }
+    if (uint16_t error = LookupChecked(path, place)) return error;
     Forget();
     if (place.IsRoot()) return DosError::AccessDenied;
     if (aside.AsideName().empty()) {

@@ -269,6 +269,7 @@ class HostVolume final : public Volume {
     uint16_t Resolve(const std::string& path, Place& place);
     uint16_t Lookup(const std::string& path, Place& place);
     bool Remembered(const std::string& path, Place& place);
+    uint16_t LookupChecked(const std::string& path, Place& place);
     uint16_t OpenDirectory(const std::vector<std::string>& parts, size_t count, Place& place,
                            std::string& leaf);
     uint16_t Recheck(Held& held);
