@@ -132,6 +132,8 @@ struct HostVolume::Place {
     struct stat probe {};
     uint16_t statError = 0;  // the entry's stat below, a link followed inside the root
     struct stat st {};
+    // Its held directory was checked on the way, and no other look-up came since.
+    bool fresh = false;
     bool IsRoot() const { return dosName.empty(); }
     std::string Path() const { return Joined(relative, hostName); }
 };
@@ -320,6 +322,9 @@ uint16_t HostVolume::StatEntry(int directory, const std::string& name, const std
 bool HostVolume::Remembered(const std::string& path, Place& place) {
     for (auto& known : looked_) {
         if (known->path != path) continue;
+        for (auto& other : looked_)
+            if (other != known) other->fresh = false;
+        place.fresh = known->fresh;
         place.path = path;
         place.directory = known->directory;
         place.key = known->key;
@@ -364,6 +369,8 @@ uint16_t HostVolume::Lookup(const std::string& path, Place& place) {
         known->probe = place.probe;
         known->statError = place.statError;
         known->st = place.st;
+        known->fresh = true;  // Resolve checked the held directory just now
+        for (auto& other : looked_) other->fresh = false;
         // Two: COPY's source and target may lie on one drive.
         if (looked_.size() == 2) looked_.erase(looked_.begin());
         looked_.push_back(std::move(known));
@@ -376,7 +383,14 @@ uint16_t HostVolume::Lookup(const std::string& path, Place& place) {
 // path leads to, else a new one.
 uint16_t HostVolume::LookupChecked(const std::string& path, Place& place) {
     if (Remembered(path, place)) {
-        if (place.relative.empty()) return 0;  // the root needs no check
+        // The root needs no check; a look-up checked with nothing since needs
+        // none again.
+        if (place.relative.empty()) return 0;
+        if (place.fresh) {
+            for (auto& known : looked_)
+                if (known->path == path) known->fresh = false;
+            return 0;
+        }
         Held* held = HeldAt(ParentPath(path));
         if (held && held->key == place.key && Recheck(*held) == 0 && held->key == place.key)
             return 0;
