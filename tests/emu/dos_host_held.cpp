@@ -98,89 +98,89 @@ struct HostHeldDirectory : ::testing::TestWithParam<BeneathWay> {
 };
 
 TEST_P(HostHeldDirectory, AMovedOrReplacedDirectoryIsFollowedByItsPathAndNeverOutside) {
-    const Change changes[] = {Change::MovedOut, Change::ReplacedInside,
-                              Change::ReplacedByALinkOut};
+    const Change changes[] = {Change::MovedOut, Change::ReplacedInside, Change::ReplacedByALinkOut};
     for (bool intoHost : {true, false}) {
         for (const char* where : {"SUB", "DEEP\\SUB"}) {
             for (Change change : changes) {
-              for (bool named : {false, true}) {
-                SCOPED_TRACE(std::string(intoHost ? "into " : "from ") + where + ", change " +
-                             std::to_string(static_cast<int>(change)) +
-                             (named ? ", written aside under a name" : ""));
-                fs::remove_all(base);
-                const fs::path sub = drive / (where == std::string("SUB") ? "SUB" : "DEEP/SUB");
-                fs::create_directories(sub);
-                fs::create_directories(outside);
-                for (int i = 0; i < 10; ++i) {
-                    const std::string name = "A" + std::to_string(i) + ".TXT";
-                    std::ofstream(outside / name) << "OUTSIDE";
-                    if (!intoHost) std::ofstream(sub / name) << "inside";
-                }
-                auto host = HostVolume::Create(drive);
-                if (GetParam() == BeneathWay::Walk) host->WalkWithoutOpenat2();
-                if (named) host->WriteAsideUnderNames();
-                const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-                ASSERT_GE(watcher, 0);
-                auto memory = std::make_shared<Tripwire>();
-                if (intoHost)
-                    for (int i = 0; i < 10; ++i)
-                        memory->files->PutFile("\\A" + std::to_string(i) + ".TXT", "new");
-                // Copying into the host, the change comes as the fourth source
-                // is opened; copying from it, as the fourth target is made.
-                memory->at = "A3.TXT";
-                memory->change = [&] {
-                    if (change == Change::ReplacedInside) {
-                        fs::rename(sub, drive / "OLD");
-                        fs::create_directory(sub);
-                        if (!intoHost)
-                            for (int i = 0; i < 10; ++i)
-                                std::ofstream(sub / ("A" + std::to_string(i) + ".TXT")) << "new";
-                        return;
+                for (bool named : {false, true}) {
+                    SCOPED_TRACE(std::string(intoHost ? "into " : "from ") + where + ", change " +
+                                 std::to_string(static_cast<int>(change)) +
+                                 (named ? ", written aside under a name" : ""));
+                    fs::remove_all(base);
+                    const fs::path sub = drive / (where == std::string("SUB") ? "SUB" : "DEEP/SUB");
+                    fs::create_directories(sub);
+                    fs::create_directories(outside);
+                    for (int i = 0; i < 10; ++i) {
+                        const std::string name = "A" + std::to_string(i) + ".TXT";
+                        std::ofstream(outside / name) << "OUTSIDE";
+                        if (!intoHost) std::ofstream(sub / name) << "inside";
                     }
-                    fs::rename(sub, away);
-                    if (change == Change::ReplacedByALinkOut)
-                        fs::create_directory_symlink(outside, sub);
-                    ::inotify_add_watch(watcher, away.c_str(),
-                                        IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_DELETE);
-                };
-                ::inotify_add_watch(watcher, outside.c_str(), IN_ALL_EVENTS);
-                PcConfig config;
-                config.drives = {{'A', memory}, {'C', host}};
-                EmulatedPc pc(config);
-                const std::string at = std::string("C:\\") + where;
-                Shell(pc, intoHost ? "COPY A:\\*.TXT " + at : "COPY " + at + "\\*.TXT A:\\");
-                EXPECT_EQ(Events(watcher, ~0u), 0);
-                ::close(watcher);
+                    auto host = HostVolume::Create(drive);
+                    if (GetParam() == BeneathWay::Walk) host->WalkWithoutOpenat2();
+                    if (named) host->WriteAsideUnderNames();
+                    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+                    ASSERT_GE(watcher, 0);
+                    auto memory = std::make_shared<Tripwire>();
+                    if (intoHost)
+                        for (int i = 0; i < 10; ++i)
+                            memory->files->PutFile("\\A" + std::to_string(i) + ".TXT", "new");
+                    // Copying into the host, the change comes as the fourth source
+                    // is opened; copying from it, as the fourth target is made.
+                    memory->at = "A3.TXT";
+                    memory->change = [&] {
+                        if (change == Change::ReplacedInside) {
+                            fs::rename(sub, drive / "OLD");
+                            fs::create_directory(sub);
+                            if (!intoHost)
+                                for (int i = 0; i < 10; ++i)
+                                    std::ofstream(sub / ("A" + std::to_string(i) + ".TXT"))
+                                        << "new";
+                            return;
+                        }
+                        fs::rename(sub, away);
+                        if (change == Change::ReplacedByALinkOut)
+                            fs::create_directory_symlink(outside, sub);
+                        ::inotify_add_watch(watcher, away.c_str(),
+                                            IN_CREATE | IN_MOVED_TO | IN_MODIFY | IN_DELETE);
+                    };
+                    ::inotify_add_watch(watcher, outside.c_str(), IN_ALL_EVENTS);
+                    PcConfig config;
+                    config.drives = {{'A', memory}, {'C', host}};
+                    EmulatedPc pc(config);
+                    const std::string at = std::string("C:\\") + where;
+                    Shell(pc, intoHost ? "COPY A:\\*.TXT " + at : "COPY " + at + "\\*.TXT A:\\");
+                    EXPECT_EQ(Events(watcher, ~0u), 0);
+                    ::close(watcher);
 
-                EXPECT_EQ(Listing(outside), Files(0, 10, "OUTSIDE"));
-                const fs::path moved = change == Change::ReplacedInside ? drive / "OLD" : away;
-                if (intoHost) {
-                    // Three files went in before the change; the others follow the path.
-                    EXPECT_EQ(Listing(moved), Files(0, 3, "new"));
-                    if (change == Change::ReplacedInside) {
-                        EXPECT_EQ(Listing(sub), Files(3, 10, "new"));
+                    EXPECT_EQ(Listing(outside), Files(0, 10, "OUTSIDE"));
+                    const fs::path moved = change == Change::ReplacedInside ? drive / "OLD" : away;
+                    if (intoHost) {
+                        // Three files went in before the change; the others follow the path.
+                        EXPECT_EQ(Listing(moved), Files(0, 3, "new"));
+                        if (change == Change::ReplacedInside) {
+                            EXPECT_EQ(Listing(sub), Files(3, 10, "new"));
+                        }
+                    } else {
+                        // The fourth source was open when the change came.
+                        std::string copied;
+                        for (const auto& e : memory->files->Entries("\\"))
+                            copied += (copied.empty() ? "" : " ") + e.name + "=" + [&] {
+                                auto bytes = memory->files->GetFile("\\" + e.name);
+                                return std::string(bytes->begin(), bytes->end());
+                            }();
+                        EXPECT_EQ(copied, change == Change::ReplacedInside
+                                              ? Files(0, 4, "inside") + " " + Files(4, 10, "new")
+                                              : Files(0, 4, "inside"));
+                        EXPECT_EQ(Listing(moved), Files(0, 10, "inside"));
                     }
-                } else {
-                    // The fourth source was open when the change came.
-                    std::string copied;
-                    for (const auto& e : memory->files->Entries("\\"))
-                        copied += (copied.empty() ? "" : " ") + e.name + "=" +
-                                  [&] {
-                                      auto bytes = memory->files->GetFile("\\" + e.name);
-                                      return std::string(bytes->begin(), bytes->end());
-                                  }();
-                    EXPECT_EQ(copied, change == Change::ReplacedInside
-                                          ? Files(0, 4, "inside") + " " + Files(4, 10, "new")
-                                          : Files(0, 4, "inside"));
-                    EXPECT_EQ(Listing(moved), Files(0, 10, "inside"));
+                    std::vector<std::string> top;
+                    for (const auto& e : fs::directory_iterator(base))
+                        top.push_back(e.path().filename());
+                    std::sort(top.begin(), top.end());
+                    EXPECT_EQ(top, (change == Change::ReplacedInside
+                                        ? std::vector<std::string>{"drive", "outside"}
+                                        : std::vector<std::string>{"away", "drive", "outside"}));
                 }
-                std::vector<std::string> top;
-                for (const auto& e : fs::directory_iterator(base)) top.push_back(e.path().filename());
-                std::sort(top.begin(), top.end());
-                EXPECT_EQ(top, (change == Change::ReplacedInside
-                                    ? std::vector<std::string>{"drive", "outside"}
-                                    : std::vector<std::string>{"away", "drive", "outside"}));
-              }
             }
         }
     }

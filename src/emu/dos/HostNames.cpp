@@ -16,7 +16,7 @@ constexpr uint32_t NameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED
 // Directories with fewer names are read at each use: an inotify instance
 // with a watch makes the end of the process wait up to 20 ms for the
 // kernel, which pays only where the names are many.
-constexpr size_t WatchFrom = 2048;
+constexpr size_t WatchFrom = 4096;
 
 }  // namespace
 
