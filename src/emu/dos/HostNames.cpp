@@ -24,19 +24,28 @@ HostNames::~HostNames() {
     if (events_ >= 0) ::close(events_);
 }
 
-void HostNames::Add(Names& names, const std::string& hostName) {
-    if (IsValidShortName(hostName)) names[UpperCase(hostName)].insert(hostName);
+void HostNames::Add(Names& names, const std::string& hostName, bool othersOnly) {
+    if (!IsValidShortName(hostName)) return;
+    std::string dosName = UpperCase(hostName);
+    if (!othersOnly || dosName != hostName) names.insert({std::move(dosName), hostName});
 }
 
 void HostNames::Remove(Names& names, const std::string& hostName) {
-    auto at = names.find(UpperCase(hostName));
-    if (at == names.end()) return;
-    at->second.erase(hostName);
-    if (at->second.empty()) names.erase(at);
+    names.erase({UpperCase(hostName), hostName});
 }
 
-bool HostNames::Read(int directory, Names& names) {
+std::string HostNames::First(const Names& names, const std::string& dosName) {
+    auto at = names.lower_bound({dosName, std::string()});
+    return at != names.end() && at->first == dosName ? at->second : std::string();
+}
+
+// Keeps the names that match `pattern` (all when null), or only those whose
+// host spelling is not the DOS name itself: a look-up finds the others by
+// their stat. `total` counts every DOS name, kept or not.
+bool HostNames::Read(int directory, Names& names, const std::string* pattern, bool othersOnly,
+                     size_t* total) {
     names.clear();
+    if (total) *total = 0;
     int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     DIR* dir = ::fdopendir(fd);
@@ -44,7 +53,15 @@ bool HostNames::Read(int directory, Names& names) {
         ::close(fd);
         return false;
     }
-    while (dirent* e = ::readdir(dir)) Add(names, e->d_name);
+    while (dirent* e = ::readdir(dir)) {
+        const std::string hostName = e->d_name;
+        if (!IsValidShortName(hostName)) continue;
+        if (total) ++*total;
+        std::string dosName = UpperCase(hostName);
+        if (othersOnly && dosName == hostName) continue;
+        if (pattern && !MatchesPattern(dosName, *pattern)) continue;
+        names.insert({std::move(dosName), hostName});
+    }
     ::closedir(dir);
     return true;
 }
@@ -75,7 +92,7 @@ void HostNames::Follow() {
             }
             auto d = directories_.find(w->second);
             if (d == directories_.end() || !d->second.read || e->len == 0) continue;
-            if (e->mask & (IN_CREATE | IN_MOVED_TO)) Add(d->second.names, e->name);
+            if (e->mask & (IN_CREATE | IN_MOVED_TO)) Add(d->second.names, e->name, !d->second.full);
             if (e->mask & (IN_DELETE | IN_MOVED_FROM)) Remove(d->second.names, e->name);
         }
         // Room left for another event: the queue was empty when it was read.
@@ -93,51 +110,51 @@ bool HostNames::Watch(int directory, const Key& key) {
     const std::string self = "/proc/self/fd/" + std::to_string(directory);
     int watch = ::inotify_add_watch(events_, self.c_str(), NameEvents | IN_ONLYDIR);
     if (watch < 0) return false;
-    directories_[key].watch = watch;
+    // Watched, then read again: a change in between shows in both, and an
+    // event applied to a map that has it already changes nothing.
+    Directory& entry = directories_[key];
+    entry.watch = watch;
     watched_[watch] = key;
+    entry.read = entry.full = Read(directory, entry.names, nullptr, false, nullptr);
     return true;
 }
 
-const HostNames::Names* HostNames::Of(int directory, const Key* known) {
-    Key key;
-    if (known) {
-        key = *known;
-    } else {
-        struct stat st;
-        if (::fstat(directory, &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-        key = {st.st_dev, st.st_ino};
-    }
-    const bool held = holds_.count(key) != 0;
-    auto d = directories_.find(key);
-    const bool watched = d != directories_.end() && d->second.watch >= 0;
-    if (d != directories_.end() && d->second.read) {
-        // A held directory is not looked at again: what this process does
-        // in it is applied as it is done.
-        if (held || !watched) return &d->second.names;
-        Follow();
-        d = directories_.find(key);
-        if (d != directories_.end() && d->second.read) return &d->second.names;
-    }
-    const bool keep = held || watched;
-    Names& names = keep ? directories_[key].names : scratch_;
-    if (!Read(directory, names)) {
-        if (keep) directories_[key].read = false;
-        return nullptr;
-    }
-    if (names.size() >= WatchFrom && !watched && Watch(directory, key)) {
-        // Watched, then read again: a change in between shows in both, and an
-        // event applied to a map that has it already changes nothing.
-        Directory& entry = directories_[key];
-        entry.read = Read(directory, entry.names);
-        return entry.read ? &entry.names : nullptr;
-    }
-    if (!keep) return &scratch_;
-    Directory& entry = directories_[key];
-    entry.read = true;
-    return &entry.names;
+HostNames::Key HostNames::KeyOf(int directory, const Key* known, bool& ok) {
+    ok = true;
+    if (known) return *known;
+    struct stat st;
+    ok = ::fstat(directory, &st) == 0 && S_ISDIR(st.st_mode);
+    return ok ? Key{st.st_dev, st.st_ino} : Key{};
 }
 
-HostNames::Found HostNames::Find(int directory, const std::string& dosName, const Key* key) {
+const HostNames::Names* HostNames::Of(int directory, const Key* known, const std::string& pattern) {
+    bool ok;
+    const Key key = KeyOf(directory, known, ok);
+    if (!ok) return nullptr;
+    auto d = directories_.find(key);
+    if (d != directories_.end() && d->second.watch >= 0) {
+        if (d->second.read) Follow();
+        d = directories_.find(key);
+        if (d != directories_.end() && d->second.watch >= 0) {
+            Directory& entry = d->second;
+            // Events were lost: it is read again in full.
+            if (!entry.read)
+                entry.read = entry.full = Read(directory, entry.names, nullptr, false, nullptr);
+            return entry.read ? &entry.names : nullptr;
+        }
+    }
+    // Only the names the pattern takes are kept: a listing of a tenth of a
+    // large directory makes a tenth of the entries.
+    size_t total = 0;
+    if (!Read(directory, scratch_, &pattern, false, &total)) return nullptr;
+    if (total >= WatchFrom && Watch(directory, key)) {
+        Directory& entry = directories_[key];
+        return entry.read ? &entry.names : nullptr;
+    }
+    return &scratch_;
+}
+
+HostNames::Found HostNames::Find(int directory, const std::string& dosName, const Key* known) {
     // The all-capital host name sorts before every other spelling of it, so
     // where it exists it is the one used, and no listing is needed.
     Found found;
@@ -146,10 +163,43 @@ HostNames::Found HostNames::Find(int directory, const std::string& dosName, cons
         found.statted = true;
         return found;
     }
-    const Names* names = Of(directory, key);
-    if (!names) return found;
-    auto at = names->find(dosName);
-    if (at != names->end()) found.hostName = *at->second.begin();
+    bool ok;
+    const Key key = KeyOf(directory, known, ok);
+    if (!ok) return found;
+    const bool held = holds_.count(key) != 0;
+    auto d = directories_.find(key);
+    if (d != directories_.end() && d->second.watch >= 0) {
+        // A held directory is not looked at again: what this process does
+        // in it is applied as it is done.
+        if (d->second.read && !held) Follow();
+        d = directories_.find(key);
+        if (d != directories_.end() && d->second.watch >= 0) {
+            Directory& entry = d->second;
+            if (!entry.read)
+                entry.read = entry.full = Read(directory, entry.names, nullptr, false, nullptr);
+            if (entry.read) found.hostName = First(entry.names, dosName);
+            return found;
+        }
+    }
+    // The capital spelling is not there: only the others are wanted.
+    size_t total = 0;
+    if (held) {
+        Directory& entry = directories_[key];
+        if (!entry.read) {
+            entry.full = false;
+            entry.read = Read(directory, entry.names, nullptr, true, &total);
+            if (entry.read && total >= WatchFrom) Watch(directory, key);
+        }
+        if (entry.read) found.hostName = First(entry.names, dosName);
+        return found;
+    }
+    if (!Read(directory, scratch_, nullptr, true, &total)) return found;
+    if (total >= WatchFrom && Watch(directory, key)) {
+        Directory& entry = directories_[key];
+        if (entry.read) found.hostName = First(entry.names, dosName);
+        return found;
+    }
+    found.hostName = First(scratch_, dosName);
     return found;
 }
 
@@ -170,7 +220,7 @@ void HostNames::Release(const Key& key) {
 
 void HostNames::Made(const Key& key, const std::string& hostName) {
     auto d = directories_.find(key);
-    if (d != directories_.end() && d->second.read) Add(d->second.names, hostName);
+    if (d != directories_.end() && d->second.read) Add(d->second.names, hostName, !d->second.full);
 }
 
 void HostNames::Gone(const Key& key, const std::string& hostName) {

@@ -3,7 +3,9 @@
 // they are read once, and then follow what this process changes in them) and
 // once it is large: then inotify reports every name made, removed or moved in
 // it, by this process or any other, and the map follows, so each lookup costs
-// a map search and one read of the event queue.
+// a map search and one read of the event queue. A look-up whose all-capital
+// spelling is not there reads only the names spelt otherwise; a listing
+// keeps only the names its pattern takes.
 #pragma once
 
 #include <sys/stat.h>
@@ -12,12 +14,14 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 class HostNames {
   public:
-    // DOS name -> the host names that stand for it (several differ in case;
-    // the first, the all-capital one if there is one, is the one used).
-    using Names = std::map<std::string, std::set<std::string>>;
+    // (DOS name, a host name that stands for it), in order: where several
+    // differ in case, the first, the all-capital one if there is one, is the
+    // one used. One node a name, its two short texts inside it.
+    using Names = std::set<std::pair<std::string, std::string>>;
     // A directory's identity: its device and inode.
     using Key = std::pair<dev_t, ino_t>;
 
@@ -35,11 +39,14 @@ class HostNames {
     ~HostNames();
 
     // The names in the directory open as `directory` (a descriptor that can
-    // be read), whose identity is `key` when known; null when it cannot be
-    // read. Valid until the next call.
-    const Names* Of(int directory, const Key* key = nullptr);
+    // be read), whose identity is `key` when known, that match `pattern`
+    // (and maybe others); null when it cannot be read. Valid until the next
+    // call.
+    const Names* Of(int directory, const Key* key = nullptr, const std::string& pattern = "*.*");
     // The host name that stands for `dosName` in `directory`.
     Found Find(int directory, const std::string& dosName, const Key* key = nullptr);
+    // The host name used for `dosName` among `names`, or empty.
+    static std::string First(const Names& names, const std::string& dosName);
 
     // While held, the directory's names are read once and then changed only
     // by Made and Gone.
@@ -54,11 +61,14 @@ class HostNames {
         Names names;
         int watch = -1;
         bool read = false;  // names holds the directory (a held one is read at first use)
+        bool full = false;  // every name, not only those whose spelling is not the DOS name
     };
     void Follow();
     bool Watch(int directory, const Key& key);
-    static bool Read(int directory, Names& names);
-    static void Add(Names& names, const std::string& hostName);
+    static Key KeyOf(int directory, const Key* known, bool& ok);
+    static bool Read(int directory, Names& names, const std::string* pattern, bool othersOnly,
+                     size_t* total);
+    static void Add(Names& names, const std::string& hostName, bool othersOnly);
     static void Remove(Names& names, const std::string& hostName);
 
     int events_ = -1;  // the inotify instance; -1 before the first use

@@ -442,11 +442,12 @@ std::vector<VolumeEntry> HostVolume::DoListMatching(const std::string& directory
             known = nullptr;
         }
     }
-    const HostNames::Names* names = names_->Of(fd, known);
+    const HostNames::Names* names = names_->Of(fd, known, pattern);
     if (!names) return entries;
     std::vector<std::pair<std::string, std::string>> chosen;
-    for (const auto& [dosName, hostNames] : *names)
-        if (MatchesPattern(dosName, pattern)) chosen.push_back({dosName, *hostNames.begin()});
+    for (const auto& [dosName, hostName] : *names)
+        if ((chosen.empty() || chosen.back().first != dosName) && MatchesPattern(dosName, pattern))
+            chosen.push_back({dosName, hostName});
     for (const auto& [dosName, hostName] : chosen) {
         struct stat st;
         // Links leading outside, and what is not a file or a directory, stay invisible.
