@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "emu/dos/FatImageVolume.h"
+#include "emu/dos/fat/FatImageVolume.h"
 #include "flow/MainSequence.h"
 #include "support/FuzzMachine.h"
 

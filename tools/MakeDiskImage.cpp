@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "emu/dos/FatFormat.h"
-#include "emu/dos/FatImageVolume.h"
+#include "emu/dos/fat/FatFormat.h"
+#include "emu/dos/fat/FatImageVolume.h"
 
 namespace fs = std::filesystem;
 

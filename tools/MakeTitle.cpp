@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ScreenText.h"
+#include "frontend/ScreenText.h"
 
 namespace {
 

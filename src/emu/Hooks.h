@@ -20,6 +20,7 @@ struct DosProgramRequest {
         char drive;
         std::string file;  // the host path of the disk image
         bool diskette;     // a diskette image, not a hard disk's
+        bool readOnly = false;
     };
     std::vector<Image> images;  // the drives that are disk images
 };

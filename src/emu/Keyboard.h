@@ -14,7 +14,18 @@ class PcHooks;
 
 class Keyboard {
   public:
+    // The BIOS's buffer holds 15 keys (16 slots, one always free).
+    static constexpr size_t BiosKeys = 15;
+
+    // A script's keys (tests, --keys): as many as it gives.
     void Push(KeyStroke key) { buffer_.push_back(key); }
+    // A key typed now: false, the key lost, when the PC's buffer is full, as
+    // the BIOS loses it (and beeps).
+    bool Type(KeyStroke key) {
+        if (buffer_.size() >= BiosKeys) return false;
+        buffer_.push_back(key);
+        return true;
+    }
     bool Empty() const { return buffer_.empty(); }
     size_t Waiting() const { return buffer_.size(); }
     void Clear() { buffer_.clear(); }

@@ -154,6 +154,25 @@ DosResult TracingMachine::DosCreateNew(const char* name, uint16_t attributes) {
         [&] { return inner_.DosCreateNew(name, attributes); }, Result);
 }
 
+DeviceInfo TracingMachine::DosGetDeviceInfo(uint16_t handle) {
+    return Traced(
+        "int21 AX=4400h " + Word("BX", handle), [&] { return inner_.DosGetDeviceInfo(handle); },
+        [](DeviceInfo r) {
+            return r.carry ? "CF=1 " + Word("AX", r.ax) : "CF=0 " + Word("DX", r.dx);
+        });
+}
+
+DosResult TracingMachine::DosFindFirst(const char* name, uint16_t attributes, FindData& found) {
+    return Traced(
+        Dos(0x4E) + " " + Word("CX", attributes) + " " + Quoted("DS:DX", name),
+        [&] { return inner_.DosFindFirst(name, attributes, found); },
+        [&](DosResult r) {
+            return r.carry ? Result(r)
+                           : Result(r) + " " + Byte("attribute", found.attribute) + " " +
+                                 Quoted("name", found.name);
+        });
+}
+
 DosResult TracingMachine::DosOpen(const char* name, uint8_t mode) {
     return Traced(
         Dos(0x3D) + " " + Byte("AL", mode) + " " + Quoted("DS:DX", name),

@@ -29,6 +29,8 @@ class TracingMachine final : public Machine {
     DosResult DosChangeDirectory(const char* name) override;
     DosResult DosCreate(const char* name, uint16_t attributes) override;
     DosResult DosCreateNew(const char* name, uint16_t attributes) override;
+    DeviceInfo DosGetDeviceInfo(uint16_t handle) override;
+    DosResult DosFindFirst(const char* name, uint16_t attributes, FindData& found) override;
     DosResult DosOpen(const char* name, uint8_t mode) override;
     DosResult DosClose(uint16_t handle) override;
     DosResult DosRead(uint16_t handle, void* buffer, uint16_t count) override;

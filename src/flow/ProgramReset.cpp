@@ -3,6 +3,7 @@
 #include "console/Console.h"
 #include "flow/ErrorTrap.h"
 #include "flow/State.h"
+#include "installer/Installer.h"
 #include "launcher/FileLayer.h"
 #include "launcher/TitleImage.h"
 #include "system/EndProgram.h"
@@ -14,4 +15,5 @@ void ResetProgramState() {
     Trap = ErrorTrapState{};
     ClearLoadArea();
     ForgetDivisionVector();
+    ForgetLeftProbe();
 }

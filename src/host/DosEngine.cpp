@@ -7,9 +7,9 @@
 
 namespace {
 
-bool Set(const char* name) {
+const char* Value(const char* name) {
     const char* value = getenv(name);
-    return value && *value;
+    return value && *value ? value : nullptr;
 }
 
 std::string FirstWord(const std::string& command) {
@@ -39,6 +39,30 @@ std::string FindOnPath(const std::string& program) {
     return "";
 }
 
+std::string DosBoxWindowProblem() {
+    if (const char* driver = Value("SDL_VIDEODRIVER")) {
+        const std::string name = driver;
+        if (name == "caca" || name == "aalib")
+            return "SDL_VIDEODRIVER=" + name +
+                   " would draw DOSBox as text into its log while vt3 holds the terminal";
+        return "";
+    }
+    if (Value("DISPLAY")) return "";
+    if (Value("WAYLAND_DISPLAY"))
+        return "no X display for DOSBox's window (DISPLAY is unset, and DOSBox 0.74 cannot "
+               "use WAYLAND_DISPLAY)";
+    return "no X display for DOSBox's window (DISPLAY is unset)";
+}
+
+const char* DosBoxVideoDriver() {
+    return Value("SDL_VIDEODRIVER") ? nullptr : "x11";
+}
+
+std::string WhereDosBoxCanRun() {
+    return std::string(Value("SDL_VIDEODRIVER") ? "with SDL_VIDEODRIVER unset " : "") +
+           "where an X display is open (DISPLAY set, as in a terminal of your desktop)";
+}
+
 DosEngine ChooseDosEngine(const std::optional<std::string>& setting) {
     DosEngine engine;
     engine.setting = setting.value_or("auto");
@@ -49,10 +73,8 @@ DosEngine ChooseDosEngine(const std::optional<std::string>& setting) {
     if (engine.setting == "auto") {
         if (FindOnPath("dosbox").empty()) {
             engine.why = "DOSBox is not installed (no dosbox on PATH)";
-        } else if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("SDL_VIDEODRIVER")) {
-            engine.why =
-                "no display for DOSBox's window (DISPLAY, WAYLAND_DISPLAY and "
-                "SDL_VIDEODRIVER are unset)";
+        } else if (const std::string problem = DosBoxWindowProblem(); !problem.empty()) {
+            engine.why = problem;
         } else {
             engine.kind = DosEngine::Kind::DosBox;
             engine.command = "dosbox";
@@ -61,6 +83,7 @@ DosEngine ChooseDosEngine(const std::optional<std::string>& setting) {
     }
     engine.kind = NamesDosBox(engine.setting) ? DosEngine::Kind::DosBox : DosEngine::Kind::Command;
     engine.command = engine.setting;
+    if (engine.kind == DosEngine::Kind::DosBox) engine.unusable = DosBoxWindowProblem();
     return engine;
 }
 
@@ -69,10 +92,24 @@ std::string DescribeDosEngine(const DosEngine& engine) {
         case DosEngine::Kind::None:
             return "no engine, " + engine.why;
         case DosEngine::Kind::DosBox:
+            if (!engine.unusable.empty()) return "none: DOSBox refused, " + engine.unusable;
             return "DOSBox (" + engine.command +
                    (engine.setting == "auto" ? ", chosen by --dos-runner auto)" : ")");
         case DosEngine::Kind::Command:
             return "the command " + engine.command;
     }
     return "";
+}
+
+std::string AdviceToRun(const DosEngine& engine) {
+    if (engine.kind != DosEngine::Kind::None) return "";
+    std::string steps;
+    if (FindOnPath("dosbox").empty())
+        steps = FindOnPath("apt-get").empty()
+                    ? "install DOSBox, then "
+                    : "install DOSBox (as root: apt-get install dosbox), then ";
+    std::string how = "start vt3 the same way";
+    if (engine.setting == "none") how += " but without --dos-runner none";
+    if (!DosBoxWindowProblem().empty()) how += " " + WhereDosBoxCanRun();
+    return "To run it in DOSBox, " + steps + how + ".";
 }

@@ -6,20 +6,42 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
-#include "host/DosBoxHandOff.h"
+#include "frontend/DosBoxHandOff.h"
+#include "host/DriveLinks.h"
+#include "host/HostFiles.h"
+#include "host/ImageCopy.h"
+
+#ifndef VT3_INSTALLED_DATA
+#define VT3_INSTALLED_DATA "../share/vt3"
+#endif
+#ifndef VT3_SCREEN_HELPER
+#define VT3_SCREEN_HELPER ""
+#endif
 
 namespace fs = std::filesystem;
 
 namespace {
+
+struct LinkRefused : std::invalid_argument {
+    using std::invalid_argument::invalid_argument;
+};
+constexpr const char* LinkAdvice =
+    "vt3 itself never follows such a link. To run the program, remove the link (or put a copy "
+    "of what it names in its place) and start vt3 again.";
 
 struct Exit {
     bool started = true;
@@ -27,29 +49,38 @@ struct Exit {
     int status = 0;  // as waitpid gives it
 };
 
-// Runs `shellCommand` with `arguments` as "$@"; its output into `logPath`
-// unless that is empty.
+// Runs `shellCommand` with `arguments` as "$@", and `extraEnvironment`
+// ("NAME=VALUE") added to vt3's own. With `ownOutput` its input is empty and
+// its output goes into `log`, or nowhere when that is closed.
 Exit Spawn(const std::string& shellCommand, const std::vector<std::string>& arguments,
-           const std::string& logPath, unsigned timeoutSeconds) {
+           bool ownOutput, const HostFile& log, unsigned timeoutSeconds,
+           std::vector<std::string> extraEnvironment = {}) {
     std::vector<std::string> argv = {"/bin/sh", "-c", shellCommand, "vt3-dos-runner"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> raw;
     for (std::string& arg : argv) raw.push_back(arg.data());
     raw.push_back(nullptr);
-    int log = -1;
-    if (!logPath.empty())
-        log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Made before the fork: the child only calls what is safe after one.
+    std::vector<char*> environment;
+    for (std::string& added : extraEnvironment) environment.push_back(added.data());
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string_view name(*variable, std::strcspn(*variable, "="));
+        bool replaced = false;
+        for (const std::string& added : extraEnvironment)
+            replaced = replaced || added.compare(0, name.size() + 1, std::string(name) + "=") == 0;
+        if (!replaced) environment.push_back(*variable);
+    }
+    environment.push_back(nullptr);
     Exit exit;
     const pid_t child = fork();
     if (child < 0) {
-        if (log >= 0) close(log);
         exit.started = false;
         return exit;
     }
     if (child == 0) {
-        if (!logPath.empty()) {
+        if (ownOutput) {
             const int none = open("/dev/null", O_RDWR);
-            const int out = log >= 0 ? log : none;
+            const int out = log.IsOpen() ? log.Fd() : none;
             dup2(none, 0);
             dup2(out, 1);
             dup2(out, 2);
@@ -57,10 +88,9 @@ Exit Spawn(const std::string& shellCommand, const std::vector<std::string>& argu
         // Nothing of vt3's but the standard three: an engine left running
         // must not hold a pipe of whoever started vt3.
         closefrom(3);
-        execv("/bin/sh", raw.data());
+        execve("/bin/sh", raw.data(), environment.data());
         _exit(127);
     }
-    if (log >= 0) close(log);
     // At the time limit the runner is asked to end, and two seconds later made to.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     for (;;) {
@@ -82,30 +112,36 @@ Exit Spawn(const std::string& shellCommand, const std::vector<std::string>& argu
 
 // What every runner's end says before the program's own outcome is known.
 bool RunnerFailed(const Exit& exit, const std::string& name, DosRunResult& result) {
-    if (!exit.started) {
-        result = {DosRunResult::How::NotStarted, 0, name + " could not be started"};
-    } else if (exit.timedOut) {
-        result = {DosRunResult::How::TimedOut, 0, name + " was stopped after the time limit"};
-    } else if (WIFSIGNALED(exit.status)) {
-        result = {DosRunResult::How::Killed, 0,
-                  name + " was killed by signal " + std::to_string(WTERMSIG(exit.status)) + " (" +
-                      strsignal(WTERMSIG(exit.status)) + ")"};
-    } else if (WEXITSTATUS(exit.status) == 127 || WEXITSTATUS(exit.status) == 126) {
-        result = {
-            DosRunResult::How::NotStarted, 0,
-            name + (WEXITSTATUS(exit.status) == 127 ? " was not found" : " could not be executed")};
-    } else {
-        return false;
-    }
-    return true;
+    const auto failed = [&](DosRunResult::How how, const std::string& cause) {
+        result.how = how;
+        result.cause = cause;
+        return true;
+    };
+    if (!exit.started) return failed(DosRunResult::How::NotStarted, name + " could not be started");
+    if (exit.timedOut)
+        return failed(DosRunResult::How::TimedOut, name + " was stopped after the time limit");
+    if (WIFSIGNALED(exit.status))
+        return failed(DosRunResult::How::Killed, name + " was killed by signal " +
+                                                     std::to_string(WTERMSIG(exit.status)) + " (" +
+                                                     strsignal(WTERMSIG(exit.status)) + ")");
+    if (WEXITSTATUS(exit.status) == 127 || WEXITSTATUS(exit.status) == 126)
+        return failed(
+            DosRunResult::How::NotStarted,
+            name + (WEXITSTATUS(exit.status) == 127 ? " was not found" : " could not be executed"));
+    return false;
 }
 
 struct PrivateDirectory {
     fs::path path;
     PrivateDirectory() {
-        std::string pattern = (fs::temp_directory_path() / "vt3-dosbox-XXXXXX").string();
+        std::error_code ec;
+        fs::path temporary = fs::temp_directory_path(ec);
+        if (ec) temporary = getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp";
+        std::string pattern = (temporary / "vt3-dosbox-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("cannot make a private directory for DOSBox");
+            throw std::runtime_error("cannot make a private directory for DOSBox in " +
+                                     ShownHostPath(temporary.string()) + ": " +
+                                     std::strerror(errno));
         path = pattern;
     }
     ~PrivateDirectory() {
@@ -113,6 +149,35 @@ struct PrivateDirectory {
         fs::remove_all(path, ec);
     }
 };
+
+// DOSBox follows links and cannot mount an image read-only: a drive with a
+// link that leads outside it is not handed over, and each read-only image
+// goes in as a copy of its own in `own`, thrown away with it.
+DosProgramRequest Confined(const DosProgramRequest& request, const fs::path* own) {
+    for (const auto& [letter, directory] : request.mounts) {
+        if (letter == 'Z') continue;
+        if (const auto out = FindLinkOut(directory))
+            throw LinkRefused(std::string("drive ") + letter + "'s directory " +
+                              ShownHostPath(directory) +
+                              " holds a symbolic link that leads outside it, " +
+                              ShownHostPath(out->link.string()) + " -> " +
+                              ShownHostPath(out->target) + ", which the DOS runner would follow");
+    }
+    DosProgramRequest confined = request;
+    for (DosProgramRequest::Image& image : confined.images) {
+        if (!image.readOnly || !own) continue;
+        const fs::path copy = *own / (std::string("DRIVE-") + image.drive + ".IMG");
+        CopyImage(image.file, copy);
+        image.file = copy.string();
+    }
+    return confined;
+}
+
+bool AnyReadOnlyImage(const DosProgramRequest& request) {
+    for (const DosProgramRequest::Image& image : request.images)
+        if (image.readOnly) return true;
+    return false;
+}
 
 void WriteFile(const fs::path& path, const void* data, size_t size) {
     std::ofstream out(path, std::ios::binary);
@@ -128,61 +193,84 @@ std::string FirstLine(const fs::path& path) {
     return line;
 }
 
+// What DOSBox says in its log when it gives up, such as "Can't init SDL No
+// available video device" when its window cannot open; empty if nothing.
+std::string DosBoxGaveUp(const std::string& logPath) {
+    std::ifstream in(logPath);
+    const std::string mark = "Exit to error: ";
+    for (std::string line; std::getline(in, line);)
+        if (const size_t at = line.find(mark); at != std::string::npos) {
+            line = line.substr(at + mark.size());
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+            return line;
+        }
+    return "";
+}
+
 DosRunResult RunOnDosBox(const DosEngine& engine, const DosProgramRequest& request,
                          const DosRunSettings& settings) {
     DosRunResult result;
     try {
         PrivateDirectory own;
         const bool restore = !settings.screenHelper.empty() && !settings.screen.empty();
-        const DosBoxHandOff handOff = MakeDosBoxHandOff(request, own.path.string(), restore);
+        const DosBoxHandOff handOff =
+            MakeDosBoxHandOff(Confined(request, &own.path), own.path.string(), restore);
         WriteFile(own.path / HandOffBatch, handOff.batch.data(), handOff.batch.size());
         if (restore) {
             fs::copy_file(settings.screenHelper, own.path / HandOffScreenHelper);
             WriteFile(own.path / HandOffScreen, settings.screen.data(), settings.screen.size());
         }
         // exec: a time limit or a signal reaches DOSBox itself, not a shell.
-        const Exit exit = Spawn("exec " + engine.command + " \"$@\"", handOff.arguments,
-                                settings.logPath.empty() ? "/dev/null" : settings.logPath,
-                                settings.timeoutSeconds);
+        HostFile log;
+        if (!settings.logPath.empty()) {
+            try {
+                log = ReplaceFile(settings.logPath);
+                result.log = settings.logPath;
+            } catch (const std::exception& e) {
+                result.logTrouble = e.what();
+            }
+        }
+        std::vector<std::string> environment;
+        if (const char* driver = DosBoxVideoDriver())
+            environment.push_back(std::string("SDL_VIDEODRIVER=") + driver);
+        const Exit exit = Spawn("exec " + engine.command + " \"$@\"", handOff.arguments, true, log,
+                                settings.timeoutSeconds, environment);
         if (RunnerFailed(exit, "DOSBox", result)) return result;
+        const auto ended = [&](DosRunResult::How how, int code, const std::string& cause) {
+            result.how = how;
+            result.exitCode = code;
+            result.cause = cause;
+            return result;
+        };
         if (WEXITSTATUS(exit.status) != 0)
-            return {DosRunResult::How::Broke, 0,
-                    "DOSBox failed with exit status " + std::to_string(WEXITSTATUS(exit.status))};
+            return ended(
+                DosRunResult::How::Broke, 0,
+                "DOSBox failed with exit status " + std::to_string(WEXITSTATUS(exit.status)));
         const std::string status = FirstLine(own.path / HandOffStatus);
         if (status == "ok") return result;
-        if (status == "error") return {DosRunResult::How::Ended, 1, ""};
-        if (!fs::exists(own.path / HandOffStarted))
-            return {DosRunResult::How::Broke, 0, "DOSBox ended before it started the program"};
-        return {DosRunResult::How::Broke, 0, "DOSBox ended before the program did"};
+        if (status == "error") return ended(DosRunResult::How::Ended, 1, "");
+        if (!fs::exists(own.path / HandOffStarted)) {
+            const std::string gaveUp = result.log.empty() ? "" : DosBoxGaveUp(result.log);
+            if (!gaveUp.empty())
+                return ended(DosRunResult::How::NotStarted, 0,
+                             "DOSBox stopped: \"" + gaveUp + "\"");
+            return ended(DosRunResult::How::Broke, 0, "DOSBox ended before it started the program");
+        }
+        return ended(DosRunResult::How::Broke, 0, "DOSBox ended before the program did");
+    } catch (const LinkRefused& e) {
+        return {DosRunResult::How::NotStarted, 0, e.what(), LinkAdvice, "", ""};
     } catch (const std::exception& e) {
-        return {DosRunResult::How::NotStarted, 0, e.what()};
+        return {DosRunResult::How::NotStarted, 0, e.what(), "", "", ""};
     }
 }
 
 }  // namespace
 
-std::string DosBatchEscaped(const std::string& command) {
-    std::string out;
-    for (char c : command) {
-        if (c == '%') out += '%';
-        out += c;
-    }
-    return out;
-}
-
-bool DosRunnerCanMount(const std::string& directory) {
-    return directory.find_first_of("\"\r\n") == std::string::npos;
-}
-
 std::vector<std::string> DosRunnerArguments(const DosProgramRequest& request) {
+    CheckDosRunnerRequest(request);
     std::vector<std::string> commands;
     for (const auto& [letter, directory] : request.mounts) {
         if (letter == 'Z') continue;  // the runner's own drive
-        if (!DosRunnerCanMount(directory))
-            throw std::invalid_argument(
-                "the DOS runner cannot mount a directory whose name holds a quote "
-                "or a line break: " +
-                directory);
         std::string mount = "mount ";
         mount += static_cast<char>(letter);
         mount += " \"" + directory + "\"";
@@ -197,10 +285,16 @@ std::vector<std::string> DosRunnerArguments(const DosProgramRequest& request) {
                        (request.arguments.empty() ? "" : " " + request.arguments));
     commands.push_back("exit");
     std::vector<std::string> args;
+    size_t total = 0;
     for (const std::string& command : commands) {
         args.push_back("-c");
         args.push_back(DosBatchEscaped(command));
+        total += args.back().size() + 2;
     }
+    if (total > DosBoxMaxCommandLines)
+        throw std::invalid_argument("the commands for the DOS runner take " +
+                                    std::to_string(total) + " bytes; DOSBox takes at most " +
+                                    std::to_string(DosBoxMaxCommandLines));
     return args;
 }
 
@@ -209,20 +303,39 @@ DosRunResult RunDosProgramOn(const DosEngine& engine, const DosProgramRequest& r
     if (engine.kind == DosEngine::Kind::DosBox) return RunOnDosBox(engine, request, settings);
     DosRunResult result;
     std::vector<std::string> arguments;
+    std::optional<PrivateDirectory> own;
     try {
-        arguments = DosRunnerArguments(request);
+        if (AnyReadOnlyImage(request)) own.emplace();
+        arguments = DosRunnerArguments(Confined(request, own ? &own->path : nullptr));
+    } catch (const LinkRefused& e) {
+        return {DosRunResult::How::NotStarted, 0, e.what(), LinkAdvice, "", ""};
     } catch (const std::exception& e) {
-        return {DosRunResult::How::NotStarted, 0, e.what()};
+        return {DosRunResult::How::NotStarted, 0, e.what(), "", "", ""};
     }
     // The runner is a shell command of the user's, run in the terminal; the
     // arguments go through "$@" untouched.
-    const Exit exit = Spawn(engine.command + " \"$@\"", arguments, "", settings.timeoutSeconds);
+    const Exit exit =
+        Spawn(engine.command + " \"$@\"", arguments, false, HostFile(), settings.timeoutSeconds);
     if (RunnerFailed(exit, "the DOS runner " + engine.command, result)) return result;
     result.exitCode = WEXITSTATUS(exit.status);
     return result;
 }
 
-std::string DosBoxLogPath() {
+std::string FindScreenHelper() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && std::filesystem::exists(self.parent_path() / HandOffScreenHelper))
+        return (self.parent_path() / HandOffScreenHelper).string();
+    // Installed: beside the demonstration disk, under share/vt3.
+    const std::filesystem::path installed =
+        (self.parent_path() / VT3_INSTALLED_DATA / HandOffScreenHelper).lexically_normal();
+    if (!ec && std::filesystem::exists(installed)) return installed.string();
+    const std::string built = VT3_SCREEN_HELPER;
+    if (!built.empty() && std::filesystem::exists(built)) return built;
+    return "";
+}
+
+std::string NewDosBoxLogPath(std::string& trouble) {
     const char* cache = getenv("XDG_CACHE_HOME");
     const char* home = getenv("HOME");
     fs::path dir;
@@ -231,10 +344,38 @@ std::string DosBoxLogPath() {
     else if (home && *home)
         dir = fs::path(home) / ".cache";
     else
-        return "";
+        trouble = "neither XDG_CACHE_HOME nor HOME names a directory for it";
+    if (dir.empty()) return "";
     dir /= "vt3";
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec) return "";
-    return (dir / "dosbox.log").string();
+    if (!ec && !fs::is_directory(dir, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec) {
+        trouble = "cannot make the directory " + dir.string() + ": " + ec.message();
+        return "";
+    }
+    // Named by the time of the run to the microsecond, so that the names
+    // sort in the order of the runs.
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct tm local {};
+    localtime_r(&now.tv_sec, &local);
+    char stamp[48];
+    const size_t length = strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::snprintf(stamp + length, sizeof stamp - length, ".%06ld", now.tv_nsec / 1000);
+    const std::string name =
+        std::string(DosBoxLogPrefix) + stamp + "-" + std::to_string(getpid()) + ".log";
+    std::vector<std::string> older;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.compare(0, std::strlen(DosBoxLogPrefix), DosBoxLogPrefix) == 0 &&
+            file.size() > 4 && file.compare(file.size() - 4, 4, ".log") == 0)
+            older.push_back(file);
+    }
+    std::sort(older.begin(), older.end());
+    while (older.size() >= DosBoxLogsKept) {
+        fs::remove(dir / older.front(), ec);
+        older.erase(older.begin());
+    }
+    return (dir / name).string();
 }

@@ -3,23 +3,19 @@
 // command given one -c per DOS command, as DOSBox-like runners take them.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
 #include <vector>
 
 #include "emu/Hooks.h"
+#include "frontend/DosBoxHandOff.h"
 #include "host/DosEngine.h"
 
-// Whether the runner can be given `directory` to mount: its shell has no way
-// to quote a quote or a line break.
-bool DosRunnerCanMount(const std::string& directory);
-// A command as a DOSBox-style shell must read it: it takes each line as a
-// batch line, where % brings in a variable, so every % is doubled.
-std::string DosBatchEscaped(const std::string& command);
-
 // The arguments that follow a user's runner command, one -c per DOS command;
-// std::invalid_argument for a mount the runner cannot be given.
+// std::invalid_argument for what the runner would misread (see
+// CheckDosRunnerRequest) and for commands too long for it.
 std::vector<std::string> DosRunnerArguments(const DosProgramRequest& request);
 
 struct DosRunSettings {
@@ -38,13 +34,24 @@ struct DosRunResult {
         Broke,       // the runner ended without running the program to its end
     };
     How how = How::Ended;
-    int exitCode = 0;   // Ended: 0, or the error code (DOSBox tells only 1: "1 or more")
-    std::string cause;  // NotStarted, Killed, TimedOut, Broke: what happened, in words
+    int exitCode = 0;        // Ended: 0, or the error code (DOSBox tells only 1: "1 or more")
+    std::string cause;       // NotStarted, Killed, TimedOut, Broke: what happened, in words
+    std::string advice;      // how to go on, when there is something to say
+    std::string log;         // the log written, or empty
+    std::string logTrouble;  // why the log was not written
 };
 
 DosRunResult RunDosProgramOn(const DosEngine& engine, const DosProgramRequest& request,
                              const DosRunSettings& settings);
 
-// Where DOSBox's console output goes: $XDG_CACHE_HOME/vt3/dosbox.log, or
-// ~/.cache/vt3/dosbox.log.
-std::string DosBoxLogPath();
+// SCREEN.COM, built with VT3.COM: beside the executable, or where the build
+// put it; empty when there is none (the screen is then not put back).
+std::string FindScreenHelper();
+
+// A new file for one DOSBox run's console output, in $XDG_CACHE_HOME/vt3 or
+// ~/.cache/vt3: dosbox-YYYYMMDD-HHMMSS.UUUUUU-PID.log. The older logs there go
+// but for the last few, so that they never pile up; empty, and `trouble`
+// saying why, when there is no such directory and none can be made.
+constexpr const char* DosBoxLogPrefix = "dosbox-";
+constexpr size_t DosBoxLogsKept = 5;
+std::string NewDosBoxLogPath(std::string& trouble);

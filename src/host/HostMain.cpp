@@ -1,19 +1,26 @@
 #include "host/HostMain.h"
 
+#include <errno.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <clocale>
 #include <cstdio>
+#include <cstring>
+#include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "emu/EmulatedPc.h"
 #include "emu/TracingMachine.h"
-#include "emu/dos/FatImageVolume.h"
+#include "emu/dos/fat/FatImageVolume.h"
 #include "flow/MainSequence.h"
+#include "frontend/EndSummary.h"
 #include "host/Demo.h"
 #include "host/DosEngine.h"
 #include "host/DosRunner.h"
-#include "host/EndSummary.h"
+#include "host/HostFiles.h"
 #include "host/HostSession.h"
 #include "host/Options.h"
 #include "host/Terminal.h"
@@ -23,16 +30,31 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* Version = "vt3 0.1.0";
+// In the GNU form: the name and version, the copyright, the licence.
+constexpr const char* VersionText =
+    "vt3 " VT3_VERSION
+    "\n"
+    "Copyright (C) 2026 the vt3 authors\n"
+    "License MIT <https://opensource.org/license/mit>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // What --drive L=GIVEN names: a host directory, or a disk image file
 // (FILE, or FILE:rw to write into it). One image given to two drives is one
 // volume, so that both see the same table.
-std::shared_ptr<Volume> DriveVolume(char letter, const std::string& given,
+std::shared_ptr<Volume> DriveVolume(char letter, const std::string& given, const std::string& from,
                                     std::map<fs::path, std::shared_ptr<Volume>>& images) {
     const std::string shown = "(\"" + std::string(1, letter) + "=" + given + "\")";
     std::error_code ec;
-    if (fs::is_directory(given, ec)) return HostVolume::Create(fs::absolute(given));
+    struct stat st;
+    if (::stat(given.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        // A drive that cannot be listed or entered would only show the
+        // program's own errors, as if the disk were empty.
+        if (::access(given.c_str(), R_OK | X_OK) != 0)
+            throw OptionError(from + ": the directory cannot be read: " + std::strerror(errno) +
+                              " " + shown);
+        return HostVolume::Create(fs::absolute(given));
+    }
     std::string file = given;
     bool writable = false;
     const std::string rw = ":rw";
@@ -41,22 +63,26 @@ std::shared_ptr<Volume> DriveVolume(char letter, const std::string& given,
         file = given.substr(0, given.size() - rw.size());
         writable = true;
     }
-    if (!fs::is_regular_file(file, ec))
-        throw OptionError("--drive: not a directory or a disk image file " + shown);
+    if (::stat(file.c_str(), &st) != 0)
+        throw OptionError(from + ": no such directory or disk image file: " + std::strerror(errno) +
+                          " " + shown);
+    if (!S_ISREG(st.st_mode))
+        throw OptionError(from + ": not a directory or a disk image file " + shown);
     const fs::path canonical = fs::canonical(file, ec);
     if (auto same = images.find(canonical); same != images.end()) {
         if (same->second->ReadOnlyVolume() == writable)
-            throw OptionError("--drive: one image is given both read-only and :rw " + shown);
+            throw OptionError(from + ": one image is given both read-only and :rw " + shown);
         return same->second;
     }
     std::string why;
     auto volume = FatImageVolume::FromFile(canonical, writable, why);
-    if (!volume) throw OptionError("--drive: " + why + " " + shown);
+    if (!volume) throw OptionError(from + ": " + why + " " + shown);
     images[canonical] = volume;
     return volume;
 }
 
-PcConfig MachineFor(const HostOptions& options, bool handsOver) {
+// `defaultDrive`: drive C is the current directory, given by no option.
+PcConfig MachineFor(const HostOptions& options, bool handsOver, bool defaultDrive) {
     PcConfig config;
     config.adapter = options.adapter;
     config.memoryKb = options.memoryKb;
@@ -65,20 +91,21 @@ PcConfig MachineFor(const HostOptions& options, bool handsOver) {
     config.freeSpace = options.disks;
     std::map<fs::path, std::shared_ptr<Volume>> images;
     for (const auto& [letter, dir] : options.drives) {
-        config.drives[letter] = DriveVolume(letter, dir, images);
+        config.drives[letter] = DriveVolume(
+            letter, dir, defaultDrive ? "drive C (the current directory)" : "--drive", images);
         // A diskette image in A or B is a disk in the drive, unless told otherwise.
         if ((letter == 'A' || letter == 'B') && config.drives[letter]->DisketteImage() &&
             !config.floppyVerifyAx[letter - 'A'])
             config.floppyVerifyAx[letter - 'A'] = 0x0000;
         const auto& volume = config.drives[letter];
+        const bool directory = !volume->HostDirectory().empty();
         const std::string mounted =
-            (volume->HostDirectory().empty() ? volume->HostImage() : volume->HostDirectory())
-                .string();
-        if (handsOver && !DosRunnerCanMount(mounted))
-            throw OptionError(
-                "--drive: the DOS runner cannot mount a directory whose name holds a quote or "
-                "a line break (\"" +
-                std::string(1, letter) + "=" + mounted + "\")");
+            (directory ? volume->HostDirectory() : volume->HostImage()).string();
+        const std::string problem = handsOver ? DosRunnerPathProblem(mounted, directory) : "";
+        if (!problem.empty())
+            throw OptionError("--drive: drive " + std::string(1, letter) + " cannot be handed to " +
+                              "the DOS runner: its " + (directory ? "directory " : "image ") +
+                              ShownHostPath(mounted) + " " + problem);
     }
     config.start = options.start.value_or("C:\\");
     const char startDrive =
@@ -133,7 +160,7 @@ void SummariseInstallation(const GamePlace& game, const DosEngine& engine, EndSu
 // `trace`, through a machine that writes each call there. The terminal is
 // given back before the installation is summed up.
 RunOutcome RunOnThePc(const HostOptions& options, PcConfig config, std::ostream* trace,
-                      const DosEngine& engine, EndSummary& summary) {
+                      const DosEngine& engine, EndSummary& summary, bool& dosProgramFailed) {
     std::setlocale(LC_ALL, "");
     std::unique_ptr<Terminal> terminal;
     if (!options.headless) terminal = std::make_unique<Terminal>();
@@ -155,7 +182,28 @@ RunOutcome RunOnThePc(const HostOptions& options, PcConfig config, std::ostream*
     }
     terminal.reset();
     if (session.InstalledGame()) SummariseInstallation(*session.InstalledGame(), engine, summary);
+    dosProgramFailed = session.DosProgramFailed();
     return outcome;
+}
+
+// What the PC's screen could only number as a DOS error: the host refusing
+// a drive's directory. True when there was any.
+bool SummariseRefusals(const std::map<char, std::shared_ptr<Volume>>& drives, EndSummary& summary) {
+    bool any = false;
+    for (const auto& [letter, volume] : drives) {
+        const auto say = [&, letter = letter, &volume = volume](
+                             const std::optional<Volume::HostRefusal>& refusal, const char* what) {
+            if (!refusal) return;
+            any = true;
+            const fs::path host = refusal->path.empty() ? volume->HostDirectory()
+                                                        : volume->HostDirectory() / refusal->path;
+            summary.Add(std::string("Drive ") + letter + " could not be " + what + ": " +
+                        host.string() + ": " + std::strerror(refusal->error) + ".");
+        };
+        say(volume->WriteRefusal(), "written");
+        say(volume->ReadRefusal(), "read");
+    }
+    return any;
 }
 
 }  // namespace
@@ -164,19 +212,25 @@ int RunHost(const std::vector<std::string>& args) {
     HostOptions options;
     PcConfig config;
     std::optional<DemoWorkspace> demo;
-    std::ofstream trace;
+    // The trace file is the user's to name, but never a link, a FIFO or a device.
+    std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> traceFile;
+    std::unique_ptr<std::ostream> trace;
     DosEngine engine;
     try {
         options = ParseOptions(args);
         if (options.help) {
             std::fputs(UsageText().c_str(), stdout);
-            std::printf("\nHere --dos-runner %s runs DOS programs with: %s.\n",
-                        options.dosRunner.value_or("auto").c_str(),
-                        DescribeDosEngine(ChooseDosEngine(options.dosRunner)).c_str());
+            std::fputs(WrapWords("Here --dos-runner " + options.dosRunner.value_or("auto") +
+                                     " runs DOS programs with: " +
+                                     DescribeDosEngine(ChooseDosEngine(options.dosRunner)) + ".",
+                                 80, "")
+                           .insert(0, "\n")
+                           .c_str(),
+                       stdout);
             return 0;
         }
         if (options.version) {
-            std::printf("%s\n", Version);
+            std::fputs(VersionText, stdout);
             return 0;
         }
         if (options.demo) {
@@ -186,15 +240,35 @@ int RunHost(const std::vector<std::string>& args) {
             if (!options.floppyAx[0]) options.floppyAx[0] = 0x0000;
             if (!options.start) options.start = "A:\\";
         }
-        if (options.drives.empty()) options.drives['C'] = fs::current_path().string();
+        const bool defaultDrive = options.drives.empty();
+        if (defaultDrive) options.drives['C'] = fs::current_path().string();
         engine = ChooseDosEngine(options.dosRunner);
-        config = MachineFor(options, engine.kind != DosEngine::Kind::None);
+        if (!engine.unusable.empty())
+            throw OptionError("--dos-runner: DOSBox cannot run here: " + engine.unusable +
+                              ". Start vt3 " + WhereDosBoxCanRun() +
+                              ", or give --dos-runner none to run no DOS programs.");
+        config = MachineFor(options, engine.kind != DosEngine::Kind::None, defaultDrive);
+        if (options.screensDir) {
+            std::error_code ec;
+            fs::create_directories(*options.screensDir, ec);
+            if (ec || ::access(options.screensDir->c_str(), W_OK | X_OK) != 0)
+                throw OptionError("--screens: cannot write into the directory: " +
+                                  (ec ? ec.message() : std::string(std::strerror(errno))) + " (\"" +
+                                  *options.screensDir + "\")");
+        }
         if (options.trace) {
-            trace.open(*options.trace, std::ios::binary);
-            if (!trace) throw std::runtime_error("--trace: cannot write " + *options.trace);
+            try {
+                traceFile = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(
+                    ReplaceFile(*options.trace).Release(), std::ios::out | std::ios::binary);
+            } catch (const std::exception& e) {
+                throw OptionError(std::string("--trace: ") + e.what());
+            }
+            trace = std::make_unique<std::ostream>(traceFile.get());
         }
     } catch (const OptionError& e) {
-        std::fprintf(stderr, "vt3: %s\n", e.what());
+        std::fputs(
+            WrapWords(std::string("vt3: ") + e.what(), TerminalWidth(stderr), "     ").c_str(),
+            stderr);
         return 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vt3: %s\n", e.what());
@@ -206,15 +280,19 @@ int RunHost(const std::vector<std::string>& args) {
     // The summary goes to the normal screen once the terminal is given back;
     // a headless run has its output for the program's results.
     std::FILE* summaryTo = options.headless ? stderr : stdout;
+    const std::map<char, std::shared_ptr<Volume>> drives = config.drives;
+    bool dosProgramFailed = false;
     try {
-        outcome = RunOnThePc(options, std::move(config), options.trace ? &trace : nullptr, engine,
-                             summary);
+        outcome =
+            RunOnThePc(options, std::move(config), trace.get(), engine, summary, dosProgramFailed);
     } catch (const std::exception& e) {
         TerminalRestore::Restore();
+        SummariseRefusals(drives, summary);
         summary.Print(stderr);
         std::fprintf(stderr, "vt3: %s\n", e.what());
         return 1;
     }
+    const bool refused = SummariseRefusals(drives, summary);
     if (demo) summary.Add("The demonstration's drive C is " + demo->driveC.string());
     summary.Print(summaryTo);
     if (outcome.how == RunOutcome::How::HostQuit) return 4;
@@ -222,5 +300,7 @@ int RunHost(const std::vector<std::string>& args) {
         std::fprintf(stderr, "vt3: the keys ran out while the program waited for one\n");
         return 3;
     }
+    if (refused) return 1;
+    if (dosProgramFailed) return 5;
     return outcome.exitCode;
 }

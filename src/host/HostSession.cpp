@@ -3,34 +3,23 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "emu/EmulatedPc.h"
 #include "emu/RunOutcome.h"
 #include "emu/dos/DosPath.h"
-#include "host/DosBoxHandOff.h"
+#include "frontend/DosBoxHandOff.h"
+#include "frontend/ScreenView.h"
+#include "frontend/SnapshotEvents.h"
 #include "host/DosRunner.h"
-#include "host/ScreenView.h"
 #include "host/Screenshot.h"
 
 namespace {
 
 constexpr uint64_t StepsPerMs = 300;
-constexpr uint64_t StepsPerUnit = 300;  // one delay unit's counting loop
 // Sleeps are gathered into slices of this length, so a long pause costs few
 // wake-ups and the screen is shown once per slice.
 constexpr uint64_t SliceSteps = 10 * StepsPerMs;
-
-std::string Hex(const std::vector<uint8_t>& bytes) {
-    std::string out;
-    char two[3];
-    for (uint8_t b : bytes) {
-        std::snprintf(two, sizeof two, "%02X", b);
-        out += two;
-    }
-    return out;
-}
 
 // What SCREEN.COM puts back in DOSBox: the text page, the video mode, the
 // cursor's row and column and its start and end lines (BIOS data area).
@@ -107,8 +96,16 @@ void HostSession::TakeScreenshot() {
 void HostSession::CatchUpTime(bool drawFirst) {
     if (!terminal_ || owedSteps_ < StepsPerMs) return;
     if (drawFirst) Show();
-    std::this_thread::sleep_for(std::chrono::microseconds(owedSteps_ * 1000 / StepsPerMs));
+    using namespace std::chrono;
+    const auto until = steady_clock::now() + microseconds(owedSteps_ * 1000 / StepsPerMs);
     owedSteps_ = 0;
+    // The time passes watching the terminal, so that the host key answers
+    // during a tone or a pause as at once as at a question.
+    for (auto now = steady_clock::now(); now < until; now = steady_clock::now()) {
+        const auto left = duration_cast<microseconds>(until - now).count();
+        const TerminalInput input = terminal_->ReadKeys(static_cast<int>((left + 999) / 1000));
+        if (pc_) Take(input, pc_->keyboard());
+    }
 }
 
 void HostSession::KeyWanted(Keyboard& keyboard, bool wait) {
@@ -124,9 +121,13 @@ void HostSession::KeyWanted(Keyboard& keyboard, bool wait) {
     Take(input, keyboard);
 }
 
-// The keys go to the PC; the host key's commands are carried out here.
+// The keys go to the PC, as many as its buffer holds (the rest are lost with
+// a bell, as the BIOS loses them); the host key's commands are carried out
+// here, whatever is queued.
 void HostSession::Take(const TerminalInput& input, Keyboard& keyboard) {
-    for (const KeyStroke& key : input.keys) keyboard.Push(key);
+    bool lost = false;
+    for (const KeyStroke& key : input.keys) lost = !keyboard.Type(key) || lost;
+    if (lost) terminal_->Bell();
     for (const HostCommand command : input.commands) Obey(command);
 }
 
@@ -154,12 +155,14 @@ void HostSession::PollKeys(Keyboard& keyboard) {
 
 void HostSession::KeyTaken(const std::vector<uint8_t>& bytes) {
     idlePolls_ = 0;
-    Snapshot("key " + Hex(bytes));
+    Snapshot(KeyEvent(bytes));
+    // Keys still queued do not keep the terminal from being read.
+    if (terminal_ && pc_) Take(terminal_->ReadKeys(0), pc_->keyboard());
 }
 
 void HostSession::CommandHanded(const std::string& line) {
     idlePolls_ = 0;
-    Snapshot("command " + line);
+    Snapshot(CommandEvent(line));
     // The installer copies with COPY, then the launcher runs the game from
     // where it was installed.
     const std::string command = UpperCase(line);
@@ -189,12 +192,12 @@ void HostSession::ToneStarted(uint32_t) {
 
 // Listed once the tone has stopped, when its length is known.
 void HostSession::ToneEnded(uint32_t frequency, uint64_t steps) {
-    Snapshot("tone " + std::to_string(frequency) + " " + std::to_string(steps / StepsPerUnit));
+    Snapshot(ToneEvent(frequency, steps));
 }
 
 void HostSession::BellRang() {
     RingTerminal();
-    Snapshot("bell");
+    Snapshot(BellEvent);
 }
 
 void HostSession::RingTerminal() {
@@ -207,7 +210,7 @@ void HostSession::RingTerminal() {
 void HostSession::RunEnded() {
     CatchUpTime(true);
     Show();
-    Snapshot("end");
+    Snapshot(EndEvent);
     if (snapshots_) snapshots_->WritePage();
 }
 
@@ -216,39 +219,53 @@ bool HostSession::RunDosProgram(const DosProgramRequest& request) {
     if (engine_.kind == DosEngine::Kind::None) {
         // The interpreter says on the screen that it cannot run it.
         summary_.Add(program + " was not run: no DOS engine, " + engine_.why + ".");
-        summary_.Add(FindOnPath("dosbox").empty()
-                         ? "To run DOS programs, install DOSBox (on Debian: apt-get install "
-                           "dosbox) and run vt3 with --dos-runner dosbox."
-                         : "To run DOS programs in DOSBox, run vt3 with --dos-runner dosbox.");
+        if (const std::string advice = AdviceToRun(engine_); !advice.empty()) summary_.Add(advice);
+        // Not running it is what --dos-runner none asks for.
+        if (engine_.setting != "none") dosProgramFailed_ = true;
         return false;
     }
     DosRunSettings settings;
     settings.timeoutSeconds = dosTimeoutSeconds_;
-    if (engine_.kind == DosEngine::Kind::DosBox) {
-        settings.logPath = DosBoxLogPath();
+    std::string logTrouble;
+    const bool dosBox = engine_.kind == DosEngine::Kind::DosBox;
+    if (dosBox) {
+        settings.logPath = NewDosBoxLogPath(logTrouble);
         settings.screenHelper = FindScreenHelper();
         if (settings.screenHelper.empty())
             summary_.Add(
                 "DOSBox showed its own screen first: SCREEN.COM, which puts the "
-                "launcher's back, is not built (it needs g++-multilib).");
+                "launcher's back, is not built (that needs a g++ that compiles with -m16).");
         if (pc_) settings.screen = SavedScreen(*pc_);
     }
     if (terminal_) {
         Show();
         terminal_->Leave();
+        // The normal screen is what the user sees meanwhile: it says why
+        // nothing happens in it.
+        if (dosBox) {
+            std::printf("vt3: %s runs in DOSBox's window; vt3 goes on when it ends.\n",
+                        program.c_str());
+            std::fflush(stdout);
+        }
     }
     const DosRunResult result = RunDosProgramOn(engine_, request, settings);
     if (terminal_) terminal_->Return();
 
     const auto [summaryLine, screenLine] = DescribeRun(request.program, engine_, result);
     summary_.Add(summaryLine);
+    if (!result.advice.empty()) summary_.Add(result.advice);
+    // Only a log that was written is named, whenever DOSBox ran.
+    if (!result.log.empty()) summary_.Add("DOSBox's log: " + result.log);
+    if (!result.logTrouble.empty()) logTrouble = result.logTrouble;
+    if (!logTrouble.empty()) summary_.Add("DOSBox's log was not written: " + logTrouble);
     if (!screenLine.empty()) {
-        if (!settings.logPath.empty()) summary_.Add("DOSBox's log: " + settings.logPath);
+        dosProgramFailed_ = true;
         if (pc_) pc_->dos().Print(screenLine + "\r\n");
     }
     return true;
 }
 
+// The same reason the summary gives; what would run them comes there too.
 std::string HostSession::NoDosRunnerText() const {
-    return "Cannot run DOS programs here: vt3's --dos-runner option enables them";
+    return "Cannot run DOS programs here: " + engine_.why;
 }

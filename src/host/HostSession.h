@@ -9,8 +9,8 @@
 #include <string>
 
 #include "emu/Hooks.h"
+#include "frontend/EndSummary.h"
 #include "host/DosEngine.h"
-#include "host/EndSummary.h"
 #include "host/HostKey.h"
 #include "host/Snapshots.h"
 #include "host/Terminal.h"
@@ -49,6 +49,9 @@ class HostSession final : public PcHooks {
     // directory, or the current one; the summary says where, or why not.
     void TakeScreenshot();
     const std::optional<GamePlace>& InstalledGame() const { return installed_; }
+    // A DOS program handed over failed, or was not run though no
+    // --dos-runner none said so.
+    bool DosProgramFailed() const { return dosProgramFailed_; }
 
   private:
     bool Show();
@@ -66,6 +69,7 @@ class HostSession final : public PcHooks {
     EndSummary& summary_;
     bool copied_ = false;  // the installer's COPY commands were handed over
     std::optional<GamePlace> installed_;
+    bool dosProgramFailed_ = false;
     // Virtual time not yet slept, in counting steps.
     uint64_t owedSteps_ = 0;
     // Polls of the keyboard that found no key, with nothing else happening

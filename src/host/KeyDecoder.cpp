@@ -4,7 +4,7 @@
 #include <string>
 
 #include "emu/KeyCodes.h"
-#include "host/Glyphs.h"
+#include "frontend/Glyphs.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "frontend/KeyNotation.h"
 #include "host/HostKey.h"
-#include "host/KeyNotation.h"
 
 namespace {
 
@@ -200,7 +200,16 @@ HostOptions ParseOptions(const std::vector<std::string>& args) {
             if (optopt != 0)
                 Bad("-" + std::string(1, static_cast<char>(optopt)), "",
                     "unknown option (see --help)");
-            Bad(named, "", "unknown or ambiguous option (see --help)");
+            // getopt_long tells neither which: a prefix of several is ambiguous.
+            std::string candidates;
+            int count = 0;
+            if (named.compare(0, 2, "--") == 0)
+                for (const OptionRule& rule : OptionRules)
+                    if (std::string(rule.name).compare(0, named.size() - 2, named, 2) == 0) {
+                        candidates += std::string(count++ ? ", " : "") + "--" + rule.name;
+                    }
+            if (count > 1) Bad(named, "", "ambiguous option; it could be " + candidates);
+            Bad(named, "", "unknown option (see --help)");
         } else {
             const OptionRule& rule = OptionRules[c - FirstLongOption];
             rule.apply(o, "--" + std::string(rule.name), optarg ? optarg : "");
@@ -244,16 +253,18 @@ drives.
   --screens DIR          write a snapshot of the screen to DIR at each key
                          taken, each command handed over, each tone and
                          bell, and at the end (NNN.txt, NNN.bin, NNN.png,
-                         index.txt, and the storyboard page index.html)
+                         index.txt, and the storyboard page index.html);
+                         DIR must be yours, writable by you only, and hold
+                         no earlier snapshots
   --dos-runner ENGINE    how DOS programs (.COM, .EXE) such as the game run:
-                         auto (default): DOSBox when dosbox is on PATH and a
-                         display is set (DISPLAY, WAYLAND_DISPLAY or
-                         SDL_VIDEODRIVER), else none; none: never; dosbox or
-                         another command naming dosbox: DOSBox with your
-                         DOSBox settings but not your [autoexec], its output
-                         in ~/.cache/vt3/dosbox.log; any other command gets
-                         DOSBox-style -c lines; the summary at the end names
-                         the engine used
+                         auto (default): DOSBox when dosbox is on PATH and
+                         its window can open (DISPLAY set, or SDL_VIDEODRIVER
+                         chosen), else none; none: never; dosbox or another
+                         command naming dosbox: DOSBox with your DOSBox
+                         settings but not your [autoexec], refused where its
+                         window cannot open, its output in a new log under
+                         ~/.cache/vt3; any other command gets DOSBox-style -c
+                         lines; the summary at the end names the engine used
   --dos-timeout SECONDS  stop a DOS program's engine after SECONDS
   --trace FILE           write each DOS and BIOS call the program makes, with
                          its registers in and out, to FILE, one line each
@@ -271,13 +282,16 @@ key, Ctrl+] and a second key:
            R"(The terminal is put back as it was however vt3 ends, except after a
 SIGKILL (kill -9), which no program can catch: then type reset and Enter.
 
-Example: install from a game disk in ./disk onto ./hd, then play in DOSBox:
-  vt3 --drive A=./disk --floppy A=ready --drive C=./hd --start 'A:\' --dos-runner dosbox
+Examples: install from a game disk in ./disk onto ./hd, then play in DOSBox:
+  vt3 --drive A=./disk --floppy A=ready --drive C=./hd --start 'A:\' \
+      --dos-runner dosbox
 or from the disk's image:
   vt3 --drive A=./disk.img --drive C=./hd --start 'A:\' --dos-runner dosbox
 
-Exit status: 0 the program ended; 1 a failure of the host (such as a
-terminal that cannot place the cursor); 2 a bad option; 3 a headless run
-ran out of keys; 4 ended with the host key.
+Exit status: 0 the program ended; 1 a failure of the host: a message, or a
+drive's directory that could not be read or written (the summary at the end
+says which and why); 2 a bad option; 3 a headless run ran out of keys; 4
+ended with the host key; 5 a DOS program such as the game failed, or was not
+run (but for --dos-runner none).
 )";
 }

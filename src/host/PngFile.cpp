@@ -4,8 +4,9 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
+
+#include "host/HostFiles.h"
 
 namespace {
 
@@ -79,15 +80,8 @@ std::vector<uint8_t> PngBytes(const ScreenImage& image) {
 }
 
 void WritePng(const std::filesystem::path& path, const ScreenImage& image) {
-    WriteBytes(path, PngBytes(image));
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + path.string());
+    const std::vector<uint8_t> bytes = PngBytes(image);
+    ReplaceFile(path).WriteAll(bytes.data(), bytes.size(), path.string());
 }
 
 Rgb RgbImage::At(int x, int y) const {

@@ -6,15 +6,15 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "host/ScreenImage.h"
+#include "frontend/ScreenImage.h"
 
 // The PNG file of a screen picture.
 std::vector<uint8_t> PngBytes(const ScreenImage& image);
 // Throws std::runtime_error naming the file when it cannot be written.
 void WritePng(const std::filesystem::path& path, const ScreenImage& image);
-void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
 struct RgbImage {
     int width = 0, height = 0;

@@ -1,53 +1,54 @@
 #include "host/Screenshot.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <stdexcept>
 
+#include "frontend/ScreenImage.h"
+#include "frontend/ScreenText.h"
+#include "host/HostFiles.h"
 #include "host/PngFile.h"
-#include "host/ScreenImage.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path With(const fs::path& base, const char* extension) {
-    return fs::path(base.string() + extension);
-}
-
-}  // namespace
-
-void WriteScreenFiles(const ScreenView& view, const fs::path& base, LastScreenFiles* last) {
+bool WriteScreenFiles(const ScreenView& view, int dir, const std::string& base,
+                      const fs::path& shown, LastScreenFiles* last) {
     LastScreenFiles made;
-    LastScreenFiles& files = last ? *last : made;
-    if (files.png.empty() || files.cells != view.cells) {
-        files.cells = view.cells;
-        files.text = ScreenToText(view.cells.data());
-        files.png = PngBytes(RenderScreen(view.cells.data()));
+    LastScreenFiles& contents = last ? *last : made;
+    if (contents.png.empty() || contents.cells != view.cells) {
+        contents.cells = view.cells;
+        contents.text = ScreenToText(view.cells.data());
+        contents.png = PngBytes(RenderScreen(view.cells.data()));
     }
-    const fs::path textPath = With(base, ".txt"), binPath = With(base, ".bin");
-    std::ofstream text(textPath, std::ios::binary | std::ios::trunc);
-    text << files.text;
-    text.close();
-    if (!text) throw std::runtime_error("cannot write " + textPath.string());
-    std::ofstream bin(binPath, std::ios::binary | std::ios::trunc);
-    bin.write(reinterpret_cast<const char*>(view.cells.data()), ScreenBytes);
-    bin.close();
-    if (!bin) throw std::runtime_error("cannot write " + binPath.string());
-    WriteBytes(With(base, ".png"), files.png);
+    const char* const extensions[] = {".txt", ".bin", ".png"};
+    HostFile files[3];
+    for (int i = 0; i < 3; ++i) {
+        files[i] = CreateNewFile(dir, base + extensions[i]);
+        if (files[i].IsOpen()) continue;
+        const int error = errno;
+        for (int made = 0; made < i; ++made) unlinkat(dir, (base + extensions[made]).c_str(), 0);
+        if (error == EEXIST) return false;
+        throw std::runtime_error("cannot write " + (shown / (base + extensions[i])).string() +
+                                 ": " + std::strerror(error));
+    }
+    files[0].WriteAll(contents.text, (shown / (base + ".txt")).string());
+    files[1].WriteAll(view.cells.data(), ScreenBytes, (shown / (base + ".bin")).string());
+    files[2].WriteAll(contents.png.data(), contents.png.size(), (shown / (base + ".png")).string());
+    return true;
 }
 
 fs::path TakeScreenshot(const ScreenView& view, const fs::path& dir) {
+    const HostFile directory(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!directory.IsOpen())
+        throw std::runtime_error("cannot write " + dir.string() + ": " + std::strerror(errno));
     for (int n = 1; n <= 999; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "vt3-screen-%03d", n);
-        const fs::path base = dir / name;
-        std::error_code ec;
-        if (fs::exists(With(base, ".png"), ec) || fs::exists(With(base, ".txt"), ec) ||
-            fs::exists(With(base, ".bin"), ec))
-            continue;
-        WriteScreenFiles(view, base);
-        return base;
+        if (WriteScreenFiles(view, directory.Fd(), name, dir)) return dir / name;
     }
     throw std::runtime_error("no free screenshot name left in " + dir.string());
 }

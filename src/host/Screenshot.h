@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ScreenView.h"
+#include "frontend/ScreenView.h"
 
 // The files of the screen written last: a screen that has not changed since
 // is written from them, not drawn and compressed again.
@@ -19,9 +19,13 @@ struct LastScreenFiles {
     std::vector<uint8_t> png;  // empty before the first screen
 };
 
-// Throws std::runtime_error naming the file that cannot be written.
-void WriteScreenFiles(const ScreenView& view, const std::filesystem::path& base,
-                      LastScreenFiles* last = nullptr);
+// The three files made new in the directory `dir` (a descriptor), never
+// over anything: false, with nothing left behind, when one of the names is
+// taken, by a dangling link or a FIFO as much as by a file. Throws
+// std::runtime_error naming the file that cannot be written; `shown` is the
+// directory as the user knows it.
+bool WriteScreenFiles(const ScreenView& view, int dir, const std::string& base,
+                      const std::filesystem::path& shown, LastScreenFiles* last = nullptr);
 
 // The screenshot key: the screen under the first free name vt3-screen-NNN in
 // `dir`, never over an earlier one. Returns the base path, without extension.

@@ -4,18 +4,21 @@
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "host/ScreenView.h"
+#include "frontend/ScreenView.h"
+#include "host/HostFiles.h"
 #include "host/Screenshot.h"
 #include "host/StoryboardPage.h"
 
 class SnapshotWriter {
   public:
-    // Creates the directory if needed and starts a new index.
+    // Makes the directory if needed and starts a new index. Refuses
+    // (std::runtime_error) a directory that is not the user's own or that
+    // others can write to, and one that already holds a snapshot set: an
+    // earlier run's is never overwritten.
     explicit SnapshotWriter(std::filesystem::path dir);
     // Writes the page if the last events are not on it yet; errors are lost here.
     ~SnapshotWriter();
@@ -33,7 +36,9 @@ class SnapshotWriter {
     void Record(const std::string& number, const std::string& what);
 
     std::filesystem::path dir_;
-    std::ofstream index_;
+    HostFile directory_;  // every file is made relative to it
+    HostFile index_;
+    HostFile page_;
     int next_ = 1;
     std::vector<SnapshotEvent> events_;
     std::map<std::string, ScreenCells> screens_;

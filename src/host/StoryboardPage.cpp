@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "host/Glyphs.h"
-#include "host/ScreenImage.h"
+#include "frontend/Glyphs.h"
+#include "frontend/ScreenImage.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ScreenText.h"
+#include "frontend/ScreenText.h"
 
 // One line of index.txt: the snapshot number ("001") and the rest ("key 0D").
 struct SnapshotEvent {

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "frontend/Glyphs.h"
 #include "host/AcsGlyphs.h"
-#include "host/Glyphs.h"
 #include "host/KeyDecoder.h"
 #include "host/TerminalRestore.h"
 
@@ -57,6 +57,30 @@ bool IsBlank(uint8_t ch) {
     return ch == 0x00 || ch == 0x20 || ch == 0xFF;
 }
 
+// Without colours a cell is lit or dark in its foreground and background.
+// A glyph that is itself solid (the full and half blocks) shows exactly
+// those, so it is drawn as the block of its lit parts, never in reverse
+// video, where a block would take the dark colour. 0: not such a glyph.
+constexpr uint8_t FullBlock = 0xDB;
+constexpr uint8_t NoBlock = 0x20;
+uint8_t SolidGlyphWithoutColours(uint8_t ch, bool foregroundLit, bool backgroundLit) {
+    // Each half block, and the half block of the other half.
+    constexpr uint8_t halves[][2] = {{0xDC, 0xDF}, {0xDD, 0xDE}, {0xDE, 0xDD}, {0xDF, 0xDC}};
+    if (ch == FullBlock) return foregroundLit ? FullBlock : NoBlock;
+    for (const auto& half : halves)
+        if (ch == half[0]) {
+            if (foregroundLit == backgroundLit) return foregroundLit ? FullBlock : NoBlock;
+            return foregroundLit ? half[0] : half[1];
+        }
+    return 0;
+}
+
+// https://no-color.org: set and not empty, no colours.
+bool NoColourAsked() {
+    const char* value = std::getenv("NO_COLOR");
+    return value && *value;
+}
+
 // Only a stack overflow of the real kind shows that the handlers have a
 // stack of their own; the terminal tests ask for one.
 volatile bool overflowEnough = false;
@@ -83,7 +107,8 @@ Terminal::Terminal() {
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
-    if (has_colors() && start_color() == OK && COLORS >= 8 && COLOR_PAIRS >= 64) {
+    if (!NoColourAsked() && has_colors() && start_color() == OK && COLORS >= 8 &&
+        COLOR_PAIRS >= 64) {
         // The PC's light grey on black is the terminal's own pair, and black
         // its own background, so that clearing costs a single sequence.
         const short black =
@@ -125,22 +150,27 @@ struct Terminal::CellRun {
     attr_t look = A_NORMAL;
 };
 
-void Terminal::ShowTooSmall(const ScreenView& view) {
-    if (bigEnough_ || !shown_) {
+bool Terminal::ShowTooSmall(const ScreenView& view) {
+    const bool draw = bigEnough_ || !shown_;
+    if (draw) {
         erase();
         mvaddstr(0, 0, "vt3 needs a terminal of at least 80 x 25;");
         mvprintw(1, 0, "this one is %d x %d. Make it larger to go on.", COLS, LINES);
+        mvaddstr(2, 0, "Keys typed meanwhile are dropped.");
         refresh();
     }
     bigEnough_ = false;
     shown_ = view;  // drawn once it fits again
     shown_->cells[0] ^= 0xFF;
+    return draw;
 }
 
 void Terminal::DrawCell(int row, int column, uint8_t ch, uint8_t attribute, CellRun& run) const {
-    const bool blank = IsBlank(ch);
     int fg = attribute & 0x0F;
     const int bg = (attribute >> 4) & 7;
+    const uint8_t solid = colour_ ? 0 : SolidGlyphWithoutColours(ch, fg != 0, bg != 0);
+    if (solid) ch = solid;
+    const bool blank = IsBlank(ch);
     attr_t attrs = A_NORMAL;
     short pair = 0;
     if (blank) {
@@ -154,7 +184,7 @@ void Terminal::DrawCell(int row, int column, uint8_t ch, uint8_t attribute, Cell
     }
     if (colour_) {
         pair = PairOf(foregrounds_ < 16 ? fg & 7 : fg, bg);
-    } else if (bg != 0 && (attribute & 0x07) < 0x07) {
+    } else if (!solid && bg != 0 && (attribute & 0x07) < 0x07) {
         // Without colours: the light-on-dark cells as normal, the rest reversed.
         attrs |= A_REVERSE;
     }
@@ -174,18 +204,19 @@ void Terminal::DrawCell(int row, int column, uint8_t ch, uint8_t attribute, Cell
     }
     cchar_t cell;
     setcchar(&cell, text, attrs, pair, nullptr);
-    mvadd_wch(row, column, &cell);
+    mvadd_wch(row + top_, column + left_, &cell);
 }
 
 bool Terminal::Draw(const ScreenView& view) {
     wanted_ = view;
     haveWanted_ = true;
-    if (LINES < ScreenRows || COLS < ScreenColumns) {
-        ShowTooSmall(view);
-        return true;
-    }
-    if (!bigEnough_) {
+    if (LINES < ScreenRows || COLS < ScreenColumns) return ShowTooSmall(view);
+    // A larger terminal has the screen in its middle.
+    const int top = (LINES - ScreenRows) / 2, left = (COLS - ScreenColumns) / 2;
+    if (!bigEnough_ || top != top_ || left != left_) {
         bigEnough_ = true;
+        top_ = top;
+        left_ = left;
         erase();
         shown_.reset();
     }
@@ -206,8 +237,8 @@ bool Terminal::Draw(const ScreenView& view) {
     // A hidden cursor is left wherever the drawing ended: no moves for it.
     leaveok(stdscr, view.cursorVisible ? FALSE : TRUE);
     if (view.cursorVisible)
-        move(view.cursorRow < ScreenRows ? view.cursorRow : ScreenRows - 1,
-             view.cursorColumn < ScreenColumns ? view.cursorColumn : ScreenColumns - 1);
+        move(top_ + (view.cursorRow < ScreenRows ? view.cursorRow : ScreenRows - 1),
+             left_ + (view.cursorColumn < ScreenColumns ? view.cursorColumn : ScreenColumns - 1));
     if (changed) refresh();
     shown_ = view;
     return changed;
@@ -280,6 +311,12 @@ TerminalInput Terminal::ReadKeys(int timeoutMs) {
         const bool settled = !pending_.empty() &&
                              steady_clock::now() >= pendingSince_ + milliseconds(EscapeTimeoutMs);
         TakeKeys(settled, input);
+        // Keys typed at the too-small notice would answer a question no
+        // one can see: they are dropped, with a bell. The host key still works.
+        if (!bigEnough_ && !input.keys.empty()) {
+            input.keys.clear();
+            Bell();
+        }
         if (!input.Empty()) return input;
         if (looked && timeoutMs >= 0 && steady_clock::now() >= deadline) return input;
         looked = true;

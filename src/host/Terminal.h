@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "emu/Keyboard.h"
+#include "frontend/ScreenView.h"
 #include "host/HostKey.h"
-#include "host/ScreenView.h"
 
 struct TerminalInput {
     std::vector<KeyStroke> keys;        // for the PC
@@ -48,13 +48,15 @@ class Terminal {
     void TakeKeys(bool settled, TerminalInput& input);
     short PairOf(int foreground, int background) const;
     struct CellRun;  // what a blank takes over from the cell before it
-    void ShowTooSmall(const ScreenView& view);
+    // The notice in place of the screen; whether it was drawn just now.
+    bool ShowTooSmall(const ScreenView& view);
     void DrawCell(int row, int column, uint8_t ch, uint8_t attribute, CellRun& run) const;
 
     bool utf8_ = true;
     bool colour_ = false;
     int foregrounds_ = 8;  // colour pairs per background: 8, or 16 with bright colours
     bool bigEnough_ = true;
+    int top_ = 0, left_ = 0;           // where the 80 x 25 screen starts in a larger terminal
     std::optional<ScreenView> shown_;  // what the terminal holds
     ScreenView wanted_;                // what it should hold
     bool haveWanted_ = false;

@@ -51,12 +51,17 @@ bool IsStartupBatch(const uint8_t* bytes, uint16_t length) {
 
 // The DOS error that keeps the batch file from being written, or 0. A file
 // of that name that is not one of ours is the user's: it is kept, and the
-// step fails as a create refused by DOS would.
+// step fails as a create refused by DOS would. So does a device that DOS
+// finds under the name (CON.BAT is the console): it is neither read, which
+// would wait for a typed line, nor written.
 uint16_t BatchFileRefusal(const Text& name) {
     static uint8_t bytes[BatchBytes + 1];
     const DosResult opened = Pc().DosOpen(name.Chars(), 0);
     if (opened.carry) return opened.ax == DosFileNotFound ? 0 : opened.ax;
-    const DosResult read = Pc().DosRead(opened.ax, bytes, sizeof bytes);
+    const DeviceInfo info = Pc().DosGetDeviceInfo(opened.ax);
+    DosResult read{0, true};
+    if (!info.carry && !(info.dx & IsCharacterDevice))
+        read = Pc().DosRead(opened.ax, bytes, sizeof bytes);
     (void)Pc().DosClose(opened.ax);
     if (!read.carry && IsStartupBatch(bytes, read.ax)) return 0;
     return DosAccessDenied;

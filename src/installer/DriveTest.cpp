@@ -17,6 +17,12 @@ constexpr DiskSize MinFreeBytes = 360000;
 constexpr DiskSize FloppyLimit = 3000000;
 constexpr uint16_t LastProbeSuffix = 9999;  // TEST9999 still fits a DOS name
 constexpr uint16_t DosFileExists = 0x50;
+constexpr uint16_t DosAccessDenied = 0x05;
+constexpr uint8_t DirectoryAttribute = 0x10;
+
+// One more than the suffix of the probe file this run made and could not
+// delete; 0 while there is none.
+uint16_t LeftProbe = 0;
 
 void AppendDigits(Text& text, uint16_t value) {
     char digits[5];
@@ -28,29 +34,59 @@ void AppendDigits(Text& text, uint16_t value) {
     while (count) text.Append(digits[--count]);
 }
 
+void ProbeName(Text& name, uint16_t suffix) {
+    name.Assign(State.TargetDrive.Chars());
+    name.Append("TEST");
+    if (suffix) AppendDigits(name, suffix);
+}
+
+// The probe file an earlier try left goes first, so that retries on a disk
+// that will not delete leave one probe file, not one more each. It is taken
+// for ours only while it is an empty file: the disk may have been changed
+// for one that holds a user's file of that name.
+bool DeleteLeftProbe(Text& name) {
+    if (!LeftProbe) return true;
+    ProbeName(name, static_cast<uint16_t>(LeftProbe - 1));
+    const FindData* left = FindName(name);
+    if (left && !(left->attribute & DirectoryAttribute) && !left->sizeLow && !left->sizeHigh) {
+        const DosResult deleted = Pc().DosDelete(name.Chars());
+        // Whether it went is looked at: DOSBox answers a refused delete with
+        // 02h, as if there had been nothing to delete.
+        if (FindName(name)) {
+            RecordDosError(deleted.carry ? deleted.ax : DosAccessDenied, 0);
+            return Check();
+        }
+    }
+    LeftProbe = 0;
+    return true;
+}
+
 // Proves that a file can be made on the drive: create it empty, close,
-// delete. The probe file takes a name that no file has, so that no file of
+// delete. The probe file takes a name that nothing has, so that no file of
 // the user's is emptied: TEST, or TEST1 to TEST9999 while that is taken. A
 // drive where every one is taken counts as one that cannot take a new file.
 bool ProbeFile() {
     Text name;
-    for (uint16_t attempt = 0;; ++attempt) {
-        name.Assign(State.TargetDrive.Chars());
-        name.Append("TEST");
-        if (attempt) AppendDigits(name, attempt);
+    if (!DeleteLeftProbe(name)) return false;
+    uint16_t suffix = 0;
+    for (;; ++suffix) {
+        ProbeName(name, suffix);
         if (OpenNewForOutput(name, 1)) break;
-        if (attempt == LastProbeSuffix) {
+        if (suffix == LastProbeSuffix) {
             RecordDosError(DosFileExists, 1);
             break;
         }
     }
     if (!Check()) return false;
+    LeftProbe = static_cast<uint16_t>(suffix + 1);
     if (!CloseAllFiles()) {
         // The probe is ours: it goes even when its close failed.
-        (void)Pc().DosDelete(name.Chars());
+        if (!Pc().DosDelete(name.Chars()).carry) LeftProbe = 0;
         return false;
     }
-    return DeleteFile(name);
+    if (!DeleteFile(name)) return false;
+    LeftProbe = 0;
+    return true;
 }
 
 void SizeReport(DiskSize total, DiskSize free) {
@@ -89,6 +125,10 @@ void NotEnoughSpaceScreen() {
 }
 
 }  // namespace
+
+void ForgetLeftProbe() {
+    LeftProbe = 0;
+}
 
 bool DriveTest(bool firstVisit, bool& floppy) {
     if (firstVisit) State.TargetDrive.Append(':');

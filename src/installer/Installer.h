@@ -12,6 +12,8 @@ Text TargetDriveLetter();
 // `firstVisit`: coming from the drive question (the colon is appended);
 // false for the disk-problem retry. Sets `floppy` for the floppy road.
 [[nodiscard]] bool DriveTest(bool firstVisit, bool& floppy);
+// Part of the reset: no probe file of an earlier run is the drive test's.
+void ForgetLeftProbe();
 [[nodiscard]] bool DirectoryStep(bool floppy);
 void CopyFiles();  // never abandoned: it runs under the continue point
 // The two recovery screens; each returns when the user wants to retry.

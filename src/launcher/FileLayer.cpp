@@ -2,6 +2,7 @@
 
 #include "flow/ErrorTrap.h"
 #include "pc/Machine.h"
+#include "system/DirectoryServices.h"
 #include "system/ErrorReport.h"
 
 FileLayerState Files;
@@ -12,7 +13,6 @@ constexpr uint8_t CarriageReturn = 0x0D;
 constexpr uint8_t LineFeed = 0x0A;
 constexpr uint8_t EndMark = 0x1A;
 constexpr uint16_t BlockSize = 128;
-constexpr uint16_t NameTaken = 0x50;  // the DOS error of a create-new
 constexpr uint16_t InvalidFunction = 0x01;
 
 bool ValidNumber(uint8_t n) {
@@ -189,17 +189,13 @@ void OpenForOutput(const Text& name, uint8_t n) {
 
 bool OpenNewForOutput(const Text& name, uint8_t n) {
     if (!ClosedSlot(n)) return true;
+    // The name is looked at before the create: each DOS refuses a taken name
+    // with an error of its own (50h, 05h, 02h under DOSBox for a directory,
+    // where its disk-image driver also adds a file entry of the same name).
+    if (FindName(name)) return false;
     DosResult result = Pc().DosCreateNew(name.Chars(), 0x20);
-    if (result.carry && result.ax == InvalidFunction) {
-        // DOS 2 has no create-new: a name that opens is taken.
-        const DosResult existing = Pc().DosOpen(name.Chars(), 0);
-        if (!existing.carry) {
-            (void)Pc().DosClose(existing.ax);
-            return false;
-        }
-        result = Pc().DosCreate(name.Chars(), 0x20);
-    }
-    if (result.carry && result.ax == NameTaken) return false;
+    // DOS 2 has no create-new; nothing stands under the name.
+    if (result.carry && result.ax == InvalidFunction) result = Pc().DosCreate(name.Chars(), 0x20);
     Opened(n, FileMode::Output, result);
     return true;
 }

@@ -32,7 +32,8 @@ void OpenForInput(const Text& name, uint8_t n);
 void OpenForOutput(const Text& name, uint8_t n);
 void OpenReadWrite(const Text& name, uint8_t n);
 // As OpenForOutput, but with DOS's create-new, so that an existing file is
-// never emptied: false when the name is taken, with nothing recorded.
+// never emptied: false when the name is taken (a file, hidden or not, or a
+// directory stands under it), with nothing recorded.
 [[nodiscard]] bool OpenNewForOutput(const Text& name, uint8_t n);
 void ReadTextField(uint8_t n, Text& field);
 void ReadIntegerField(uint8_t n, int16_t& value);

@@ -5,6 +5,7 @@
 // (src/emu) and the real-mode PC (src/realmode).
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 // What most DOS calls give back: AX and the carry flag. With carry set, AX is
@@ -32,6 +33,24 @@ struct SeekResult {
     uint16_t ax, dx;
     bool carry;
 };
+
+// int 21h 44h 00h: the device information word in DX, or the error code in AX
+// with carry. Bit 7 of DX is set for a character device, clear for a file.
+struct DeviceInfo {
+    uint16_t ax, dx;
+    bool carry;
+};
+constexpr uint16_t IsCharacterDevice = 0x0080;
+
+// What int 21h 4Eh writes into the disk transfer area for the entry found.
+struct FindData {
+    uint8_t reserved[21];
+    uint8_t attribute;
+    uint16_t time, date;
+    uint16_t sizeLow, sizeHigh;
+    char name[13];  // "NAME.EXT", 0-terminated
+};
+static_assert(offsetof(FindData, name) == 30, "the layout DOS writes");
 
 // int 10h 03h.
 struct CursorInfo {
@@ -85,6 +104,11 @@ class Machine {
     virtual SeekResult DosSeek(uint16_t handle, uint8_t origin, uint32_t offset) = 0;     // 42h
     // 5Bh: as 3Ch, but a name that is taken is left alone (carry, AX 50h).
     virtual DosResult DosCreateNew(const char* name, uint16_t attributes) = 0;
+    virtual DeviceInfo DosGetDeviceInfo(uint16_t handle) = 0;  // 44h 00h
+    // 4Eh: the first entry matching `name` whose attributes CX admits (normal
+    // files always; hidden 02h, system 04h, directories 10h when asked for);
+    // `found` stands for the disk transfer area, set to it first (1Ah).
+    virtual DosResult DosFindFirst(const char* name, uint16_t attributes, FindData& found) = 0;
     // 47h: the path without drive and leading backslash, 0-terminated, into
     // `path` (64 bytes).
     virtual DosResult DosGetCurrentDirectory(uint8_t drive, char* path) = 0;

@@ -183,6 +183,16 @@ DosResult RealMachine::DosCreateNew(const char* name, uint16_t attributes) {
     return Result(Dos(0x5B00, 0, attributes, Offset(name)));
 }
 
+DeviceInfo RealMachine::DosGetDeviceInfo(uint16_t handle) {
+    const Registers r = Dos(0x4400, handle);
+    return {r.ax, r.dx, r.Carry()};
+}
+
+DosResult RealMachine::DosFindFirst(const char* name, uint16_t attributes, FindData& found) {
+    Dos(0x1A00, 0, 0, Offset(&found));
+    return Result(Dos(0x4E00, 0, attributes, Offset(name)));
+}
+
 DosResult RealMachine::DosGetCurrentDirectory(uint8_t drive, char* path) {
     return Result(Dos(0x4700, 0, 0, drive, Offset(path)));
 }

@@ -23,6 +23,8 @@ class RealMachine final : public Machine {
     DosResult DosDelete(const char* name) override;
     SeekResult DosSeek(uint16_t handle, uint8_t origin, uint32_t offset) override;
     DosResult DosCreateNew(const char* name, uint16_t attributes) override;
+    DeviceInfo DosGetDeviceInfo(uint16_t handle) override;
+    DosResult DosFindFirst(const char* name, uint16_t attributes, FindData& found) override;
     DosResult DosGetCurrentDirectory(uint8_t drive, char* path) override;
     DosResult DosResizeMemory(uint16_t segment, uint16_t paragraphs) override;
     DosResult DosExecute(const char* path, const uint8_t* commandTail) override;

@@ -27,6 +27,12 @@ bool DeleteFile(const Text& name) {
     return Settle(Pc().DosDelete(name.Chars()));
 }
 
+const FindData* FindName(const Text& name) {
+    constexpr uint16_t HiddenSystemDirectory = 0x16;
+    static FindData found;
+    return Pc().DosFindFirst(name.Chars(), HiddenSystemDirectory, found).carry ? nullptr : &found;
+}
+
 void CurrentDirectory(uint8_t drive, Text& out) {
     out.Clear();
     if (drive == 0) drive = static_cast<uint8_t>(Pc().DosGetDefaultDrive() + 1);

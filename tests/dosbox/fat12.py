@@ -32,13 +32,19 @@ def _set_fat_entry(image, cluster, value):
         image[at], image[at + 1] = pair & 0xFF, pair >> 8
 
 
+def _entry(base, extension, attribute, first, size):
+    return struct.pack("<8s3sB10sHHHI", base.ljust(8).encode(), extension.ljust(3).encode(),
+                       attribute, bytes(10), 0, 0x5998, first, size)
+
+
 def make_empty(path):
     make(path, {})
 
 
-def make(path, files):
+def make(path, files, hidden=()):
     """The image with `files` (name -> bytes, in the root), each in
-    clusters of its own, one after the other."""
+    clusters of its own, one after the other; a name ending in "/" is an
+    empty directory, and the names in `hidden` are hidden files."""
     image = bytearray(SECTORS * SECTOR)
     boot = struct.pack("<3s8sHBHBHHBHHHII", b"\xeb\x3c\x90", b"VT3TEST ", SECTOR,
                        CLUSTER_SECTORS, 1, 2, ROOT_ENTRIES, SECTORS, MEDIA, FAT_SECTORS,
@@ -50,13 +56,17 @@ def make(path, files):
         image[at:at + 3] = bytes([MEDIA, 0xFF, 0xFF])
     cluster = 2
     for slot, (name, data) in enumerate(sorted(files.items())):
-        base, _, extension = name.partition(".")
+        directory = name.endswith("/")
+        base, _, extension = name.rstrip("/").partition(".")
+        if directory:
+            # Its one cluster holds "." and "..", whose cluster 0 is the root.
+            data = (_entry(".", "", 0x10, cluster, 0) + _entry("..", "", 0x10, 0, 0)).ljust(
+                CLUSTER_SECTORS * SECTOR, b"\0")
         count = (len(data) + CLUSTER_SECTORS * SECTOR - 1) // (CLUSTER_SECTORS * SECTOR)
         first = cluster if count else 0
-        entry = struct.pack("<8s3sB10sHHHI", base.ljust(8).encode(), extension.ljust(3).encode(),
-                            0x20, bytes(10), 0, 0x5998, first, len(data))
+        attribute = 0x10 if directory else 0x22 if name in hidden else 0x20
         at = ROOT_START * SECTOR + 32 * slot
-        image[at:at + 32] = entry
+        image[at:at + 32] = _entry(base, extension, attribute, first, 0 if directory else len(data))
         for i in range(count):
             _set_fat_entry(image, cluster, cluster + 1 if i + 1 < count else 0xFFF)
             at = (DATA_START + (cluster - 2) * CLUSTER_SECTORS) * SECTOR

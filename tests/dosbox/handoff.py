@@ -6,7 +6,8 @@ the DOS side wrote and what vt3's end summary said. The user's own DOSBox
 configuration, in a HOME of the test's, mounts C elsewhere in its autoexec.
 
 Usage: handoff.py CASE --vt3 VT3 --tools DIR --demo DIR --work DIR
-CASE: user-config, relaunch, missing, failing, demo-batch.
+CASE: user-config, relaunch, missing, failing, demo-batch, readonly-image,
+link-out.
 Exit status 0 when the case holds, 1 with a report otherwise.
 """
 import argparse
@@ -19,6 +20,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosbox_run  # noqa: E402
+import fat12  # noqa: E402
 
 LOADING = b" Loading Program -- Please wait "
 INSTALL_KEYS = "xYYC<Enter>"
@@ -57,6 +59,7 @@ class Case:
 
     def vt3(self, argv, screens, **extra):
         """Runs vt3 headless; its status and its end summary (standard error)."""
+        shutil.rmtree(os.path.join(self.work, screens), ignore_errors=True)
         argv = argv[:1] + ["--dos-timeout", "60"] + argv[1:] + [
             "--headless", "--screens", os.path.join(self.work, screens)]
         done = subprocess.run(argv, capture_output=True, text=True, env=self.env(**extra),
@@ -79,6 +82,15 @@ class Case:
     def said(self, summary, line):
         self.check(("vt3: " + line + "\n") in summary,
                    "the summary lacks %r:\n%s" % (line, summary))
+
+    def log(self, summary):
+        """The text of the DOSBox log the summary names, one file per run."""
+        found = re.search(r"^vt3: DOSBox's log: (.*)$", summary, re.M)
+        if not self.check(found is not None, "the summary names no DOSBox log:\n" + summary):
+            return ""
+        self.check(os.path.dirname(found.group(1)) == os.path.join(self.work, "cache/vt3"),
+                   "the log is not in $XDG_CACHE_HOME/vt3: " + found.group(1))
+        return open(found.group(1), errors="replace").read()
 
     def handed_screen(self, screens):
         """The native snapshot taken as the game's command was handed over."""
@@ -114,7 +126,7 @@ def user_config(c):
         c.check(loading_line(found), "the game's screen has no loading line")
     c.check(os.listdir(os.path.join(c.work, "elsewhere")) == [],
             "the user's autoexec ran: something was written into its C")
-    log = open(os.path.join(c.work, "cache/vt3/dosbox.log"), errors="replace").read()
+    log = c.log(summary)
     c.check("home/.dosbox/dosbox-" in log, "DOSBox did not load the user's configuration:\n" + log)
     return summary
 
@@ -144,12 +156,12 @@ def missing(c):
     empty = os.path.join(c.work, "nothing-on-path")
     os.makedirs(empty)
     status, summary = c.install(PATH=empty)
-    c.check(status == 0, "vt3 ended with status %d" % status)
+    c.check(status == 5, "vt3 ended with status %d, not 5" % status)
     c.said(summary, "C:\\VT3\\VXRUN.COM was not run: no DOS engine, DOSBox is not installed "
                     "(no dosbox on PATH).")
-    c.said(summary, "To run DOS programs, install DOSBox (on Debian: apt-get install dosbox) "
-                    "and run vt3 with --dos-runner dosbox.")
+    c.said(summary, "To run it in DOSBox, install DOSBox, then start vt3 the same way.")
     status, summary = c.install("--dos-runner", "dosbox", PATH=empty)
+    c.check(status == 5, "vt3 ended with status %d, not 5" % status)
     c.said(summary, "C:\\VT3\\VXRUN.COM was not run: DOSBox was not found.")
 
 
@@ -157,13 +169,14 @@ def failing(c):
     # KEYS.COM with no file ends with error code 1.
     c.game(os.path.join(c.args.tools, "KEYS.COM"))
     status, summary = c.install()
-    c.check(status == 0, "vt3 ended with status %d" % status)
+    c.check(status == 5, "vt3 ended with status %d, not 5" % status)
     c.said(summary, "C:\\VT3\\VXRUN.COM ran in DOSBox (dosbox) and failed: it ended with an "
                     "error code (1 or more).")
-    c.said(summary, "DOSBox's log: " + os.path.join(c.work, "cache/vt3/dosbox.log"))
+    c.log(summary)
     # The demonstration's own stand-in waits for a key that never comes.
     shutil.copy(os.path.join(c.args.demo, "VXRUN.COM"), os.path.join(c.work, "A"))
     status, summary = c.install("--dos-timeout", "3")
+    c.check(status == 5, "vt3 ended with status %d, not 5" % status)
     c.said(summary, "C:\\VT3\\VXRUN.COM failed: DOSBox was stopped after the time limit.")
 
 
@@ -189,8 +202,58 @@ def demo_batch(c):
         c.check(loading_line(shots[1][2]), "the game was not started on the launcher's notice")
 
 
+def readonly_image(c):
+    # Drive Y, where the game writes its dump, is a diskette image: read-only
+    # it reaches DOSBox as a private copy, :rw it is written in place.
+    image = os.path.join(c.work, "y.img")
+    fat12.make_empty(image)
+    with open(image, "rb") as f:
+        before = f.read()
+    tmp = os.path.join(c.work, "tmp")
+    os.makedirs(tmp)
+    status, summary = c.install("--drive", "Y=" + image, TMPDIR=tmp)
+    c.check(status == 0, "vt3 ended with status %d:\n%s" % (status, summary))
+    c.said(summary, "C:\\VT3\\VXRUN.COM ran in DOSBox (dosbox) and ended normally.")
+    with open(image, "rb") as f:
+        c.check(f.read() == before, "the game under DOSBox changed the read-only image")
+    c.check(os.listdir(tmp) == [], "the private copy was left behind: %r" % os.listdir(tmp))
+    # The same game does write to the image when it is given :rw.
+    status, summary = c.install("--drive", "Y=" + image + ":rw")
+    c.said(summary, "C:\\VT3\\VXRUN.COM ran in DOSBox (dosbox) and ended normally.")
+    written = os.path.join(c.work, "written")
+    fat12.extract(image, written)
+    c.check(os.path.exists(os.path.join(written, "SCR000.BIN")),
+            "the game did not write to the :rw image: %r" % os.listdir(written))
+
+
+def link_out(c):
+    outside = os.path.join(c.work, "outside")
+    os.makedirs(outside)
+    y = os.path.join(c.work, "Y")
+    # A link that stays inside the drive is no obstacle.
+    os.makedirs(os.path.join(y, "SUB"))
+    os.symlink("SUB", os.path.join(y, "INSIDE"))
+    status, summary = c.install()
+    c.said(summary, "C:\\VT3\\VXRUN.COM ran in DOSBox (dosbox) and ended normally.")
+    os.remove(os.path.join(y, "SCR000.BIN"))
+    # The name the game writes is a dangling link out of drive Y: DOSBox
+    # would make the file it names.
+    planted = os.path.join(outside, "planted.bin")
+    link = os.path.join(y, "SCR000.BIN")
+    os.symlink(os.path.relpath(planted, y), link)
+    status, summary = c.install()
+    c.check(status == 5, "vt3 ended with status %d, not 5" % status)
+    c.said(summary, "C:\\VT3\\VXRUN.COM was not run: drive Y's directory %s holds a symbolic "
+                    "link that leads outside it, %s -> %s, which the DOS runner would follow."
+                    % (y, link, os.readlink(link)))
+    c.said(summary, "vt3 itself never follows such a link. To run the program, remove the link "
+                    "(or put a copy of what it names in its place) and start vt3 again.")
+    c.check(not os.path.lexists(planted), "the game wrote through the link out of drive Y")
+
+
 CASES = {"user-config": user_config, "relaunch": relaunch, "missing": missing,
-         "failing": failing, "demo-batch": demo_batch}
+         "failing": failing, "demo-batch": demo_batch, "readonly-image": readonly_image,
+         "link-out": link_out}
 
 
 def main():

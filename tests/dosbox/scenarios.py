@@ -17,6 +17,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosbox_run  # noqa: E402
 import fat12  # noqa: E402
 
+SKIPPED = 77  # the exit status CTest counts as a skipped test
+
 # Free-space answers, as bytes per sector, sectors per cluster, total and
 # free clusters: a roomy hard disk, a full one, and a diskette-sized drive.
 HARD_DISK = (512, 64, 32000, 20000)
@@ -145,10 +147,48 @@ SCENARIOS = {
     "comspec-missing": dict(drives={"C": dict(files=installed(), size=HARD_DISK)},
                             start="C:\\VT3", keys="<Enter>", environment={"COMSPEC": ""},
                             expect={"C/VT3/VX3.DAT": record("EGA", 0)}, commands=[]),
+    # A TEST directory in the target's root, where a create-new fails with
+    # 02h under DOSBox and 50h on vt3's kernel: both see it and take TEST1.
+    "probe-test-directory": dict(
+        drives={"A": dict(files=game_disk(), floppy=True),
+                "C": dict(files={"TEST/": None}, size=HARD_DISK)},
+        start="A:\\", keys="<Enter>YYC<Enter>",
+        expect={"C/TEST/": None, "C/VT3.BAT": batch("VT3"), "C/VT3/VX3.DAT": record("EGA", 0)}),
+    # The TEST directory and a hidden TEST1 on a diskette image in A: the
+    # probe passes over both and takes TEST2 (the floppy road).
+    "probe-hidden-file": dict(
+        drives={"D": dict(files=game_disk()),
+                "A": dict(files={"TEST/": None, "TEST1": b""}, hidden={"TEST1"}, image=True,
+                          writable=True)},
+        start="D:\\", keys="<Enter>YYa",
+        expect={"A/TEST/": None, "A/TEST1": b"", "A/VX3.DAT": record("EGA", 0)}),
+    # A root that takes new names but lets none go (append-only, chattr +a):
+    # the probe file cannot be deleted, and three retries of the disk-problem
+    # screen leave that one probe file, not one more each.
+    "probe-append-only": dict(
+        drives={"A": dict(files=game_disk(), floppy=True),
+                "C": dict(files={}, size=HARD_DISK, append_only=True)},
+        start="A:\\", keys="<Enter>YYCxyN<Esc>", expect={"C/TEST": b""},
+        absent=["C/TEST1"],
+        # vt3 names the refusal after the run, with status 1.
+        native_status=1, native_says="vt3: Drive C could not be written: "),
     # Stop at the standard report: the program ends with the report shown.
     "report-stop": dict(drives={"C": dict(files=installed(with_title=False), size=HARD_DISK)},
                         start="C:\\VT3", keys="s", expect={"C/VT3/VX3.DAT": record("EGA", 0)}),
 }
+
+# A directory named after a device, which DOSBox makes (as some DOSes do):
+# the check before the batch file meets the device under CON.BAT or COM1.BAT
+# and passes over it, so the installation runs to its end with no key typed.
+# (DOSBox's COPY sends the game's files to the device, so only the launch
+# record arrives.) The emulated DOS makes no such directory, as DOS 5 does;
+# its side is the directory-problem screen.
+for device in ("CON", "COM1"):
+    SCENARIOS["batch-device-" + device.lower()] = dict(
+        drives={"A": dict(files=game_disk(), floppy=True), "C": dict(files={}, size=HARD_DISK)},
+        start="A:\\", keys="<Enter>YYC%s<Enter>" % device,
+        expect={"C/%s/VX3.DAT" % device: record("EGA", 0)},
+        absent=["C/%s.BAT" % device], native_refuses_directory=True)
 
 # A title file cut short within its header: two reports, each continued. A
 # header value counts only when all its bytes came, so nothing is copied
@@ -176,6 +216,21 @@ for machine in ("svga_s3", "ega", "cga", "hercules", "tandy"):
 def brief(data):
     text = repr(data)
     return text if len(text) <= 80 else text[:77] + "..."
+
+
+def set_append_only(root, drives, on):
+    """chattr +a (or -a) on the drives marked append_only; False when the
+    file system or the machine does not allow it."""
+    for letter, drive in drives.items():
+        if drive.get("append_only"):
+            path = os.path.join(root, letter)
+            if not os.path.isdir(path):
+                continue
+            done = subprocess.run(["chattr", "+a" if on else "-a", path],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if done.returncode != 0:
+                return False
+    return True
 
 
 def materialise(root, drives, programs):
@@ -314,13 +369,28 @@ def main():
                         help="run a measuring VT3.COM and check the stack depth it reports")
     a = parser.parse_args()
     scenario = SCENARIOS[a.name]
-    programs = {"@vt3": a.vt3, "@snap": os.path.join(a.tools, "SNAP.COM")}
     work = os.path.join(a.work, a.name)
+    roots = [os.path.join(work, "dosbox-drives"), os.path.join(work, "native-drives")]
+    # An append-only drive is released on every way out, so that the work
+    # directory (and the build tree) can be removed.
+    for root in roots:
+        set_append_only(root, scenario["drives"], False)
+    try:
+        return run(a, scenario, work, *roots)
+    finally:
+        for root in roots:
+            set_append_only(root, scenario["drives"], False)
+
+
+def run(a, scenario, work, dos_root, native_root):
+    programs = {"@vt3": a.vt3, "@snap": os.path.join(a.tools, "SNAP.COM")}
     shutil.rmtree(work, ignore_errors=True)
     failures = []
 
-    dos_root = os.path.join(work, "dosbox-drives")
     materialise(dos_root, scenario["drives"], programs)
+    if not set_append_only(dos_root, scenario["drives"], True):
+        print("SKIP: chattr +a is refused here")
+        return SKIPPED
     tools = os.path.join(work, "tools")
     os.makedirs(tools)
     for name in ("KEYS.COM", "SNAP.COM"):
@@ -331,7 +401,7 @@ def main():
         m = {"dir": os.path.join(dos_root, letter)}
         if drive.get("image"):
             images[letter] = os.path.join(work, "drive-%s.img" % letter)
-            fat12.make(images[letter], image_files(drive, programs))
+            fat12.make(images[letter], image_files(drive, programs), drive.get("hidden", ()))
             mounts[letter.lower()] = {"image": images[letter]}
             continue
         if drive.get("floppy"):
@@ -380,9 +450,12 @@ def main():
         if isinstance(want, str):
             with open(programs[want], "rb") as f:
                 want = f.read()
-        if dos_files.get(path) != want:
+        if dos_files.get(path, "missing") != want:
             failures.append("DOSBox: %s is %s, expected %s" % (
-                path, brief(dos_files.get(path)), brief(want)))
+                path, brief(dos_files.get(path, "missing")), brief(want)))
+    for path in scenario.get("absent", []):
+        if path in dos_files:
+            failures.append("DOSBox: %s is there, expected none" % path)
     if scenario.get("adapter_line"):
         lines = [adapter_line(cells) for _, _, cells in dos_shots if adapter_line(cells)]
         print("adapter line on %s: %s" % (scenario["machine"], lines[0] if lines else "none"))
@@ -393,20 +466,31 @@ def main():
             failures.append("DOSBox: no adapter line shown")
 
     if a.host:
-        native_root = os.path.join(work, "native-drives")
         materialise(native_root, scenario["drives"], programs)
+        set_append_only(native_root, scenario["drives"], True)
         screens_dir = os.path.join(work, "native-screens")
         os.makedirs(screens_dir)
         native_images = {}
         for letter in images:
             native_images[letter] = os.path.join(work, "native-%s.img" % letter)
-            fat12.make(native_images[letter], image_files(scenario["drives"][letter], programs))
+            drive = scenario["drives"][letter]
+            fat12.make(native_images[letter], image_files(drive, programs),
+                       drive.get("hidden", ()))
         status, output, native_shots = native_run(a.host, native_root, scenario, screens_dir,
                                                   native_images)
+        if scenario.get("native_refuses_directory"):
+            # The keys run out at the directory-problem screen (status 3).
+            last = screen_text(native_shots[-1][2]) if native_shots else ""
+            if status != 3 or "Unable to create directory." not in last:
+                failures.append("native run: status %d, expected the directory-problem screen "
+                                "at the end:\n%s" % (status, last))
+            return report(failures)
         for letter, image in native_images.items():
             fat12.extract(image, os.path.join(native_root, letter))
-        if status != 0:
+        if status != scenario.get("native_status", 0):
             failures.append("native run ended with status %d: %s" % (status, output.strip()))
+        if scenario.get("native_says", "") not in output:
+            failures.append("native run did not say %r: %s" % (scenario["native_says"], output))
         native_files = tree(native_root)
         for path in sorted(set(dos_files) | set(native_files)):
             if dos_files.get(path, "missing") != native_files.get(path, "missing"):
@@ -434,6 +518,10 @@ def main():
         print("native run: %d snapshots; %d differ only in the interpreter's COPY messages"
               % (len(native_shots), interpreter_only))
 
+    return report(failures)
+
+
+def report(failures):
     for f in failures:
         print("FAIL: " + f)
     return 1 if failures else 0

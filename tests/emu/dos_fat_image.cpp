@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "emu/KeyCodes.h"
-#include "emu/dos/FatFormat.h"
-#include "emu/dos/FatImageVolume.h"
+#include "emu/dos/fat/FatFormat.h"
+#include "emu/dos/fat/FatImageVolume.h"
 #include "emu/dos_fixture.h"
 #include "flow/MainSequence.h"
 #include "support/MtoolsImages.h"
@@ -273,6 +273,27 @@ TEST_F(FatImageFixture, EveryBlankDisketteOfTheFormatterChecksClean) {
     }
 }
 
+// The hard disk the web page hands drive C out as: one FAT16 partition from
+// sector 63, read by vt3 as partitioned, a tree in it read back by mtools
+// and checked clean by fsck.fat; sizes it does not make are refused.
+TEST_F(FatImageFixture, TheFormattersHardDiskIsAPartitionedFat16VolumeMtoolsReads) {
+    if (!images::Have("fsck.fat")) GTEST_SKIP() << "dosfstools (fsck.fat) is not installed";
+    const fs::path path = scratch.path / "c.img";
+    std::string why;
+    ASSERT_TRUE(FormatHardDiskImage(path, 32, "VT3", why)) << why;
+    auto volume = Open(path, true);
+    EXPECT_TRUE(volume->Layout().partitioned);
+    EXPECT_EQ(volume->Layout().fatBits, 16);
+    EXPECT_FALSE(volume->DisketteImage());
+    volume->PutDirectory("\\VT3");
+    volume->PutFile("\\VT3\\GAME.DAT", Pattern(70000, 9));
+    volume.reset();
+    EXPECT_EQ(images::GetFile(path, 0, "VT3\\GAME.DAT", scratch.path), Pattern(70000, 9));
+    std::string report;
+    EXPECT_EQ(images::CheckVolume(path, 0, scratch.path, report), 0) << report;
+    for (int mb : {0, 7, 129}) EXPECT_FALSE(FormatHardDiskImage(path, mb, "VT3", why)) << mb;
+}
+
 }  // namespace
 
 namespace {
@@ -371,7 +392,8 @@ TEST_F(FatImageFixture, CopyOntoAWritableImageKeepsTheOldFileUntilTheNewOneIsCom
 namespace {
 
 // A bootable diskette's hidden and system files stay out of DOS's searches,
-// so COPY *.* leaves them; opened by name they read as any file.
+// so COPY *.* leaves them; opened by name they read as any file, and a search
+// for the name finds them when its attributes ask for them.
 TEST_F(FatImageFixture, HiddenAndSystemFilesAreNotCopiedByWildcards) {
     const fs::path path = Make("boot.img", 720,
                                {{"IO.SYS", Pattern(900, 1)},
@@ -389,6 +411,21 @@ TEST_F(FatImageFixture, HiddenAndSystemFilesAreNotCopiedByWildcards) {
     ASSERT_FALSE(h.carry);
     uint8_t bytes[200];
     EXPECT_EQ(pc->DosRead(h.ax, bytes, sizeof bytes).ax, 90);
+    FindData found;
+    struct Case {
+        const char* name;
+        uint16_t attributes;
+        uint8_t found;  // the attribute byte, 0 when nothing is found
+    } cases[] = {
+        {"A:SECRET.DAT", 0x00, 0},  {"A:SECRET.DAT", 0x02, 0x22}, {"A:IO.SYS", 0x02, 0},
+        {"A:IO.SYS", 0x04, 0},      {"A:IO.SYS", 0x16, 0x26},     {"A:*.*", 0x16, 0x20},
+        {"A:GAME.EXE", 0x00, 0x20},
+    };
+    for (const Case& k : cases) {
+        const DosResult r = pc->DosFindFirst(k.name, k.attributes, found);
+        EXPECT_EQ(r.carry, k.found == 0) << k.name << " " << k.attributes;
+        if (k.found) EXPECT_EQ(found.attribute, k.found) << k.name << " " << k.attributes;
+    }
 }
 
 }  // namespace

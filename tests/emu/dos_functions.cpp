@@ -1,5 +1,7 @@
 #include <sys/statvfs.h>
 
+#include <cstring>
+
 #include "dos_fixture.h"
 
 namespace {
@@ -114,6 +116,96 @@ TEST_F(DosFunctions, NamesAreCutToEightThreeAndDotsResolved) {
     DosResult r = pc.DosGetCurrentDirectory(0, path);
     EXPECT_FALSE(r.carry);
     EXPECT_STREQ(path, "GAMES");
+}
+
+// Bit 7 tells a device from a file; a file's word holds its drive and, until
+// the handle writes, bit 6.
+TEST_F(DosFunctions, DeviceInformationTellsDevicesFromFiles) {
+    c->PutFile("\\GAMES\\VX3.DAT", "EGA");
+    a->PutFile("\\README.DOC", "x");
+    EmulatedPc pc(Config());
+    auto opened = [&](const char* name) {
+        const DosResult r = pc.DosOpen(name, 2);
+        EXPECT_FALSE(r.carry) << name;
+        return r.ax;
+    };
+    struct Case {
+        const char* what;
+        uint16_t handle;
+        uint16_t word;
+    } cases[] = {
+        {"standard input", 0, 0x80D3},
+        {"standard error", 2, 0x80D3},
+        {"standard auxiliary", 3, 0x80A0},
+        {"standard printer", 4, 0x80A0},
+        {"CON.BAT in a directory", opened("\\GAMES\\CON.BAT"), 0x80D3},
+        {"NUL", opened("nul"), 0x8084},
+        {"COM1", opened("COM1.BAT"), 0x80A0},
+        {"LPT2", opened("LPT2:"), 0x80A0},
+        {"a file on C", opened("\\GAMES\\VX3.DAT"), 0x0042},
+        {"a file on A", opened("A:README.DOC"), 0x0040},
+    };
+    for (const Case& k : cases) {
+        const DeviceInfo info = pc.DosGetDeviceInfo(k.handle);
+        EXPECT_FALSE(info.carry) << k.what;
+        EXPECT_EQ(info.dx, k.word) << k.what;
+    }
+    const uint16_t file = cases[8].handle;
+    pc.DosWrite(file, "VGA", 3);
+    EXPECT_EQ(pc.DosGetDeviceInfo(file).dx, 0x0002);
+    pc.DosClose(file);
+    const DeviceInfo closed = pc.DosGetDeviceInfo(file);
+    EXPECT_TRUE(closed.carry);
+    EXPECT_EQ(closed.ax, 6);
+}
+
+// Normal files are always found; directories, hidden and system files only
+// when the attributes ask for them.
+TEST_F(DosFunctions, FindFirstFindsWhatTheAttributesAdmit) {
+    c->PutFile("\\TEST1", "four");
+    c->PutDirectory("\\TEST");
+    c->PutFile("\\GAMES\\VX3.DAT", "EGA");
+    c->PutFile("\\GAMES\\VX3.SCR", "title");
+    c->SetReadOnlyFile("\\GAMES\\VX3.SCR", true);
+    c->FailOperation(0x4E, "BROKEN", 0x1F);
+    EmulatedPc pc(Config());
+    struct Case {
+        const char* name;
+        uint16_t attributes;
+        uint16_t error;  // 0: found
+        uint8_t attribute;
+        const char* found;
+        uint32_t size;
+    } cases[] = {
+        {"TEST1", 0x00, 0, 0x20, "TEST1", 4},
+        {"test1", 0x16, 0, 0x20, "TEST1", 4},
+        {"TEST", 0x00, 0x12, 0, "", 0},
+        {"TEST", 0x16, 0, 0x10, "TEST", 0},
+        {"TEST2", 0x16, 0x12, 0, "", 0},
+        {"\\GAMES\\VX3.SCR", 0x00, 0, 0x21, "VX3.SCR", 5},
+        {"GAMES\\*.*", 0x00, 0, 0x20, "VX3.DAT", 3},
+        {"GAMES\\*.S?R", 0x00, 0, 0x21, "VX3.SCR", 5},
+        {"\\NODIR\\TEST", 0x16, 0x03, 0, "", 0},
+        {"\\NODIR\\*.*", 0x16, 0x03, 0, "", 0},
+        {"Q:TEST", 0x16, 0x0F, 0, "", 0},
+        {"\\", 0x16, 0x12, 0, "", 0},
+        {"CON.BAT", 0x16, 0, 0x40, "CON", 0},
+        {"\\GAMES\\NUL", 0x00, 0, 0x40, "NUL", 0},
+        {"BROKEN", 0x16, 0x1F, 0, "", 0},
+    };
+    for (const Case& k : cases) {
+        FindData found;
+        std::memset(&found, 0xEE, sizeof found);
+        const DosResult r = pc.DosFindFirst(k.name, k.attributes, found);
+        EXPECT_EQ(r.carry, k.error != 0) << k.name;
+        if (k.error) {
+            EXPECT_EQ(r.ax, k.error) << k.name;
+            continue;
+        }
+        EXPECT_EQ(found.attribute, k.attribute) << k.name;
+        EXPECT_STREQ(found.name, k.found) << k.name;
+        EXPECT_EQ(found.sizeLow | uint32_t{found.sizeHigh} << 16, k.size) << k.name;
+    }
 }
 
 TEST_F(DosFunctions, FreeSpaceAsAFatDiskReportsIt) {

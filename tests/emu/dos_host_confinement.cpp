@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "dos_fixture.h"
-#include "emu/dos/HostBeneath.h"
+#include "emu/dos/hostdir/HostBeneath.h"
 
 namespace fs = std::filesystem;
 

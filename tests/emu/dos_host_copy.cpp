@@ -78,6 +78,7 @@ TEST_F(HostCopy, WholeFilesArriveByteForByteFromHostAndMemoryDrives) {
 // file, or none, and the half-made one is no DOS name (nor any name, where
 // the file system has unnamed files). The kernel's file size limit stops the
 // copy after 1 MB of 4, and the signal it sends then is turned into SIGKILL.
+// The next copy into that directory clears away what the killed one left.
 TEST_F(HostCopy, ACopyKilledHalfWayLeavesTheOldFileUnderTheName) {
     for (bool named : {false, true}) {
         for (const char* command : {"COPY A:VXGFX.EGA", "COPY A:VXMAP.DAT"}) {
@@ -106,9 +107,22 @@ TEST_F(HostCopy, ACopyKilledHalfWayLeavesTheOldFileUnderTheName) {
                 others.push_back(e.path().filename());
                 EXPECT_EQ(others.back().rfind(".vt3-", 0), 0u);
                 EXPECT_EQ(e.file_size(), 1u << 20);  // the first MB, out of DOS's sight
-                fs::remove(e.path());
             }
             EXPECT_EQ(others.size(), named ? 1u : 0u);
+
+            // The next COPY into the directory removes what the killed one
+            // left, but not the aside file of a process that still runs
+            // (pid 1 always does) nor a name that only looks like one.
+            const std::vector<std::string> kept = {".vt3-1-1.tmp", ".vt3-99999999-1.tmpx"};
+            for (const std::string& name : kept) std::ofstream(pc / "VT3" / name) << "x";
+            {
+                EmulatedPc machine(Config(HostVolume::Create(disk), HostVolume::Create(pc)));
+                Shell(machine, "COPY A:VXMAP.DAT");
+            }
+            EXPECT_EQ(HostNames(),
+                      (std::vector<std::string>{kept[0], kept[1], "VXGFX.EGA", "VXMAP.DAT"}));
+            for (const std::string& name : kept) fs::remove(pc / "VT3" / name);
+            fs::remove(pc / "VT3" / "VXMAP.DAT");
         }
     }
 }

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "dos_fixture.h"
-#include "emu/dos/HostBeneath.h"
+#include "emu/dos/hostdir/HostBeneath.h"
 
 namespace fs = std::filesystem;
 

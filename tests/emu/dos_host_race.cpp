@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "dos_fixture.h"
-#include "emu/dos/HostBeneath.h"
+#include "emu/dos/hostdir/HostBeneath.h"
 
 namespace fs = std::filesystem;
 

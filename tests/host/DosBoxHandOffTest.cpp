@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,8 +14,8 @@
 #include <vector>
 
 #include "emu/dos_fixture.h"
+#include "frontend/DosBoxHandOff.h"
 #include "host/Demo.h"
-#include "host/DosBoxHandOff.h"
 #include "host/DosEngine.h"
 #include "host/HostMain.h"
 #include "host/HostSession.h"
@@ -127,6 +128,7 @@ own=$(printf '%s' "$3" | sed 's/^mount . "\(.*\)"$/\1/')
 echo "$own" > "$rec/own"
 cp "$own/VT3RUN.BAT" "$rec/" 2>/dev/null
 cp "$own/SCREEN.BIN" "$rec/" 2>/dev/null
+echo "$SDL_VIDEODRIVER" > "$rec/driver"
 echo "DOSBox stand-in"
 case "$STANDIN" in
 ok) echo started > "$own/STARTED.TXT"; echo ok > "$own/STATUS.TXT" ;;
@@ -183,6 +185,16 @@ exit 0
         return status;
     }
     std::string errors;
+    // The DOSBox log the summary names, which must lie in $XDG_CACHE_HOME/vt3.
+    fs::path Log() const {
+        const std::string mark = "vt3: DOSBox's log: ";
+        const size_t at = errors.find(mark);
+        if (at == std::string::npos) return {};
+        const fs::path log =
+            errors.substr(at + mark.size(), errors.find('\n', at) - at - mark.size());
+        EXPECT_EQ(log.parent_path(), root / "cache" / "vt3");
+        return log;
+    }
 };
 
 TEST_F(StandIn, AutoHandsTheGameToDosBoxWithTheLaunchersScreen) {
@@ -202,8 +214,8 @@ TEST_F(StandIn, AutoHandsTheGameToDosBoxWithTheLaunchersScreen) {
     EXPECT_EQ(batch[7], "C:\\VT3\\VXRUN.COM");
     // The private directory is gone, DOSBox's output is in the log.
     EXPECT_FALSE(fs::exists(own));
-    EXPECT_NE(Read(root / "cache" / "vt3" / "dosbox.log").find("DOSBox stand-in"),
-              std::string::npos);
+    EXPECT_NE(Read(Log()).find("DOSBox stand-in"), std::string::npos) << errors;
+    EXPECT_EQ(Read(root / "rec" / "driver"), "dummy\n") << "the user's own driver";
 
     // The saved screen is the one of the snapshot taken as the game's command
     // was handed over, with mode 3 and the hidden cursor after it.
@@ -250,24 +262,58 @@ TEST_F(StandIn, EveryWayTheEngineFailsIsNamedInTheSummary) {
          "C:\\VT3\\VXRUN.COM was not run: DOSBox was not found."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Install(c.how, c.extra), 0) << c.how;
+        EXPECT_EQ(Install(c.how, c.extra), 5) << c.how;
         EXPECT_NE(errors.find(std::string("vt3: ") + c.said + "\n"), std::string::npos)
             << c.how << "\n"
             << errors;
-        EXPECT_NE(
-            errors.find("vt3: DOSBox's log: " + (root / "cache" / "vt3" / "dosbox.log").string()),
-            std::string::npos)
-            << c.how;
+        EXPECT_FALSE(Log().empty()) << c.how << "\n" << errors;
     }
-    // --dos-runner none says how to run it.
+    // --dos-runner none says how to run it, and not running it is no failure.
     fs::remove(root / "rec" / "args");
     EXPECT_EQ(Install("ok", {"--dos-runner", "none"}), 0);
-    EXPECT_NE(
-        errors.find("vt3: C:\\VT3\\VXRUN.COM was not run: no DOS engine, --dos-runner none.\n"
-                    "vt3: To run DOS programs in DOSBox, run vt3 with --dos-runner dosbox.\n"),
-        std::string::npos)
+    EXPECT_NE(errors.find("vt3: C:\\VT3\\VXRUN.COM was not run: no DOS engine, --dos-runner "
+                          "none.\nvt3: To run it in DOSBox, start vt3 the same way but without "
+                          "--dos-runner none.\n"),
+              std::string::npos)
         << errors;
     EXPECT_FALSE(fs::exists(root / "rec" / "args"));
+}
+
+// Without a driver of the user's, DOSBox gets SDL's X11 one: a display that
+// cannot be opened then stops it with its own words, which the summary
+// quotes, where SDL would fall back to drawing text into the log.
+TEST_F(StandIn, DosBoxGetsX11UnlessTheUserChoseAndItsOwnWordsWhenItGivesUp) {
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("DISPLAY", ":97", 1);
+    fs::create_directories(root / "bin2");
+    std::ofstream(root / "bin2" / "dosbox") << "#!/bin/sh\necho \"$SDL_VIDEODRIVER\" > "
+                                               "\"$REC/driver\"\necho '---'\necho 'Exit to error: "
+                                               "Can'\"'\"'t init SDL No available video device'\n";
+    chmod((root / "bin2" / "dosbox").c_str(), 0755);
+    setenv("REC", (root / "rec").c_str(), 1);
+    setenv("PATH", ((root / "bin2").string() + ":" + oldPath).c_str(), 1);
+    EXPECT_EQ(Install("ok"), 5);
+    unsetenv("DISPLAY");
+    unsetenv("REC");
+    EXPECT_EQ(Read(root / "rec" / "driver"), "x11\n");
+    EXPECT_NE(errors.find("vt3: C:\\VT3\\VXRUN.COM was not run: DOSBox stopped: \"Can't init SDL "
+                          "No available video device\".\n"),
+              std::string::npos)
+        << errors;
+}
+
+// Each DOSBox run has a log of its own; the oldest go but for the last five.
+TEST_F(StandIn, EachRunHasItsOwnLogAndOnlyTheLastFiveStay) {
+    std::vector<fs::path> logs;
+    for (int run = 0; run < 7; ++run) {
+        ASSERT_EQ(Install("ok"), 0) << errors;
+        logs.push_back(Log());
+    }
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(root / "cache" / "vt3"))
+        kept.push_back(entry.path());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, std::vector<fs::path>(logs.begin() + 2, logs.end()));
 }
 
 // The message the interpreter's screen shows when the engine fails: the
@@ -294,6 +340,131 @@ TEST_F(StandIn, AFailingEngineLeavesADosStyleLineOnTheScreen) {
         << ScreenText(pc);
 }
 
+// A name DOSBox would misread is refused before DOSBox or a user's runner is
+// started: a drive's directory at the start (exit status 2), the private
+// directory (from TMPDIR) when the game is handed over.
+TEST_F(StandIn, NamesDosBoxWouldMisreadNeverReachTheRunner) {
+    std::ofstream(root / "bin" / "my-runner")
+        << "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/../rec/args\"\n";
+    chmod((root / "bin" / "my-runner").c_str(), 0755);
+    fs::create_directories(root / "game");
+    const fs::path control = root / "game\x01";
+    const fs::path tooLong = root / std::string(238 - root.string().size(), 'd');
+    fs::create_directories(control);
+    fs::create_directories(tooLong);
+    ASSERT_EQ(tooLong.string().size(), 239u);
+    const struct {
+        fs::path drive;
+        std::string said;
+    } drives[] = {
+        {control, "its directory " + root.string() + "/game<01h> holds the control byte 01h"},
+        {tooLong, "its directory " + tooLong.string() +
+                      " is 239 bytes long; DOSBox mounts a directory of at most 238"},
+    };
+    for (const auto& d : drives)
+        for (const char* runner : {"dosbox", "my-runner"}) {
+            EXPECT_EQ(Install("ok", {"--drive", "C=" + d.drive.string(), "--dos-runner", runner}),
+                      2);
+            EXPECT_NE(
+                errors.find("vt3: --drive: drive C cannot be handed to the DOS runner: " + d.said),
+                std::string::npos)
+                << runner << ": " << errors;
+            EXPECT_FALSE(fs::exists(root / "rec" / "args")) << runner;
+            EXPECT_TRUE(fs::is_empty(control) && fs::is_empty(root / "game"));
+        }
+    // Without a runner nothing is handed over, and the names are fine.
+    EXPECT_EQ(Install("ok", {"--drive", "C=" + control.string(), "--dos-runner", "none"}), 0)
+        << errors;
+
+    const fs::path tmp = root / "tmp\x02";
+    fs::create_directories(tmp);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    const int status = Install("ok");
+    unsetenv("TMPDIR");
+    EXPECT_EQ(status, 5);
+    EXPECT_NE(errors.find("vt3: C:\\VT3\\VXRUN.COM was not run: vt3's private directory for "
+                          "DOSBox " +
+                          root.string() + "/tmp<02h>/vt3-dosbox-"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("holds the control byte 02h, which DOSBox's batch reader drops (TMPDIR "
+                          "chooses where it is made).\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_FALSE(fs::exists(root / "rec" / "args"));
+    EXPECT_TRUE(fs::is_empty(tmp)) << "the private directory was left behind";
+}
+
+// DOSBox cannot mount an image read-only: it is given a private copy of a
+// read-only image, made before it starts and gone afterwards; a :rw image
+// goes in itself. The stand-in writes into the image it was given.
+TEST_F(StandIn, AReadOnlyImageReachesTheRunnerAsAPrivateCopy) {
+    fs::copy_file(FindDemoImage(), root / "Y.IMG");
+    const std::string before = Read(root / "Y.IMG");
+    std::ofstream(root / "bin" / "my-runner")
+        << "#!/bin/sh\nfor a; do case \"$a\" in imgmount*) f=${a#*\\\"}; f=${f%%\\\"*};"
+           " echo \"$f\" >> \"$(dirname \"$0\")/../rec/images\"; echo x >> \"$f\";; esac; done\n";
+    chmod((root / "bin" / "my-runner").c_str(), 0755);
+    for (const char* runner : {"dosbox", "my-runner"})
+        for (const bool rw : {false, true}) {
+            fs::copy_file(FindDemoImage(), root / "Y.IMG", fs::copy_options::overwrite_existing);
+            fs::remove(root / "rec" / "images");
+            fs::remove(root / "rec" / "VT3RUN.BAT");
+            const fs::path tmp = root / "tmp";
+            fs::create_directories(tmp);
+            setenv("TMPDIR", tmp.c_str(), 1);
+            const int status =
+                Install("ok", {"--drive", "Y=" + (root / "Y.IMG").string() + (rw ? ":rw" : ""),
+                               "--dos-runner", runner});
+            unsetenv("TMPDIR");
+            EXPECT_EQ(status, 0) << errors;
+            std::string given;
+            if (std::string(runner) == "dosbox") {
+                for (const std::string& line : Split(Read(root / "rec" / "VT3RUN.BAT"), "\r\n"))
+                    if (line.compare(0, 11, "imgmount Y ") == 0)
+                        given = line.substr(12, line.find('"', 12) - 12);
+                const std::string own = Read(root / "rec" / "own");
+                if (!given.empty()) std::ofstream(given, std::ios::app) << "x";
+                EXPECT_EQ(given, rw ? (root / "Y.IMG").string()
+                                    : own.substr(0, own.size() - 1) + "/DRIVE-Y.IMG");
+            } else {
+                given = Read(root / "rec" / "images");
+                EXPECT_EQ(given.compare(0, tmp.string().size(), tmp.string()) == 0, !rw) << given;
+            }
+            EXPECT_EQ(Read(root / "Y.IMG") == before, !rw) << runner << (rw ? " :rw" : "");
+            EXPECT_TRUE(fs::is_empty(tmp)) << runner;
+            fs::remove_all(tmp);
+        }
+}
+
+// The summary names a log only when one was written, and says why not.
+TEST_F(StandIn, DosBoxsLogIsNamedOnlyWhenItWasWritten) {
+    const fs::path cache = root / "cache" / "vt3";
+    fs::create_directories(cache.parent_path());
+    std::ofstream(cache) << "a file where the directory would be";
+    EXPECT_EQ(Install("error"), 5);
+    EXPECT_NE(errors.find("vt3: DOSBox's log was not written: cannot make the directory " +
+                          cache.string() + ": Not a directory\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("DOSBox's log: "), std::string::npos) << errors;
+    EXPECT_TRUE(fs::exists(root / "rec" / "args")) << "DOSBox ran all the same";
+    fs::remove(cache);
+
+    fs::remove(root / "rec" / "args");
+    setenv("TMPDIR", (root / "missing").c_str(), 1);
+    const int status = Install("error");
+    unsetenv("TMPDIR");
+    EXPECT_EQ(status, 5);
+    EXPECT_NE(errors.find("vt3: C:\\VT3\\VXRUN.COM was not run: cannot make a private "
+                          "directory for DOSBox in " +
+                          (root / "missing").string() + ": No such file or directory.\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("DOSBox's log"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(root / "rec" / "args"));
+}
+
 TEST_F(StandIn, AutoPicksDosBoxOnlyWhereItIsInstalledAndCanShowItsWindow) {
     const std::string withDosBox = getenv("PATH");
     const struct {
@@ -305,7 +476,7 @@ TEST_F(StandIn, AutoPicksDosBoxOnlyWhereItIsInstalledAndCanShowItsWindow) {
     } cases[] = {
         {nullptr, nullptr, "SDL_VIDEODRIVER", DosEngine::Kind::DosBox, "dosbox"},
         {nullptr, nullptr, "DISPLAY", DosEngine::Kind::DosBox, "dosbox"},
-        {nullptr, nullptr, "WAYLAND_DISPLAY", DosEngine::Kind::DosBox, "dosbox"},
+        {nullptr, nullptr, "WAYLAND_DISPLAY", DosEngine::Kind::None, ""},
         {nullptr, nullptr, nullptr, DosEngine::Kind::None, ""},
         {nullptr, "/nowhere", "DISPLAY", DosEngine::Kind::None, ""},
         {"none", nullptr, "DISPLAY", DosEngine::Kind::None, ""},
@@ -317,7 +488,8 @@ TEST_F(StandIn, AutoPicksDosBoxOnlyWhereItIsInstalledAndCanShowItsWindow) {
     };
     for (const auto& c : cases) {
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
-        if (c.display) setenv(c.display, ":0", 1);
+        if (c.display)
+            setenv(c.display, c.display == std::string("SDL_VIDEODRIVER") ? "x11" : ":0", 1);
         setenv("PATH", c.path ? c.path : withDosBox.c_str(), 1);
         const DosEngine engine =
             ChooseDosEngine(c.setting ? std::optional<std::string>(c.setting) : std::nullopt);
@@ -326,7 +498,27 @@ TEST_F(StandIn, AutoPicksDosBoxOnlyWhereItIsInstalledAndCanShowItsWindow) {
         EXPECT_EQ(engine.command, c.command);
         EXPECT_EQ(engine.why.empty(), c.kind != DosEngine::Kind::None);
     }
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(name);
+    // DOSBox asked for by name where its window cannot open is refused; a
+    // text driver counts as no window.
+    const struct {
+        const char* name;
+        const char* value;
+        bool refused;
+    } windows[] = {{nullptr, nullptr, true},
+                   {"WAYLAND_DISPLAY", "wayland-0", true},
+                   {"SDL_VIDEODRIVER", "caca", true},
+                   {"SDL_VIDEODRIVER", "aalib", true},
+                   {"SDL_VIDEODRIVER", "dummy", false},
+                   {"DISPLAY", ":0", false}};
+    for (const auto& w : windows) {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
+        if (w.name) setenv(w.name, w.value, 1);
+        EXPECT_EQ(ChooseDosEngine("dosbox").unusable.empty(), !w.refused)
+            << (w.value ? w.value : "-");
+        EXPECT_EQ(ChooseDosEngine(std::nullopt).kind == DosEngine::Kind::DosBox, !w.refused);
+    }
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
+    setenv("SDL_VIDEODRIVER", "dummy", 1);  // as the fixture had it
 }
 
 }  // namespace

@@ -1,19 +1,21 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "frontend/ScreenText.h"
 #include "host/Demo.h"
 #include "host/HostMain.h"
 #include "host/HostTestSupport.h"
-#include "host/ScreenText.h"
 
 namespace fs = std::filesystem;
 
@@ -28,7 +30,8 @@ TEST_F(HeadlessRun, TheDemonstrationDiskInstallsAndLaunches) {
     ASSERT_EQ(Run({"--drive", "A=" + (root / "A").string(), "--floppy", "A=ready", "--drive",
                    "C=" + (root / "C").string(), "--start", "A:\\", "--headless", "--keys",
                    "xYYC<Enter>", "--screens", screens.string()}),
-              0)
+              5)
+        << "installed, and the game not run for want of a display\n"
         << errors;
 
     const std::vector<std::string> index = Lines(Read(screens / "index.txt"));
@@ -82,8 +85,8 @@ std::vector<std::string> IndexFrom(const fs::path& screens, const std::string& f
 TEST_F(HeadlessRun, TheIndexListsTonesAndBellsInOrderWithTheKeys) {
     setenv("TMPDIR", root.c_str(), 1);
     const fs::path screens = root / "screens";
-    const int status = Run(
-        {"--demo", "--headless", "--keys", "xYYGCABCDEFGHI<Enter>", "--screens", screens.string()});
+    const int status = Run({"--demo", "--headless", "--dos-runner", "none", "--keys",
+                            "xYYGCABCDEFGHI<Enter>", "--screens", screens.string()});
     unsetenv("TMPDIR");
     ASSERT_EQ(status, 0) << errors;
     std::vector<std::string> index = IndexFrom(screens, "key 47");
@@ -103,10 +106,10 @@ TEST_F(HeadlessRun, TheIndexListsCommandsHandedToADosInterpreter) {
     std::ofstream(root / "C" / "VT3" / "VX3.DAT", std::ios::binary) << "EGA\r\n 0 \r\n";
     std::ofstream(root / "C" / "SHELL.COM", std::ios::binary) << "\xCD\x20";
     const fs::path screens = root / "screens";
-    ASSERT_EQ(
-        Run({"--drive", "C=" + (root / "C").string(), "--start", "C:\\VT3", "--env",
-             "COMSPEC=C:\\SHELL.COM", "--headless", "--keys", "x", "--screens", screens.string()}),
-        0)
+    ASSERT_EQ(Run({"--drive", "C=" + (root / "C").string(), "--start", "C:\\VT3", "--env",
+                   "COMSPEC=C:\\SHELL.COM", "--headless", "--dos-runner", "none", "--keys", "x",
+                   "--screens", screens.string()}),
+              0)
         << errors;
     EXPECT_EQ(IndexFrom(screens, "key 78"),
               (std::vector<std::string>{"key 78", "command VXRUN", "end"}));
@@ -120,7 +123,7 @@ TEST_F(HeadlessRun, TheTraceHoldsEachDosAndBiosCallInOrder) {
     const fs::path trace = root / "trace.txt";
     ASSERT_EQ(Run({"--drive", "A=" + (root / "A").string(), "--floppy", "A=ready", "--drive",
                    "C=" + (root / "C").string(), "--start", "A:\\", "--headless", "--keys",
-                   "xYYC<Enter>", "--trace", trace.string()}),
+                   "xYYC<Enter>", "--dos-runner", "none", "--trace", trace.string()}),
               0)
         << errors;
     const std::vector<std::string> lines = Lines(Read(trace));
@@ -133,6 +136,8 @@ TEST_F(HeadlessRun, TheTraceHoldsEachDosAndBiosCallInOrder) {
         "int21 AH=3Fh BX=0005h CX=0007h -> CF=0 AX=0007h",
         "int21 AH=06h DL=FFh -> ZF=0 AL=78h",
         "int21 AH=3Dh AL=40h DS:DX=\"VX3.DAT\" -> CF=1 AX=0002h",
+        "int21 AH=4Eh CX=0016h DS:DX=\"C:TEST\" -> CF=1 AX=0012h",
+        "int21 AH=5Bh CX=0020h DS:DX=\"C:TEST\" -> CF=0 AX=0005h",
         "int21 AH=39h DS:DX=\"VT3\" -> CF=0 AX=0000h",
         "int21 AX=4B00h DS:DX=\"Z:\\COMMAND.COM\" tail=\"/C COPY A:*.EXE\" -> CF=0 AX=0000h",
         "int21 AX=4B00h DS:DX=\"Z:\\COMMAND.COM\" tail=\"/C VXRUN\" -> CF=0 AX=0000h",
@@ -162,18 +167,28 @@ TEST_F(HeadlessRun, HostInputsThatCannotServeAreRefusedBeforeTheRun) {
     fs::create_directory(root / "q\"uote");
     fs::create_directory(root / "q");
     std::ofstream(root / "file") << "in the way";
+    fs::create_symlink(root / "q" / "planted", root / "link");
+    ASSERT_EQ(mkfifo((root / "fifo").c_str(), 0600), 0);
     const struct {
         std::vector<std::string> args;
         int status;
-        const char* named;
+        std::string named;
     } cases[] = {
-        {{"--screens", (root / "file").string()}, 1, "cannot write snapshots"},
-        {{"--trace", (root / "file" / "trace.txt").string()}, 1, "--trace: cannot write"},
+        {{"--screens", (root / "file").string()},
+         2,
+         "--screens: cannot write into the directory: Not a directory"},
+        {{"--trace", (root / "file" / "trace.txt").string()}, 2, "--trace: cannot write"},
+        {{"--trace", (root / "link").string()},
+         2,
+         "--trace: " + (root / "link").string() + " is a symbolic link"},
+        {{"--trace", (root / "fifo").string()},
+         2,
+         "--trace: " + (root / "fifo").string() + " is not a regular file"},
         {{"--start", "C:\\NOPE"}, 2, "--start: no such directory"},
         {{"--start", "C:\\..\\Q"}, 2, "--start: no such directory"},
         {{"--drive", "D=" + (root / "q\"uote").string(), "--dos-runner", "true"},
          2,
-         "--drive: the DOS runner"},
+         "--drive: drive D cannot be handed to the DOS runner: its directory "},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"--drive", "C=" + (root / "hd").string(), "--headless",
@@ -184,6 +199,73 @@ TEST_F(HeadlessRun, HostInputsThatCannotServeAreRefusedBeforeTheRun) {
     }
     EXPECT_TRUE(fs::is_empty(root / "hd"));
     EXPECT_TRUE(fs::is_empty(root / "q"));
+}
+
+// --screens writes only into a directory of the user's that no one else can
+// write to, never over an earlier run's snapshots, and makes every file new:
+// a link or a FIFO planted under one of its names is refused, never followed
+// or opened.
+TEST_F(HeadlessRun, SnapshotsGoOnlyIntoAPrivateDirectoryAndNeverOverAnything) {
+    const fs::path outside = root / "outside";
+    fs::create_directory(outside);
+    const struct {
+        const char* name;
+        std::function<bool(const fs::path&)> prepare;  // false: the case cannot be made here
+        const char* said;                              // empty: the run goes through
+    } cases[] = {
+        {"another user's", [](const fs::path& d) { return chown(d.c_str(), 65534, 65534) == 0; },
+         " is not your own directory (its owner is 65534)"},
+        {"another user's link to one of the user's",
+         [&](const fs::path& d) {
+             fs::remove(d);
+             fs::create_directory(outside / "mine");
+             fs::create_directory_symlink(outside / "mine", d);
+             return lchown(d.c_str(), 65534, 65534) == 0;
+         },
+         " is not your own directory (its owner is 65534)"},
+        {"writable by all", [](const fs::path& d) { return chmod(d.c_str(), 0777) == 0; },
+         "--screens: others can write to "},
+        {"an earlier set",
+         [](const fs::path& d) { return std::ofstream(d / "index.txt") << "001 end\n", true; },
+         " already holds snapshots (index.txt); give a new or empty directory, or remove them "
+         "first"},
+        {"a dangling link as index.txt",
+         [&](const fs::path& d) {
+             fs::create_symlink(outside / "index.txt", d / "index.txt");
+             return true;
+         },
+         " already holds snapshots (index.txt)"},
+        {"a FIFO as index.html",
+         [](const fs::path& d) { return mkfifo((d / "index.html").c_str(), 0600) == 0; },
+         " already holds snapshots (index.html)"},
+        {"a FIFO as 001.txt",
+         [](const fs::path& d) { return mkfifo((d / "001.txt").c_str(), 0600) == 0; },
+         " already holds snapshots (001.txt)"},
+        {"a dangling link as 002.png",
+         [&](const fs::path& d) {
+             fs::create_symlink(outside / "002.png", d / "002.png");
+             return true;
+         },
+         "cannot write snapshot 002: a name of it is taken in "},
+        {"a FIFO as 003.bin",
+         [](const fs::path& d) { return mkfifo((d / "003.bin").c_str(), 0600) == 0; },
+         "cannot write snapshot 003: a name of it is taken in "},
+        {"an empty one of the user's",
+         [](const fs::path& d) { return chmod(d.c_str(), 0755) == 0; }, ""},
+    };
+    fs::create_directory(root / "hd");
+    for (const auto& c : cases) {
+        const fs::path screens = root / "screens";
+        fs::remove_all(screens);
+        fs::create_directory(screens);
+        if (!c.prepare(screens)) continue;
+        const int status = Run({"--drive", "C=" + (root / "hd").string(), "--headless", "--keys",
+                                "xx", "--screens", screens.string()});
+        EXPECT_EQ(status, *c.said ? 1 : 3) << c.name << ": " << errors;
+        EXPECT_NE(errors.find(c.said), std::string::npos) << c.name << ": " << errors;
+        EXPECT_TRUE(fs::is_empty(outside) || fs::is_empty(outside / "mine")) << c.name;
+        fs::remove_all(outside / "mine");
+    }
 }
 
 TEST_F(HeadlessRun, NoOptionMeansTheCurrentDirectoryAsDriveC) {

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "emu/dos/FatFormat.h"
-#include "emu/dos/FatImageVolume.h"
+#include "emu/dos/fat/FatFormat.h"
+#include "emu/dos/fat/FatImageVolume.h"
 #include "host/Demo.h"
 #include "host/HostMain.h"
 #include "host/HostTestSupport.h"
@@ -29,8 +29,8 @@ struct ImageDrive : HostRunTest {
 TEST_F(ImageDrive, TheDemonstrationImageInAInstallsWithoutFloppyAndStaysAsItWas) {
     const std::string before = Read(root / "DEMO.IMG");
     ASSERT_EQ(Run({"--drive", "A=" + (root / "DEMO.IMG").string(), "--drive",
-                   "C=" + (root / "C").string(), "--start", "A:\\", "--headless", "--keys",
-                   "xYYC<Enter>"}),
+                   "C=" + (root / "C").string(), "--start", "A:\\", "--headless", "--dos-runner",
+                   "none", "--keys", "xYYC<Enter>"}),
               0)
         << errors;
     for (const char* name : {"VX3.SCR", "VXRUN.COM", "VXSND.EXE", "VX3.DOC"})
@@ -85,7 +85,7 @@ TEST_F(ImageDrive, AFileThatIsNoFatImageIsABadOption) {
              {{"--drive", "A=" + (root / "notes.txt").string()}, "not a FAT12 or FAT16 disk image"},
              {{"--drive", "A=" + (root / "EMPTY.IMG").string()}, "not a FAT12 or FAT16 disk image"},
              {{"--drive", "A=" + (root / "missing.img").string()},
-              "not a directory or a disk image"},
+              "no such directory or disk image file: No such file or directory"},
              {{"--drive", "A=" + demo, "--drive", "B=" + demo + ":rw"}, "both read-only and :rw"},
          }) {
         EXPECT_EQ(Run(c.args), 2) << c.args[1];

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "emu/KeyCodes.h"
+#include "frontend/KeyNotation.h"
 #include "host/HostMain.h"
-#include "host/KeyNotation.h"
 #include "host/Options.h"
 
 namespace {
@@ -20,7 +20,8 @@ TEST(Options, BadOptionsAndValuesExitWithTwoAndAreNamed) {
         {{"--bogus"}, "--bogus"},
         {{"--drive"}, "--drive: needs a value"},
         {{"--drive", "C"}, "--drive"},
-        {{"--drive", "C=/no/such/directory"}, "--drive: not a directory"},
+        {{"--drive", "C=/no/such/directory"},
+         "--drive: no such directory or disk image file: No such file or directory"},
         {{"--floppy", "C=ready"}, "--floppy"},
         {{"--floppy", "A=sideways"}, "\"A=sideways\""},
         {{"--start", "C:GAMES"}, "--start"},
@@ -37,7 +38,9 @@ TEST(Options, BadOptionsAndValuesExitWithTwoAndAreNamed) {
         {{"--demo", "stray"}, "unexpected argument 'stray'"},
         {{"--", "--demo"}, "unexpected argument '--demo'"},
         {{"-x"}, "-x: unknown option"},
-        {{"--d"}, "--d: unknown or ambiguous option"},
+        {{"--d"},
+         "--d: ambiguous option; it could be --drive, --disk, --dos-runner, --dos-timeout, --demo"},
+        {{"--dos-t=9", "--do"}, "--do: ambiguous option; it could be --dos-runner, --dos-timeout"},
         {{"--bogus=1"}, "--bogus: unknown"},
         {{"--dos-runner", ""}, "--dos-runner: needs auto, none or a command"},
         {{"--dos-timeout", "0"}, "--dos-timeout"},
@@ -95,7 +98,10 @@ TEST(Options, HelpExampleSurvivesTheShell) {
     const std::string usage = UsageText();
     const size_t at = usage.find("\n  vt3 ");
     ASSERT_NE(at, std::string::npos);
-    const std::string line = usage.substr(at + 3, usage.find('\n', at + 1) - at - 3);
+    // The command with the lines it continues onto (a line ending in \).
+    size_t end = usage.find('\n', at + 1);
+    while (usage[end - 1] == '\\') end = usage.find('\n', end + 1);
+    const std::string line = usage.substr(at + 3, end - at - 3);
     const std::string script = "vt3() { printf '%s\\n' \"$@\"; }; " + line;
     setenv("VT3_HELP_EXAMPLE", script.c_str(), 1);
     FILE* shell = popen("bash -c \"$VT3_HELP_EXAMPLE\"", "r");

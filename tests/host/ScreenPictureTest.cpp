@@ -1,6 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,11 +11,12 @@
 
 #include "emu/EmulatedPc.h"
 #include "emu/dos/Volume.h"
+#include "frontend/PcFont.h"
+#include "frontend/ScreenImage.h"
+#include "host/HostFiles.h"
 #include "host/HostSession.h"
 #include "host/HostTestSupport.h"
-#include "host/PcFont.h"
 #include "host/PngFile.h"
-#include "host/ScreenImage.h"
 #include "host/Screenshot.h"
 #include "host/Snapshots.h"
 
@@ -130,9 +133,10 @@ TEST(ScreenPicture, AnUnchangedScreenGetsTheFilesOfAFreshDrawing) {
         SnapshotWriter writer(dir.path / "snapshots");
         for (const ScreenView* view : order) writer.Take(*view, "key 0D");
     }
+    const HostFile directory(::open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     for (size_t i = 0; i < std::size(order); ++i) {
         const std::string fresh = "fresh" + std::to_string(i);
-        WriteScreenFiles(*order[i], dir.path / fresh);
+        ASSERT_TRUE(WriteScreenFiles(*order[i], directory.Fd(), fresh, dir.path));
         char number[8];
         std::snprintf(number, sizeof number, "%03zu", i + 1);
         for (const char* extension : {".png", ".txt", ".bin"}) {
@@ -186,6 +190,21 @@ TEST(ScreenPicture, ScreenshotsTakeTheNextFreeName) {
     EXPECT_EQ(Read(dir.path / "vt3-screen-002.txt").substr(0, 2), "A ");
     EXPECT_TRUE(ReadPng(dir.path / "vt3-screen-002.png"));
     EXPECT_EQ(TakeScreenshot(view, dir.path), dir.path / "vt3-screen-003");
+
+    // A name taken by a dangling link or a FIFO is passed over: the link is
+    // not followed, the FIFO not opened (which would wait for a reader).
+    const fs::path outside = dir.path / "outside";
+    fs::create_directory(outside);
+    for (const char* extension : {".png", ".txt", ".bin"})
+        fs::create_symlink(outside / (std::string("planted") + extension),
+                           dir.path / (std::string("vt3-screen-004") + extension));
+    ASSERT_EQ(mkfifo((dir.path / "vt3-screen-005.png").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir.path / "vt3-screen-006.txt").c_str(), 0600), 0);
+    EXPECT_EQ(TakeScreenshot(view, dir.path), dir.path / "vt3-screen-007");
+    EXPECT_TRUE(fs::is_empty(outside));
+    for (const char* name : {"vt3-screen-005.txt", "vt3-screen-005.bin", "vt3-screen-006.png"})
+        EXPECT_FALSE(fs::exists(dir.path / name)) << name << " was left behind";
+    EXPECT_TRUE(ReadPng(dir.path / "vt3-screen-007.png"));
 }
 
 TEST(ScreenPicture, TheScreenshotKeyWritesIntoTheScreensDirectoryOrTheCurrentOne) {

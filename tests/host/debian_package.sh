@@ -19,9 +19,9 @@ for f in ./usr/bin/vt3 ./usr/share/vt3/demo/VX3.SCR ./usr/share/vt3/demo/VXRUN.C
     ./usr/share/doc/vt3/README.md; do
     grep -q " $f\$" "$work/contents" || fail "the package lacks $f"
 done
-if command -v help2man > /dev/null 2>&1; then
-    grep -q ' ./usr/share/man/man1/vt3.1' "$work/contents" || fail "the package lacks the man page"
-fi
+for f in ./usr/share/man/man1/vt3.1.gz ./usr/share/doc/vt3/copyright ./usr/share/doc/vt3/changelog.gz; do
+    grep -q " $f\$" "$work/contents" || fail "the package lacks $f"
+done
 depends=$(dpkg-deb -f "$deb" Depends)
 suggests=$(dpkg-deb -f "$deb" Suggests)
 echo "Depends: $depends"

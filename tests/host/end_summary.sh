@@ -1,8 +1,10 @@
 #!/bin/sh
 # The end summary on the normal screen of a real terminal (a tmux pane),
 # after a whole installation of the demonstration disk whose game was not
-# run (no display for DOSBox), ran (a stand-in dosbox), or failed (a
-# stand-in dosbox that exits with status 3).
+# run (no display for DOSBox), ran (a stand-in dosbox, with the display the
+# first summary asks for), or failed (a stand-in dosbox that exits with
+# status 3); its lines broken at blanks to the pane's width. The command it
+# gives to start the game again is run too, and starts the launcher.
 # Usage: end_summary.sh VT3 DEMO_DISK
 set -u
 VT3=$1
@@ -14,6 +16,10 @@ sock=vt3-summary-$$
 trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 export LANG=C.UTF-8
 failures=0
+fail() {
+    echo "FAIL [$way]: $*"
+    failures=$((failures + 1))
+}
 mkdir -p "$work/bin"
 cat > "$work/bin/dosbox" <<'EOF2'
 #!/bin/sh
@@ -43,7 +49,11 @@ EOF2
     tmux -L "$sock" new-session -d -s "$way" -x 100 -y 30 "sh '$d/run.sh'"
     i=0
     while [ $i -lt 100 ]; do
-        tmux -L "$sock" capture-pane -p -t "$way" -J > "$d/screen"
+        tmux -L "$sock" capture-pane -p -t "$way" > "$d/pane"
+        # Lines the pane's width broke (five blanks, then a word) joined again.
+        awk '/^     [^ ]/ && held != "" { sub(/^ +/, ""); held = held " " $0; next }
+             { if (started) print held; held = $0; started = 1 }
+             END { if (started) print held }' "$d/pane" > "$d/screen"
         grep -q "^status " "$d/screen" && break
         sleep 0.1
         i=$((i + 1))
@@ -60,22 +70,41 @@ expect() {
 
 run not-run
 expect "before vt3"
-expect "vt3: C:\\VT3\\VXRUN.COM was not run: no DOS engine, no display for DOSBox's window (DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER are unset)."
+expect "vt3: C:\\VT3\\VXRUN.COM was not run: no DOS engine, no X display for DOSBox's window (DISPLAY is unset)."
+expect "vt3: To run it in DOSBox, start vt3 the same way where an X display is open (DISPLAY set, as in a terminal of your desktop)."
 expect "vt3: The game is installed in C:\\VT3, which is $d/C/VT3. To start it again:"
 expect "  $VT3 --drive C=$d/C --start 'C:\\VT3'"
-expect "status 0"
+expect "status 5"
+awk 'length($0) > 100 { exit 1 }' "$d/pane" || fail "a line is wider than the pane"
+grep -q '^     [^ ]' "$d/pane" || fail "no summary line broken at a blank"
+restart=$(sed -n 's/^  //p' "$d/screen" | grep -- '--start')
 
-run ran "PATH='$work/bin:$PATH' SDL_VIDEODRIVER=dummy"
+# What it advised: the same installation where a display is open.
+run ran "PATH='$work/bin:$PATH' DISPLAY=:99"
 expect "before vt3"
+expect "vt3: C:\\VT3\\VXRUN.COM runs in DOSBox's window; vt3 goes on when it ends."
 expect "vt3: C:\\VT3\\VXRUN.COM ran in DOSBox (dosbox) and ended normally."
 expect "vt3: The game is installed in C:\\VT3, which is $d/C/VT3. To start it again:"
+log=$(sed -n "s/^vt3: DOSBox's log: //p" "$d/screen")
+case $log in "$d/cache/vt3/dosbox-"*.log) ;; *) fail "no DOSBox log named: \"$log\"" ;; esac
 expect "status 0"
 
 run failed "PATH='$work/bin:$PATH' SDL_VIDEODRIVER=dummy STANDIN=fail"
 expect "before vt3"
 expect "vt3: C:\\VT3\\VXRUN.COM failed: DOSBox failed with exit status 3."
-expect "vt3: DOSBox's log: $d/cache/vt3/dosbox.log"
-expect "status 0"
+grep -q "^vt3: DOSBox's log: $d/cache/vt3/dosbox-.*\.log\$" "$d/screen" || fail "no DOSBox log named"
+expect "status 5"
 
-[ $failures -eq 0 ] && echo "the three end summaries are on the normal screen"
+# The command the first summary gave starts the launcher on its title.
+way=restart
+tmux -L "$sock" new-session -d -s "$way" -x 100 -y 30 "$restart; sleep 600"
+i=0
+while [ $i -lt 100 ]; do
+    tmux -L "$sock" capture-pane -p -t "$way" | grep -q "Press any key to continue" && break
+    sleep 0.1
+    i=$((i + 1))
+done
+[ $i -lt 100 ] || { echo "FAIL [restart]: \"$restart\" shows no title"; failures=$((failures + 1)); }
+
+[ $failures -eq 0 ] && echo "the three end summaries are on the normal screen, and their advice works"
 [ $failures -eq 0 ]

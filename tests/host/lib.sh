@@ -31,3 +31,26 @@ wait_for() {
     screen
     return 1
 }
+
+# The pane's text with vt3's summary lines whole again: a line that
+# continues one the terminal's width broke (five blanks, then a word) is
+# joined to it.
+said() {
+    screen | awk '
+        /^     [^ ]/ && held != "" { sub(/^ +/, ""); held = held " " $0; next }
+        { if (started) print held; held = $0; started = 1 }
+        END { if (started) print held }'
+}
+
+# wait_for_said TEXT: as wait_for, in the summary's whole lines.
+wait_for_said() {
+    i=0
+    while [ $i -lt 100 ]; do
+        said | grep -qF -- "$1" && return 0
+        sleep 0.1
+        i=$((i + 1))
+    done
+    fail "no \"$1\" in vt3's lines:"
+    said
+    return 1
+}

@@ -61,7 +61,7 @@ if wait_for "Press any key to continue"; then
         [ -s "$here/vt3-screen-$n.txt" ] || fail "no vt3-screen-$n.txt"
         [ "$(wc -c < "$here/vt3-screen-$n.bin")" = 4000 ] || fail "vt3-screen-$n.bin is not 4000 bytes"
         check_png "$here/vt3-screen-$n.png"
-        wait_for "The screen was saved as $here/vt3-screen-$n.png, .txt and .bin"
+        wait_for_said "The screen was saved as $here/vt3-screen-$n.png, .txt and .bin"
     done
     head -n 1 "$here/vt3-screen-001.txt" | grep -q '^╔══' || fail "the first screenshot is not the title"
     grep -q 'Do you wish to proceed' "$here/vt3-screen-002.txt" || fail "the second is not the question"
@@ -79,6 +79,6 @@ if wait_for "Press any key to continue"; then
     check_png "$shots/vt3-screen-001.png"
     [ -z "$(ls "$work/elsewhere")" ] || fail "a screenshot went into the current directory"
     [ "$(head -n 1 "$shots/index.txt")" = "001 key 78" ] || fail "the program saw the chord: $(head -n 1 "$shots/index.txt")"
-    wait_for "The screen was saved as $shots/vt3-screen-001.png, .txt and .bin"
+    wait_for_said "The screen was saved as $shots/vt3-screen-001.png, .txt and .bin"
 fi
 exit $((failures > 0))

@@ -80,7 +80,7 @@ wait_for "Is this correct? (Y/N)" && keys Y
 wait_for "Is this correct? (Y/N) Y" &&
     wait_for "On which drive should I install the software? (A-F)" && keys C
 wait_for "(A-F) C" && wait_for "Which directory name do you choose? [VT3]" && keys Enter
-finish 0
+finish 5  # installed, but with no display the game was not run
 [ -e "$d/C/VT3/VX3.DAT" ] && [ -e "$d/C/VT3.BAT" ] || fail "the installation did not complete"
 
 # ESC at the disk problem screen, reached through a drive that is not there.

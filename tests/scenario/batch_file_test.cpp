@@ -1,8 +1,14 @@
 // The start-up batch file meets a file of its name in the root: one that
-// this installer wrote is refreshed, any other is the user's and is kept.
+// this installer wrote is refreshed, any other is the user's and is kept,
+// and a device DOS finds under the name is neither read nor written.
 #include <gtest/gtest.h>
 
+#include "console/Console.h"
+#include "flow/ProgramReset.h"
+#include "flow/State.h"
+#include "installer/Installer.h"
 #include "scenario/Installing.h"
+#include "support/ProgramTest.h"
 
 namespace {
 
@@ -68,6 +74,42 @@ TEST(StartupBatch, OnlyAFileInTheInstallersOwnFormIsReplaced) {
         EXPECT_EQ(run.File(run.c, "\\VT3.BAT"), k.replaced ? Batch("VT3") : k.existing) << k.what;
         EXPECT_EQ(run.File(run.c, "\\VT3\\VX3.DAT"), Padded(RecordAfterGame)) << k.what;
         EXPECT_EQ(run.commands, InstallCommands("C:", true)) << k.what;
+    }
+}
+
+// The emulated DOS makes no directory of a device's name, as DOS 5 does, but
+// other DOSes (DOSBox) do: the copying step is run here in a directory of
+// that name put on the drive, so that the check meets the device. Read, CON
+// would wait for a typed line and a port ask DOS's critical-error question.
+class DeviceUnderTheBatchName : public ProgramTest {};
+
+TEST_F(DeviceUnderTheBatchName, IsPassedOverWithoutAKeyOrAQuestion) {
+    for (const char* device : {"CON", "AUX", "COM1", "NUL", "LPT1", "PRN"}) {
+        SCOPED_TRACE(device);
+        ResetProgramState();
+        auto a = MemoryVolume::Create(), c = MemoryVolume::Create();
+        c->PutDirectory(std::string("\\") + device);
+        config.drives = {{'A', a}, {'C', c}};
+        config.start = std::string("C:\\") + device;
+        Boot();
+        State.SourceDrive.Assign("A");
+        State.TargetDrive.Assign("C:");
+        State.InstallDir.Assign(device);
+        State.AdapterName.Assign("EGA");
+        const RunOutcome outcome = Run([] {
+            ConfigureConsoleForActiveMode();
+            CopyFiles();
+        });
+        EXPECT_EQ(outcome.how, RunOutcome::How::Exited);
+        const std::string shown = ScreenCellsText(ScreenBytes().data(), Blanks::Cut);
+        EXPECT_NE(shown.find("Finished copying files.\n\n\nInstallation complete."),
+                  std::string::npos)
+            << shown;
+        EXPECT_EQ(shown.find("ECHO OFF"), std::string::npos) << shown;
+        std::vector<std::string> root;
+        for (const VolumeEntry& e : c->Entries("\\")) root.push_back(e.name);
+        EXPECT_EQ(root, std::vector<std::string>{device});
+        EXPECT_EQ(c->GetFile(std::string("\\") + device + "\\VX3.DAT"), Padded(RecordAfterGame));
     }
 }
 

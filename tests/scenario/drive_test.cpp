@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "scenario/Installing.h"
 
@@ -165,17 +166,107 @@ TEST(DriveTest, TheProbeKeepsTheUsersFilesAndLeavesNoFileBehind) {
 }
 
 // A DOS without create-new (DOS 2) answers it as an unknown function: the
-// probe then takes the first name that does not open.
+// probe then takes the first name with nothing under it.
 TEST(DriveTest, WithoutCreateNewTheProbeStillKeepsTheUsersFile) {
     Installing run;
     run.c->PutFile("\\TEST", std::string("someone's file"));
+    run.c->PutDirectory("\\TEST1");
     run.c->FailOperation(0x5B, "", 1);
     run.Keys("c\r");
     run.Run();
     EXPECT_EQ(run.commands, InstallCommands("C:", true));
     EXPECT_EQ(run.File(run.c, "\\TEST"), Bytes("someone's file"));
-    EXPECT_EQ(RootNames(run), (std::vector<std::string>{"TEST", "VT3", "VT3.BAT"}));
+    EXPECT_EQ(RootNames(run), (std::vector<std::string>{"TEST", "TEST1", "VT3", "VT3.BAT"}));
     EXPECT_TRUE(run.tones.empty());
+}
+
+const std::string DiskProblem =
+    "There is a problem with the disk.  Please correct.\n"
+    "Press ESC to exit; any other key to continue.";
+
+// DOSes refuse a create-new on a taken name with errors of their own (50h;
+// 05h; DOSBox 02h for a directory): the probe looks under the name instead.
+TEST(DriveTest, ANameIsTakenWhenSomethingStandsUnderItWhateverTheCreateAnswered) {
+    enum class Under { Directory, File, Nothing };
+    struct Case {
+        const char* what;
+        Under under;
+        uint16_t error;
+    };
+    for (const Case& k : std::vector<Case>{{"a directory, 02h", Under::Directory, 0x02},
+                                           {"a directory, 05h", Under::Directory, 0x05},
+                                           {"a file, 02h", Under::File, 0x02},
+                                           {"a file, 50h", Under::File, 0x50},
+                                           {"nothing, 02h", Under::Nothing, 0x02},
+                                           {"nothing, 50h", Under::Nothing, 0x50}}) {
+        SCOPED_TRACE(k.what);
+        Installing run;
+        if (k.under == Under::Directory) run.c->PutDirectory("\\TEST");
+        if (k.under == Under::File) run.c->PutFile("\\TEST", std::string("kept"));
+        run.c->FailOperation(0x5B, "TEST", k.error);
+        const bool taken = k.under != Under::Nothing;
+        run.Keys(taken ? "c\r" : "c\x1b");
+        EXPECT_EQ(run.Run().how, RunOutcome::How::Exited);
+        if (taken) {
+            EXPECT_EQ(run.commands, InstallCommands("C:", true));
+            EXPECT_TRUE(run.tones.empty());
+            EXPECT_EQ(RootNames(run), (std::vector<std::string>{"TEST", "VT3", "VT3.BAT"}));
+        } else {
+            ASSERT_EQ(run.screensAtKey.size(), DriveKey + 2);
+            EXPECT_TRUE(EndsWith(Shown(run.screensAtKey[DriveKey + 1]), DiskProblem))
+                << Shown(run.screensAtKey[DriveKey + 1]);
+            EXPECT_EQ(run.tones, OneBeep);
+            EXPECT_TRUE(RootNames(run).empty());
+        }
+    }
+}
+
+// A probe file that could not be deleted is deleted again at the retry, so
+// a root that keeps every name (append-only) is left with one, however
+// often the user retries. One that is no longer empty is not the probe's.
+TEST(DriveTest, RetriesLeaveAtMostTheOneProbeFileThatWouldNotGo) {
+    struct Case {
+        const char* what;
+        uint16_t deleteError;
+        std::function<void(Installing&)> atFirstRetry;
+        const char* keys;  // from the drive on
+        int problemScreens;
+        std::vector<std::string> root;
+        const char* test;  // what TEST holds at the end
+    };
+    const std::vector<Case> cases = {
+        {"refused", 0x05, nullptr, "cxyN\x1b", 4, {"TEST"}, ""},
+        {"refused with DOSBox's answer", 0x02, nullptr, "cxyN\x1b", 4, {"TEST"}, ""},
+        {"refused once",
+         0x05,
+         [](Installing& run) { run.c->ClearFailures(); },
+         "cx\r",
+         1,
+         {"VT3", "VT3.BAT"},
+         nullptr},
+        {"a user's file under the name by the retry",
+         0x05,
+         [](Installing& run) { run.c->PutFile("\\TEST", std::string("user's")); },
+         "cx\x1b",
+         2,
+         {"TEST", "TEST1"},
+         "user's"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Installing run;
+        run.c->FailOperation(0x41, "", k.deleteError);
+        run.onKey = [&](size_t key) {
+            if (key == DriveKey + 1 && k.atFirstRetry) k.atFirstRetry(run);
+        };
+        run.Keys(k.keys);
+        EXPECT_EQ(run.Run().how, RunOutcome::How::Exited);
+        EXPECT_EQ(run.tones, Beeps(k.problemScreens));
+        EXPECT_TRUE(EndsWith(Shown(run.screensAtKey[DriveKey + 1]), DiskProblem))
+            << Shown(run.screensAtKey[DriveKey + 1]);
+        EXPECT_EQ(RootNames(run), k.root);
+        if (k.test) EXPECT_EQ(run.File(run.c, "\\TEST"), Bytes(k.test));
+    }
 }
 
 std::string NotEnoughSpace(const std::string& report) {

@@ -3,7 +3,7 @@
 // stays as it was, and an image written into stays a valid FAT volume.
 #include <gtest/gtest.h>
 
-#include "emu/dos/FatImageVolume.h"
+#include "emu/dos/fat/FatImageVolume.h"
 #include "scenario/Installing.h"
 #include "support/MtoolsImages.h"
 

@@ -142,7 +142,7 @@ printf '%-22s %8s %8s %8s %9s %6s %17s %7s %8s %10s\n' case vt3_s floor_s cp_s v
 commands() {
     local disk=$1 target=$work/target
     games="'$disk'/*.EXE '$disk'/*.COM '$disk'/*.EGA '$disk'/*.GPH '$disk'/*.DAT '$disk'/*.SND '$disk'/*.DOC '$disk'/*.SCR"
-    vt3_cmd="'$vt3' --drive A='$disk' --floppy A=ready --drive C='$target' --start 'A:\\' --headless --keys 'xYYC<Enter>'"
+    vt3_cmd="'$vt3' --drive A='$disk' --floppy A=ready --drive C='$target' --start 'A:\\' --headless --dos-runner none --keys 'xYYC<Enter>'"
     # cp and floor_copy copy what the eight COPYs copy: the game's files, into the new directory.
     cp_cmd="cp $games '$target/VT3/'"
     floor_cmd="'$floor' '$target/VT3' $games"

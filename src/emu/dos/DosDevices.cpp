@@ -47,6 +47,19 @@ std::optional<DosDevice> DeviceNamed(std::string_view text) {
     return ByName(std::string_view(name).substr(LastComponentStart(name)));
 }
 
+uint16_t DeviceInformation(DosDevice::Kind kind) {
+    switch (kind) {
+        case DosDevice::Kind::Console:
+            return 0x80D3;
+        case DosDevice::Kind::Nul:
+            return 0x8084;
+        case DosDevice::Kind::Serial:
+        case DosDevice::Kind::Printer:
+            break;
+    }
+    return 0x80A0;
+}
+
 void DeviceHandle::ReadConsoleLine(DosKernel& dos) {
     Keyboard& keyboard = dos.pc().keyboard();
     PcHooks& hooks = dos.pc().hooks();

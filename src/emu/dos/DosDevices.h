@@ -25,6 +25,11 @@ std::optional<DosDevice> DeviceNamed(std::string_view text);
 // `text` without the colon a device name may carry ("CON:" is "CON").
 std::string WithoutDeviceColon(std::string_view text);
 
+// The device information word IOCTL 4400h gives for a handle on the device:
+// bit 7 marks a device, bits 0 and 1 the standard input and output, bit 2
+// NUL. These are the words DOSBox 0.74 answers.
+uint16_t DeviceInformation(DosDevice::Kind kind);
+
 // A device opened through a handle, read and written as DOS's drivers do:
 // NUL reads as empty and takes every byte, CON reads typed lines and shows
 // what is written, and the ports, with nothing attached, fail through DOS's
@@ -32,6 +37,7 @@ std::string WithoutDeviceColon(std::string_view text);
 class DeviceHandle {
   public:
     explicit DeviceHandle(DosDevice device) : device_(std::move(device)) {}
+    const DosDevice& Device() const { return device_; }
     DosResult Read(DosKernel& dos, uint8_t* buffer, uint16_t count);
     DosResult Write(DosKernel& dos, const uint8_t* buffer, uint16_t count);
 

@@ -223,6 +223,7 @@ DosResult DosKernel::NewHandle(const DosPath& p, uint8_t access, OpenOnVolume op
     if (handle < 0) return DosFail(DosError::TooManyOpenFiles);
     auto open = std::make_unique<OpenFile>();
     open->volume = VolumeOf(p.drive);
+    open->drive = p.drive;
     open->path = p.path;
     open->access = access;
     if (uint16_t e = openOnVolume(*open->volume, open->file)) return DosFail(e);
@@ -256,6 +257,69 @@ DosResult DosKernel::CreateNew(std::string_view name, uint16_t attributes) {
     VolumeEntry entry;
     if (VolumeOf(p.drive)->Find(p.path, entry) == 0) return DosFail(DosError::FileExists);
     return Create(name, attributes);
+}
+
+// A file's word holds its drive (0 for A) and, until the handle first
+// writes, bit 6; the standard handles are CON, then AUX and PRN.
+DeviceInfo DosKernel::GetDeviceInfo(uint16_t handle) {
+    uint16_t word;
+    if (handle < 5) {
+        word = DeviceInformation(handle < 3    ? DosDevice::Kind::Console
+                                 : handle == 3 ? DosDevice::Kind::Serial
+                                               : DosDevice::Kind::Printer);
+    } else if (OpenFile* f = HandleFile(handle)) {
+        word = f->device ? DeviceInformation(f->device->Device().kind)
+                         : static_cast<uint16_t>((f->drive - 'A') | (f->written ? 0 : 0x40));
+    } else {
+        return DeviceInfo{DosError::InvalidHandle, 0, true};
+    }
+    return DeviceInfo{word, word, false};
+}
+
+// A device is found under its name in any directory, as DOS finds it. A
+// pattern finds what the volume lists, which never holds hidden or system
+// files; a plain name finds its entry whatever it is.
+DosResult DosKernel::FindFirst(std::string_view name, uint16_t attributes, FindData& found) {
+    found = FindData{};
+    auto put = [&](const std::string& entryName, uint8_t attribute, uint64_t size) {
+        found.attribute = attribute;
+        found.sizeLow = static_cast<uint16_t>(size);
+        found.sizeHigh = static_cast<uint16_t>(size >> 16);
+        std::memcpy(found.name, entryName.c_str(), std::min<size_t>(entryName.size(), 12));
+        return DosOk();
+    };
+    uint16_t deviceError = 0;
+    if (auto device = DeviceIn(name, deviceError))
+        return deviceError ? DosFail(deviceError) : put(device->name, 0x40, 0);
+    DosPath p = Normalise(name, true);
+    if (p.error) return DosFail(p.error);
+    if (auto e = Injected(0x4E, p)) return DosFail(*e);
+    auto volume = VolumeOf(p.drive);
+    const std::string parent = ParentPath(p.path), leaf = LastComponent(p.path);
+    VolumeEntry entry;
+    std::vector<VolumeEntry> entries;
+    if (HasWildcards(leaf)) {
+        if (parent != "\\" && (volume->Find(parent, entry) != 0 || !entry.directory))
+            return DosFail(DosError::PathNotFound);
+        entries = volume->List(parent, leaf);
+    } else if (p.path != "\\") {  // the root itself is no entry
+        if (uint16_t e = volume->Find(p.path, entry)) {
+            if (e == DosError::PathNotFound) return DosFail(e);
+        } else {
+            entry.name = leaf;
+            entries.push_back(entry);
+        }
+    }
+    for (const VolumeEntry& e : entries) {
+        if ((e.directory && !(attributes & 0x10)) || (e.hidden && !(attributes & 0x02)) ||
+            (e.system && !(attributes & 0x04)))
+            continue;
+        const uint8_t attribute =
+            static_cast<uint8_t>((e.directory ? 0x10 : 0x20) | (e.readOnly ? 0x01 : 0) |
+                                 (e.hidden ? 0x02 : 0) | (e.system ? 0x04 : 0));
+        return put(e.name, attribute, e.size);
+    }
+    return DosFail(DosError::NoMoreFiles);
 }
 
 DosResult DosKernel::Open(std::string_view name, uint8_t mode) {
@@ -306,10 +370,12 @@ DosResult DosKernel::Write(uint16_t handle, const void* buffer, uint16_t count) 
     if (f->device) return f->device->Write(*this, static_cast<const uint8_t*>(buffer), count);
     if (auto e = f->volume->InjectedFailure(0x40, f->path)) return DosFail(*e);
     if (count == 0) {
+        f->written = true;
         // A write of nothing sets the file's length to the position.
         if (uint16_t e = f->volume->Truncate(*f->file, f->position)) return DosFail(e);
         return DosOk(0);
     }
+    f->written = true;
     uint16_t error = 0;
     size_t stored =
         f->volume->Write(*f->file, f->position, static_cast<const uint8_t*>(buffer), count, error);

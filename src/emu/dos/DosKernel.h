@@ -63,6 +63,8 @@ class DosKernel {
     DosResult ChangeDirectory(std::string_view name);
     DosResult Create(std::string_view name, uint16_t attributes);
     DosResult CreateNew(std::string_view name, uint16_t attributes);
+    DeviceInfo GetDeviceInfo(uint16_t handle);
+    DosResult FindFirst(std::string_view name, uint16_t attributes, FindData& found);
     DosResult Open(std::string_view name, uint8_t mode);
     DosResult Close(uint16_t handle);
     DosResult Read(uint16_t handle, void* buffer, uint16_t count);
@@ -102,10 +104,12 @@ class DosKernel {
   private:
     struct OpenFile {
         std::shared_ptr<Volume> volume;
+        char drive = 0;
         std::string path;
         std::unique_ptr<VolumeFile> file;
         uint64_t position = 0;
-        uint8_t access = 0;                    // 0 read, 1 write, 2 both
+        uint8_t access = 0;  // 0 read, 1 write, 2 both
+        bool written = false;
         std::unique_ptr<DeviceHandle> device;  // set for a device, with no volume
     };
     // The device `name` stands for, in a directory that exists; `error` is

@@ -22,6 +22,7 @@ constexpr uint16_t InvalidMemoryBlock = 0x09;
 constexpr uint16_t InvalidFormat = 0x0B;
 constexpr uint16_t InvalidAccessCode = 0x0C;
 constexpr uint16_t InvalidDrive = 0x0F;
+constexpr uint16_t NoMoreFiles = 0x12;
 constexpr uint16_t WriteProtected = 0x13;
 constexpr uint16_t SectorNotFound = 0x1B;
 constexpr uint16_t WriteFault = 0x1D;

@@ -58,6 +58,14 @@ DosResult EmulatedPc::DosCreateNew(const char* name, uint16_t attributes) {
     return dos_.CreateNew(name, attributes);
 }
 
+DeviceInfo EmulatedPc::DosGetDeviceInfo(uint16_t handle) {
+    return dos_.GetDeviceInfo(handle);
+}
+
+DosResult EmulatedPc::DosFindFirst(const char* name, uint16_t attributes, FindData& found) {
+    return dos_.FindFirst(name, attributes, found);
+}
+
 DosResult EmulatedPc::DosOpen(const char* name, uint8_t mode) {
     return dos_.Open(name, mode);
 }

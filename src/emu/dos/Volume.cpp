@@ -1,5 +1,7 @@
 #include "emu/dos/Volume.h"
 
+#include <errno.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -15,6 +17,22 @@ std::string Normalised(const std::string& dosPath) {
 }  // namespace
 
 // ---- The checks every volume makes before its store is touched. ----
+
+void Volume::NoteHostError(int error, bool writing, const std::string& path) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EIO:
+        case ENOSPC:
+        case EDQUOT:
+            break;
+        default:
+            return;
+    }
+    std::optional<HostRefusal>& first = writing ? writeRefusal_ : readRefusal_;
+    if (!first) first = HostRefusal{error, path};
+}
 
 bool Volume::MarkedReadOnly(const std::string& path) {
     return readOnlyFiles_.count(path) != 0 || StoredReadOnly(path);

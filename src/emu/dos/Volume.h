@@ -25,6 +25,8 @@ struct VolumeEntry {
     bool directory = false;
     bool readOnly = false;
     uint64_t size = 0;
+    bool hidden = false;  // only a disk image marks these
+    bool system = false;
 };
 
 // An open file's bytes.
@@ -116,6 +118,15 @@ class Volume {
     // The free-space answer of a disk with a FAT geometry of its own (before
     // any limit); nothing when the kernel is to make one up from the sizes.
     virtual std::optional<FreeSpace> OwnGeometry() { return std::nullopt; }
+    // The host's own refusal behind a DOS error (permissions, a read-only or
+    // failing file system), which DOS can only number: the first of reading
+    // and the first of writing, for the summary after the run.
+    struct HostRefusal {
+        int error;         // errno
+        std::string path;  // the host path, below HostDirectory()
+    };
+    const std::optional<HostRefusal>& ReadRefusal() const { return readRefusal_; }
+    const std::optional<HostRefusal>& WriteRefusal() const { return writeRefusal_; }
     // An injected failure for DOS function `function` on `path`, if any.
     std::optional<uint16_t> InjectedFailure(uint8_t function, const std::string& path) const;
     bool ReadOnlyVolume() const { return readOnlyVolume_; }
@@ -182,6 +193,9 @@ class Volume {
                             uint64_t count, bool& full, uint16_t& error);
 
     bool MarkedReadOnly(const std::string& path);
+    // Kept when `error` is the host's refusal rather than an answer DOS
+    // gives as well (a missing name, a name taken).
+    void NoteHostError(int error, bool writing, const std::string& path);
 
   private:
     struct Failure {
@@ -194,6 +208,7 @@ class Volume {
     std::optional<uint64_t> capacity_;
     std::set<std::string> readOnlyFiles_;
     std::vector<Failure> failures_;
+    std::optional<HostRefusal> readRefusal_, writeRefusal_;
 };
 
 class MemoryVolume final : public Volume {
@@ -287,4 +302,6 @@ class HostVolume final : public Volume {
     std::unique_ptr<HostNames> names_;
     std::vector<std::unique_ptr<Held>> held_;
     std::vector<std::unique_ptr<Place>> looked_;  // the last look-ups in held directories
+    // Directories (device, inode) already rid of the aside files a killed vt3 left.
+    std::set<std::pair<uint64_t, uint64_t>> swept_;
 };

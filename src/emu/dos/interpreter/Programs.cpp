@@ -111,7 +111,8 @@ void CommandInterpreter::RunProgram(const DosPath& program, const std::string& a
         if (!v->HostDirectory().empty())
             request.mounts.push_back({letter, v->HostDirectory().string()});
         if (!v->HostImage().empty())
-            request.images.push_back({letter, v->HostImage().string(), v->DisketteImage()});
+            request.images.push_back(
+                {letter, v->HostImage().string(), v->DisketteImage(), v->ReadOnlyVolume()});
     }
     if (!dos_.pc().hooks().RunDosProgram(request)) Line(dos_, dos_.pc().hooks().NoDosRunnerText());
 }
