@@ -28,7 +28,7 @@ trap 'rm -rf "$work"' EXIT
 run() {
     local start end
     start=$(date +%s%N)
-    "$vt3" --demo --headless --keys 'xYYC<Enter>x' "$@" >/dev/null 2>&1
+    "$vt3" --demo --headless --dos-runner none --keys 'xYYC<Enter>x' "$@" >/dev/null 2>&1 || true
     end=$(date +%s%N)
     echo $(((end - start) / 1000))
 }
