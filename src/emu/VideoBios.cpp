@@ -1,5 +1,7 @@
 #include "emu/VideoBios.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr uint16_t Bda = 0x0040;
@@ -93,8 +95,24 @@ void VideoBios::ScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t 
     auto cell = [&](int row, int column) {
         return static_cast<uint16_t>(base + (row * columns + column) * 2);
     };
+    // A row's bytes in one piece where they lie together (not across a
+    // mirrored or wrapping edge): each line COPY shows scrolls the screen.
+    const int width = (right - left + 1) * 2;
+    auto bytes = [&](int row) -> uint8_t* {
+        const uint16_t offset = cell(row, left);
+        uint8_t* first = &memory_[Memory::Linear(segment, offset)];
+        uint8_t* last =
+            &memory_[Memory::Linear(segment, static_cast<uint16_t>(offset + width - 1))];
+        return last == first + width - 1 ? first : nullptr;
+    };
     for (int row = top; row <= bottom; ++row) {
         int from = row + lines;
+        uint8_t* to = bytes(row);
+        uint8_t* source = from <= bottom ? bytes(from) : nullptr;
+        if (to && source) {
+            std::memmove(to, source, static_cast<size_t>(width));
+            continue;
+        }
         for (int column = left; column <= right; ++column) {
             uint16_t value = from <= bottom ? memory_.Word(segment, cell(from, column))
                                             : static_cast<uint16_t>(attribute << 8 | 0x20);

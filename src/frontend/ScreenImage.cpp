@@ -1,5 +1,8 @@
 #include "frontend/ScreenImage.h"
 
+#include <bit>
+#include <cstring>
+
 #include "frontend/PcFont.h"
 #include "frontend/ScreenText.h"
 
@@ -28,26 +31,49 @@ Rgb ScreenImage::At(int x, int y) const {
     return Palette[pixels[static_cast<size_t>(y) * width + x] & 15];
 }
 
+namespace {
+
+// Each glyph line's eight pixels as a byte mask a pixel, so that a cell's line
+// is drawn in one step: the background, with the foreground where the mask is set.
+struct LineMasks {
+    uint64_t of[256];
+    constexpr LineMasks() : of() {
+        for (int bits = 0; bits < 256; ++bits)
+            for (int x = 0; x < 8; ++x)
+                if (bits & (0x80 >> x)) of[bits] |= uint64_t{0xFF} << (8 * x);
+    }
+};
+constexpr LineMasks Masks;
+
+}  // namespace
+
 ScreenImage RenderScreen(const uint8_t* cells) {
     ScreenImage image;
     image.width = ScreenColumns * CellWidth;
     image.height = ScreenRows * CellHeight;
     image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+    constexpr uint64_t Spread = 0x0101010101010101u;  // a byte into all eight
     for (int row = 0; row < ScreenRows; ++row) {
         for (int column = 0; column < ScreenColumns; ++column) {
             const uint8_t code = cells[(row * ScreenColumns + column) * 2];
             const uint8_t attribute = cells[(row * ScreenColumns + column) * 2 + 1];
             const uint8_t fg = attribute & 0x0F, bg = (attribute >> 4) & 0x07;
+            const uint64_t back = bg * Spread, change = (fg ^ bg) * Spread;
+            const bool ninth = NinthColumnRepeats(code);
             for (int y = 0; y < CellHeight; ++y) {
                 const uint8_t bits = PcFontRows[code][y];
                 uint8_t* p =
                     &image.pixels[(static_cast<size_t>(row) * CellHeight + y) * image.width +
                                   column * CellWidth];
-                for (int x = 0; x < CellWidth; ++x) {
-                    const bool on = x < 8 ? (bits & (0x80 >> x)) != 0
-                                          : NinthColumnRepeats(code) && (bits & 1) != 0;
-                    p[x] = on ? fg : bg;
+                // Byte x of the word is pixel x on a little-endian machine; the
+                // bytes are put one by one elsewhere.
+                const uint64_t line = back ^ (Masks.of[bits] & change);
+                if constexpr (std::endian::native == std::endian::little) {
+                    std::memcpy(p, &line, 8);
+                } else {
+                    for (int x = 0; x < 8; ++x) p[x] = static_cast<uint8_t>(line >> (8 * x));
                 }
+                p[8] = ninth && (bits & 1) ? fg : bg;
             }
         }
     }

@@ -1,10 +1,9 @@
-// PNG files (libpng): the screen pictures written with the 16 colours as
-// their palette, and any PNG read back as RGB.
+// PNG files: the screen pictures written (zlib) with the 16 colours as their
+// palette, and any PNG read back as RGB (libpng).
 #pragma once
 
 #include <stdint.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,10 +11,10 @@
 
 #include "frontend/ScreenImage.h"
 
+// The PNG file of a screen picture.
+std::vector<uint8_t> PngBytes(const ScreenImage& image);
 // Throws std::runtime_error naming the file when it cannot be written.
 void WritePng(const std::filesystem::path& path, const ScreenImage& image);
-// Into a file already open; `shown` names it in the error.
-void WritePng(std::FILE* file, const std::string& shown, const ScreenImage& image);
 
 struct RgbImage {
     int width = 0, height = 0;

@@ -16,7 +16,14 @@
 namespace fs = std::filesystem;
 
 bool WriteScreenFiles(const ScreenView& view, int dir, const std::string& base,
-                      const fs::path& shown) {
+                      const fs::path& shown, LastScreenFiles* last) {
+    LastScreenFiles made;
+    LastScreenFiles& contents = last ? *last : made;
+    if (contents.png.empty() || contents.cells != view.cells) {
+        contents.cells = view.cells;
+        contents.text = ScreenToText(view.cells.data());
+        contents.png = PngBytes(RenderScreen(view.cells.data()));
+    }
     const char* const extensions[] = {".txt", ".bin", ".png"};
     HostFile files[3];
     for (int i = 0; i < 3; ++i) {
@@ -28,19 +35,9 @@ bool WriteScreenFiles(const ScreenView& view, int dir, const std::string& base,
         throw std::runtime_error("cannot write " + (shown / (base + extensions[i])).string() +
                                  ": " + std::strerror(error));
     }
-    files[0].WriteAll(ScreenToText(view.cells.data()), (shown / (base + ".txt")).string());
+    files[0].WriteAll(contents.text, (shown / (base + ".txt")).string());
     files[1].WriteAll(view.cells.data(), ScreenBytes, (shown / (base + ".bin")).string());
-    const std::string png = (shown / (base + ".png")).string();
-    std::FILE* stream = fdopen(files[2].Fd(), "wb");
-    if (!stream) throw std::runtime_error("cannot write " + png);
-    files[2].Release();
-    try {
-        WritePng(stream, png, RenderScreen(view.cells.data()));
-    } catch (...) {
-        std::fclose(stream);
-        throw;
-    }
-    if (std::fclose(stream) != 0) throw std::runtime_error("cannot write " + png);
+    files[2].WriteAll(contents.png.data(), contents.png.size(), (shown / (base + ".png")).string());
     return true;
 }
 

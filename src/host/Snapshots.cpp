@@ -71,7 +71,7 @@ SnapshotWriter::~SnapshotWriter() {
 void SnapshotWriter::Take(const ScreenView& view, const std::string& what) {
     char number[16];
     std::snprintf(number, sizeof number, "%03d", next_++);
-    if (!WriteScreenFiles(view, directory_.Fd(), number, dir_))
+    if (!WriteScreenFiles(view, directory_.Fd(), number, dir_, &last_))
         throw std::runtime_error("cannot write snapshot " + std::string(number) +
                                  ": a name of it " + "is taken in " + dir_.string());
     screens_[number] = view.cells;

@@ -10,6 +10,7 @@
 
 #include "frontend/ScreenView.h"
 #include "host/HostFiles.h"
+#include "host/Screenshot.h"
 #include "host/StoryboardPage.h"
 
 class SnapshotWriter {
@@ -41,5 +42,6 @@ class SnapshotWriter {
     int next_ = 1;
     std::vector<SnapshotEvent> events_;
     std::map<std::string, ScreenCells> screens_;
+    LastScreenFiles last_;
     bool pageBehind_ = false;
 };

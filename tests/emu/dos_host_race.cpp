@@ -37,8 +37,8 @@ struct HostSwapRace : ::testing::TestWithParam<BeneathWay> {
             std::ofstream(outside / name) << "OUTSIDE";
             std::ofstream(drive / "IN" / ("B" + std::to_string(i) + ".TXT")) << "new";
         }
-        // Enough names that SUB's are kept between operations.
-        for (int i = 0; i < 70; ++i)
+        // Enough names that SUB's are kept between operations (watched).
+        for (int i = 0; i < 4100; ++i)
             std::ofstream(drive / "SUB" / ("F" + std::to_string(i) + ".DAT")) << "inside";
         fs::create_directory_symlink(outside, drive / "SWAP");
     }

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -11,6 +13,7 @@
 #include "emu/dos/Volume.h"
 #include "frontend/PcFont.h"
 #include "frontend/ScreenImage.h"
+#include "host/HostFiles.h"
 #include "host/HostSession.h"
 #include "host/HostTestSupport.h"
 #include "host/PngFile.h"
@@ -85,6 +88,64 @@ TEST(ScreenPicture, CellsHaveTheirTextPaletteColoursInNineBySixteenPixels) {
     for (int y = 0; y < CellHeight; ++y)
         for (int x = 0; x < 8; ++x) lit += image->At(3 * 9 + x, y) == LightGrey;
     EXPECT_GT(lit, 10);
+}
+
+// Every code in every colour pair the screen can show, read back from the
+// PNG pixel by pixel against the font: the glyph's eight columns, and the
+// ninth as the VGA makes it.
+TEST(ScreenPicture, EveryGlyphAndColourReadsBackFromThePng) {
+    ScreenView view = Blank();
+    for (int cell = 0; cell < ScreenBytes / 2; ++cell) {
+        view.cells[cell * 2] = static_cast<uint8_t>(cell);
+        view.cells[cell * 2 + 1] = static_cast<uint8_t>(cell * 7 / 3 + cell / 256);
+    }
+    TempDir dir;
+    WritePng(dir.path / "all.png", RenderScreen(view.cells.data()));
+    const auto image = ReadPng(dir.path / "all.png");
+    ASSERT_TRUE(image);
+    int wrong = 0;
+    for (int cell = 0; cell < ScreenBytes / 2; ++cell) {
+        const uint8_t code = view.cells[cell * 2], attribute = view.cells[cell * 2 + 1];
+        const Rgb fg = TextColour(attribute & 15), bg = TextColour((attribute >> 4) & 7);
+        const int left = cell % ScreenColumns * CellWidth, top = cell / ScreenColumns * CellHeight;
+        for (int y = 0; y < CellHeight; ++y) {
+            const uint8_t bits = PcFontRows[code][y];
+            for (int x = 0; x < CellWidth; ++x) {
+                const bool on = x < 8 ? (bits & (0x80 >> x)) != 0
+                                      : code >= 0xC0 && code <= 0xDF && (bits & 1) != 0;
+                wrong += !(image->At(left + x, top + y) == (on ? fg : bg));
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// A screen that has not changed is written from the files of the one before;
+// they must be the very bytes a fresh drawing gives, and a changed screen
+// must be drawn again, also one that goes back to an earlier look.
+TEST(ScreenPicture, AnUnchangedScreenGetsTheFilesOfAFreshDrawing) {
+    ScreenView first = Blank(), second = Blank();
+    Put(first, 0, 0, 'A', 0x1E);
+    Put(second, 12, 40, 0xC4, 0x4F);
+    TempDir dir;
+    const ScreenView* order[] = {&first, &second, &second, &first};
+    {
+        SnapshotWriter writer(dir.path / "snapshots");
+        for (const ScreenView* view : order) writer.Take(*view, "key 0D");
+    }
+    const HostFile directory(::open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (size_t i = 0; i < std::size(order); ++i) {
+        const std::string fresh = "fresh" + std::to_string(i);
+        ASSERT_TRUE(WriteScreenFiles(*order[i], directory.Fd(), fresh, dir.path));
+        char number[8];
+        std::snprintf(number, sizeof number, "%03zu", i + 1);
+        for (const char* extension : {".png", ".txt", ".bin"}) {
+            EXPECT_EQ(Read(dir.path / "snapshots" / (number + std::string(extension))),
+                      Read(dir.path / (fresh + extension)))
+                << number << extension;
+        }
+    }
+    EXPECT_NE(Read(dir.path / "snapshots" / "001.png"), Read(dir.path / "snapshots" / "002.png"));
 }
 
 TEST(ScreenPicture, SnapshotsWriteThePictureAndAPageOfEveryEvent) {

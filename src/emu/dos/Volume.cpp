@@ -197,7 +197,16 @@ void Volume::Discard(AsideFile& aside) {
     if (aside.inPlace) DoDelete(aside.path);
 }
 
-uint64_t Volume::CopyInto(VolumeFile& source, uint64_t from, VolumeFile& target, bool& full,
+Volume::DirectoryHold::DirectoryHold(Volume& volume, std::string directory)
+    : volume_(volume), directory_(std::move(directory)) {
+    volume_.DoHold(directory_);
+}
+
+Volume::DirectoryHold::~DirectoryHold() {
+    volume_.DoRelease(directory_);
+}
+
+uint64_t Volume::CopyInto(VolumeFile& source, uint64_t from, AsideFile& target, bool& full,
                           uint16_t& error) {
     full = false;
     error = 0;
@@ -205,14 +214,16 @@ uint64_t Volume::CopyInto(VolumeFile& source, uint64_t from, VolumeFile& target,
         error = refusedWrite_;
         return 0;
     }
-    const uint64_t size = source.Size();
-    if (from >= size) return 0;
+    const uint64_t size = source.OpenedSize();
+    if (from >= size || !target.file) return 0;
     uint64_t count = size - from;
     if (capacity_ && count > *capacity_) {
         count = *capacity_;
         full = true;
     }
-    uint64_t stored = count ? DoCopy(source, from, target, target.Size(), count, full, error) : 0;
+    uint64_t stored =
+        count ? DoCopy(source, from, *target.file, target.size, count, full, error) : 0;
+    target.size += stored;
     if (capacity_) *capacity_ -= std::min(*capacity_, stored);
     return stored;
 }

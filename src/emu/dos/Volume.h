@@ -46,6 +46,8 @@ class VolumeFile {
     // The host descriptor behind the bytes, for copies the kernel makes; -1
     // when there is none.
     virtual int Descriptor() const { return -1; }
+    // The size when it was opened, which a store may know without asking again.
+    virtual uint64_t OpenedSize() { return Size(); }
 };
 
 // A file COPY writes aside and puts in place of its target only when it is
@@ -57,6 +59,7 @@ struct AsideFile {
     bool inPlace = false;   // a store that cannot write aside made the target at once
     uint64_t replaced = 0;  // the size of the file the target names now
     bool replaces = false;
+    uint64_t size = 0;  // the bytes COPY has put into it
 };
 
 class Volume {
@@ -79,15 +82,29 @@ class Volume {
                  uint16_t& error);
     uint16_t Truncate(VolumeFile& file, uint64_t size);
     // ---- What COPY uses. ----
+    // A directory COPY reads from or writes into for a whole command: a
+    // store may keep it resolved meanwhile, checking before each use that it
+    // is still the one the path names.
+    class DirectoryHold {
+      public:
+        DirectoryHold(Volume& volume, std::string directory);
+        ~DirectoryHold();
+        DirectoryHold(const DirectoryHold&) = delete;
+        DirectoryHold& operator=(const DirectoryHold&) = delete;
+
+      private:
+        Volume& volume_;
+        std::string directory_;
+    };
     uint16_t CreateAside(const std::string& path, AsideFile& aside);
     // The target takes the new bytes, its old ones going in the same step.
     uint16_t PutInPlace(AsideFile& aside);
     void Discard(AsideFile& aside);
-    // Appends what `source` holds from `from` on to the end of `target` (a
-    // file of this volume) through the capacity limit, counted once;
-    // the bytes stored. `full` when not all of them fit, `error` (a DOS code)
-    // when the store failed otherwise.
-    uint64_t CopyInto(VolumeFile& source, uint64_t from, VolumeFile& target, bool& full,
+    // Appends what `source` held from `from` on when it was opened to the
+    // end of `target` (written aside on this volume) through the capacity
+    // limit, counted once; the bytes stored. `full` when not all of them
+    // fit, `error` (a DOS code) when the store failed otherwise.
+    uint64_t CopyInto(VolumeFile& source, uint64_t from, AsideFile& target, bool& full,
                       uint16_t& error);
     // Total and free bytes as the volume sees them (before any limit).
     virtual void Space(uint64_t& total, uint64_t& free) = 0;
@@ -148,6 +165,8 @@ class Volume {
     void ClearFailures() { failures_.clear(); }
 
   protected:
+    virtual void DoHold(const std::string& directory) { (void)directory; }
+    virtual void DoRelease(const std::string& directory) { (void)directory; }
     virtual uint16_t DoFind(const std::string& path, VolumeEntry& entry) = 0;
     virtual std::vector<VolumeEntry> DoList(const std::string& directory) = 0;
     // By default the whole directory, sifted; a store can look only at the
@@ -259,18 +278,33 @@ class HostVolume final : public Volume {
     uint16_t DoPutInPlace(VolumeFile& file, const std::string& path) override;
     uint64_t DoCopy(VolumeFile& source, uint64_t from, VolumeFile& target, uint64_t at,
                     uint64_t count, bool& full, uint16_t& error) override;
+    void DoHold(const std::string& directory) override;
+    void DoRelease(const std::string& directory) override;
 
   private:
     struct Place;
+    struct Held;
     uint16_t Resolve(const std::string& path, Place& place);
+    uint16_t Lookup(const std::string& path, Place& place);
+    bool Remembered(const std::string& path, Place& place);
+    uint16_t LookupChecked(const std::string& path, Place& place);
+    uint16_t OpenDirectory(const std::vector<std::string>& parts, size_t count, Place& place,
+                           std::string& leaf);
+    uint16_t Recheck(Held& held);
+    Held* HeldAt(const std::string& directory);
+    void Forget();
     int OpenBelow(const std::string& relative, int flags);
     uint16_t StatEntry(int directory, const std::string& name, const std::string& path,
                        struct stat& st);
     std::filesystem::path root_;
     int rootFd_ = -1;
+    std::pair<uint64_t, uint64_t> rootKey_{};
+    int rootHolds_ = 0;
     bool walkOnly_ = false;
     bool namedAside_ = false;
     std::unique_ptr<HostNames> names_;
+    std::vector<std::unique_ptr<Held>> held_;
+    std::vector<std::unique_ptr<Place>> looked_;  // the last look-ups in held directories
     // Directories (device, inode) already rid of the aside files a killed vt3 left.
     std::set<std::pair<uint64_t, uint64_t>> swept_;
 };

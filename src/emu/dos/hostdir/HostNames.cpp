@@ -16,9 +16,11 @@ namespace {
 
 #ifdef __linux__
 constexpr uint32_t NameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
-// Directories with fewer names are read at each use.
-constexpr size_t WatchFrom = 64;
 #endif
+// Directories with fewer names are read at each use: an inotify instance
+// with a watch makes the end of the process wait up to 20 ms for the
+// kernel, which pays only where the names are many.
+constexpr size_t WatchFrom = 4096;
 
 }  // namespace
 
@@ -26,19 +28,28 @@ HostNames::~HostNames() {
     if (events_ >= 0) ::close(events_);
 }
 
-void HostNames::Add(Names& names, const std::string& hostName) {
-    if (IsValidShortName(hostName)) names[UpperCase(hostName)].insert(hostName);
+void HostNames::Add(Names& names, const std::string& hostName, bool othersOnly) {
+    if (!IsValidShortName(hostName)) return;
+    std::string dosName = UpperCase(hostName);
+    if (!othersOnly || dosName != hostName) names.insert({std::move(dosName), hostName});
 }
 
 void HostNames::Remove(Names& names, const std::string& hostName) {
-    auto at = names.find(UpperCase(hostName));
-    if (at == names.end()) return;
-    at->second.erase(hostName);
-    if (at->second.empty()) names.erase(at);
+    names.erase({UpperCase(hostName), hostName});
 }
 
-bool HostNames::Read(int directory, Names& names) {
+std::string HostNames::First(const Names& names, const std::string& dosName) {
+    auto at = names.lower_bound({dosName, std::string()});
+    return at != names.end() && at->first == dosName ? at->second : std::string();
+}
+
+// Keeps the names that match `pattern` (all when null), or only those whose
+// host spelling is not the DOS name itself: a look-up finds the others by
+// their stat. `total` counts every DOS name, kept or not.
+bool HostNames::Read(int directory, Names& names, const std::string* pattern, bool othersOnly,
+                     size_t* total) {
     names.clear();
+    if (total) *total = 0;
     int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     DIR* dir = ::fdopendir(fd);
@@ -46,7 +57,15 @@ bool HostNames::Read(int directory, Names& names) {
         ::close(fd);
         return false;
     }
-    while (dirent* e = ::readdir(dir)) Add(names, e->d_name);
+    while (dirent* e = ::readdir(dir)) {
+        const std::string hostName = e->d_name;
+        if (!IsValidShortName(hostName)) continue;
+        if (total) ++*total;
+        std::string dosName = UpperCase(hostName);
+        if (othersOnly && dosName == hostName) continue;
+        if (pattern && !MatchesPattern(dosName, *pattern)) continue;
+        names.insert({std::move(dosName), hostName});
+    }
     ::closedir(dir);
     return true;
 }
@@ -62,8 +81,11 @@ void HostNames::Follow() {
             const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
             if (e->mask & IN_Q_OVERFLOW) {
-                directories_.clear();  // events were lost: read every directory again
-                watched_.clear();
+                // Events were lost: every watched directory is read again.
+                for (auto& [watch, key] : watched_) {
+                    auto d = directories_.find(key);
+                    if (d != directories_.end()) d->second.read = false;
+                }
                 continue;
             }
             auto w = watched_.find(e->wd);
@@ -74,8 +96,8 @@ void HostNames::Follow() {
                 continue;
             }
             auto d = directories_.find(w->second);
-            if (d == directories_.end() || e->len == 0) continue;
-            if (e->mask & (IN_CREATE | IN_MOVED_TO)) Add(d->second.names, e->name);
+            if (d == directories_.end() || !d->second.read || e->len == 0) continue;
+            if (e->mask & (IN_CREATE | IN_MOVED_TO)) Add(d->second.names, e->name, !d->second.full);
             if (e->mask & (IN_DELETE | IN_MOVED_FROM)) Remove(d->second.names, e->name);
         }
         // Room left for another event: the queue was empty when it was read.
@@ -84,52 +106,138 @@ void HostNames::Follow() {
 #endif
 }
 
-const HostNames::Names* HostNames::Of(int directory) {
-    struct stat st;
-    if (::fstat(directory, &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-    const Key key{st.st_dev, st.st_ino};
-    if (events_ >= 0) {
-        Follow();
-        auto known = directories_.find(key);
-        if (known != directories_.end()) return &known->second.names;
-    }
-    if (!Read(directory, scratch_)) return nullptr;
+bool HostNames::Watch(int directory, const Key& key) {
 #ifndef __linux__
     // Without inotify every directory is read at each use.
+    (void)directory;
+    (void)key;
     (void)noEvents_;
-    return &scratch_;
+    return false;
 #else
-    // A small directory is read at each use: cheaper than an inotify
-    // instance, whose close waits for the kernel to let go of its watches.
-    if (scratch_.size() < WatchFrom || noEvents_) return &scratch_;
+    if (noEvents_) return false;
     if (events_ < 0) {
         events_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         noEvents_ = events_ < 0;
-        if (noEvents_) return &scratch_;
+        if (noEvents_) return false;
     }
-    // Watched, then read again: a change in between shows in both, and an
-    // event applied to a map that has it already changes nothing.
     const std::string self = "/proc/self/fd/" + std::to_string(directory);
     int watch = ::inotify_add_watch(events_, self.c_str(), NameEvents | IN_ONLYDIR);
-    if (watch < 0) return &scratch_;
+    if (watch < 0) return false;
+    // Watched, then read again: a change in between shows in both, and an
+    // event applied to a map that has it already changes nothing.
     Directory& entry = directories_[key];
     entry.watch = watch;
     watched_[watch] = key;
-    if (!Read(directory, entry.names)) {
-        directories_.erase(key);
-        return nullptr;
-    }
-    return &entry.names;
+    entry.read = entry.full = Read(directory, entry.names, nullptr, false, nullptr);
+    return true;
 #endif
 }
 
-std::string HostNames::Find(int directory, const std::string& dosName) {
+HostNames::Key HostNames::KeyOf(int directory, const Key* known, bool& ok) {
+    ok = true;
+    if (known) return *known;
+    struct stat st;
+    ok = ::fstat(directory, &st) == 0 && S_ISDIR(st.st_mode);
+    return ok ? Key{st.st_dev, st.st_ino} : Key{};
+}
+
+const HostNames::Names* HostNames::Of(int directory, const Key* known, const std::string& pattern) {
+    bool ok;
+    const Key key = KeyOf(directory, known, ok);
+    if (!ok) return nullptr;
+    auto d = directories_.find(key);
+    if (d != directories_.end() && d->second.watch >= 0) {
+        if (d->second.read) Follow();
+        d = directories_.find(key);
+        if (d != directories_.end() && d->second.watch >= 0) {
+            Directory& entry = d->second;
+            // Events were lost: it is read again in full.
+            if (!entry.read)
+                entry.read = entry.full = Read(directory, entry.names, nullptr, false, nullptr);
+            return entry.read ? &entry.names : nullptr;
+        }
+    }
+    // Only the names the pattern takes are kept: a listing of a tenth of a
+    // large directory makes a tenth of the entries.
+    size_t total = 0;
+    if (!Read(directory, scratch_, &pattern, false, &total)) return nullptr;
+    if (total >= WatchFrom && Watch(directory, key)) {
+        Directory& entry = directories_[key];
+        return entry.read ? &entry.names : nullptr;
+    }
+    return &scratch_;
+}
+
+HostNames::Found HostNames::Find(int directory, const std::string& dosName, const Key* known) {
     // The all-capital host name sorts before every other spelling of it, so
     // where it exists it is the one used, and no listing is needed.
-    struct stat st;
-    if (::fstatat(directory, dosName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return dosName;
-    const Names* names = Of(directory);
-    if (!names) return {};
-    auto at = names->find(dosName);
-    return at == names->end() ? std::string() : *at->second.begin();
+    Found found;
+    if (::fstatat(directory, dosName.c_str(), &found.st, AT_SYMLINK_NOFOLLOW) == 0) {
+        found.hostName = dosName;
+        found.statted = true;
+        return found;
+    }
+    bool ok;
+    const Key key = KeyOf(directory, known, ok);
+    if (!ok) return found;
+    const bool held = holds_.count(key) != 0;
+    auto d = directories_.find(key);
+    if (d != directories_.end() && d->second.watch >= 0) {
+        // A held directory is not looked at again: what this process does
+        // in it is applied as it is done.
+        if (d->second.read && !held) Follow();
+        d = directories_.find(key);
+        if (d != directories_.end() && d->second.watch >= 0) {
+            Directory& entry = d->second;
+            if (!entry.read)
+                entry.read = entry.full = Read(directory, entry.names, nullptr, false, nullptr);
+            if (entry.read) found.hostName = First(entry.names, dosName);
+            return found;
+        }
+    }
+    // The capital spelling is not there: only the others are wanted.
+    size_t total = 0;
+    if (held) {
+        Directory& entry = directories_[key];
+        if (!entry.read) {
+            entry.full = false;
+            entry.read = Read(directory, entry.names, nullptr, true, &total);
+            if (entry.read && total >= WatchFrom) Watch(directory, key);
+        }
+        if (entry.read) found.hostName = First(entry.names, dosName);
+        return found;
+    }
+    if (!Read(directory, scratch_, nullptr, true, &total)) return found;
+    if (total >= WatchFrom && Watch(directory, key)) {
+        Directory& entry = directories_[key];
+        if (entry.read) found.hostName = First(entry.names, dosName);
+        return found;
+    }
+    found.hostName = First(scratch_, dosName);
+    return found;
+}
+
+void HostNames::Hold(const Key& key) {
+    ++holds_[key];
+    auto d = directories_.find(key);
+    // A watched directory is brought up to date once, when the hold begins.
+    if (d != directories_.end() && d->second.watch >= 0 && d->second.read) Follow();
+}
+
+void HostNames::Release(const Key& key) {
+    auto h = holds_.find(key);
+    if (h == holds_.end() || --h->second > 0) return;
+    holds_.erase(h);
+    auto d = directories_.find(key);
+    if (d != directories_.end() && d->second.watch < 0) directories_.erase(d);
+}
+
+void HostNames::Made(const Key& key, const std::string& hostName) {
+    auto d = directories_.find(key);
+    if (d != directories_.end() && d->second.read) Add(d->second.names, hostName, !d->second.full);
+}
+
+void HostNames::Gone(const Key& key, const std::string& hostName) {
+    auto d = directories_.find(key);
+    if (d != directories_.end() && d->second.read) Remove(d->second.names, hostName);
 }

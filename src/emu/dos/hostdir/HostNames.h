@@ -1,21 +1,37 @@
-// The DOS names of host directories. A large directory is read once;
-// inotify then reports every name made, removed or moved in it, by this
-// process or any other, and the map follows, so each lookup costs a map
-// search and one read of the event queue. A small directory, or any without
-// inotify, is read at each use.
+// The DOS names of host directories. A directory is read at each use, except
+// while it is held (a COPY command holds the directories it reads and writes:
+// they are read once, and then follow what this process changes in them) and
+// once it is large: then inotify reports every name made, removed or moved in
+// it, by this process or any other, and the map follows, so each lookup costs
+// a map search and one read of the event queue. A look-up whose all-capital
+// spelling is not there reads only the names spelt otherwise; a listing
+// keeps only the names its pattern takes.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 
 class HostNames {
   public:
-    // DOS name -> the host names that stand for it (several differ in case;
-    // the first, the all-capital one if there is one, is the one used).
-    using Names = std::map<std::string, std::set<std::string>>;
+    // (DOS name, a host name that stands for it), in order: where several
+    // differ in case, the first, the all-capital one if there is one, is the
+    // one used. One node a name, its two short texts inside it.
+    using Names = std::set<std::pair<std::string, std::string>>;
+    // A directory's identity: its device and inode.
+    using Key = std::pair<dev_t, ino_t>;
+
+    // What a lookup found: the host name, and the entry's own stat (not
+    // following a link) when the all-capital name was there.
+    struct Found {
+        std::string hostName;  // empty: none
+        bool statted = false;
+        struct stat st {};
+    };
 
     HostNames() = default;
     HostNames(const HostNames&) = delete;
@@ -23,25 +39,42 @@ class HostNames {
     ~HostNames();
 
     // The names in the directory open as `directory` (a descriptor that can
-    // be read); null when it cannot be read. Valid until the next call.
-    const Names* Of(int directory);
-    // The host name that stands for `dosName` in `directory`, or empty.
-    std::string Find(int directory, const std::string& dosName);
+    // be read), whose identity is `key` when known, that match `pattern`
+    // (and maybe others); null when it cannot be read. Valid until the next
+    // call.
+    const Names* Of(int directory, const Key* key = nullptr, const std::string& pattern = "*.*");
+    // The host name that stands for `dosName` in `directory`.
+    Found Find(int directory, const std::string& dosName, const Key* key = nullptr);
+    // The host name used for `dosName` among `names`, or empty.
+    static std::string First(const Names& names, const std::string& dosName);
+
+    // While held, the directory's names are read once and then changed only
+    // by Made and Gone.
+    void Hold(const Key& key);
+    void Release(const Key& key);
+    // This process made or removed a name in a directory.
+    void Made(const Key& key, const std::string& hostName);
+    void Gone(const Key& key, const std::string& hostName);
 
   private:
-    using Key = std::pair<dev_t, ino_t>;
     struct Directory {
         Names names;
         int watch = -1;
+        bool read = false;  // names holds the directory (a held one is read at first use)
+        bool full = false;  // every name, not only those whose spelling is not the DOS name
     };
     void Follow();
-    static bool Read(int directory, Names& names);
-    static void Add(Names& names, const std::string& hostName);
+    bool Watch(int directory, const Key& key);
+    static Key KeyOf(int directory, const Key* known, bool& ok);
+    static bool Read(int directory, Names& names, const std::string* pattern, bool othersOnly,
+                     size_t* total);
+    static void Add(Names& names, const std::string& hostName, bool othersOnly);
     static void Remove(Names& names, const std::string& hostName);
 
     int events_ = -1;  // the inotify instance; -1 before the first use
     bool noEvents_ = false;
-    std::map<Key, Directory> directories_;
+    std::map<Key, Directory> directories_;  // watched or held
+    std::map<Key, int> holds_;
     std::map<int, Key> watched_;
-    Names scratch_;  // a directory read without inotify
+    Names scratch_;  // a directory read for one use
 };

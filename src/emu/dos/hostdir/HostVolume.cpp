@@ -38,7 +38,8 @@ std::string Joined(const std::string& directory, const std::string& name) {
 
 class HostFile final : public VolumeFile {
   public:
-    explicit HostFile(int fd) : fd_(fd) {}
+    // A file opened by name, with the size its open found.
+    HostFile(int fd, uint64_t openedSize) : fd_(fd), openedSize_(openedSize) {}
     // A file written aside in `directory`: unnamed (O_TMPFILE) when
     // `asideName` is empty, else under that name, removed again unless it
     // was put in place.
@@ -85,6 +86,7 @@ class HostFile final : public VolumeFile {
         return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : FromErrno(errno);
     }
     int Descriptor() const override { return fd_; }
+    uint64_t OpenedSize() override { return openedSize_; }
 
     int AsideDirectory() const { return directory_.Get(); }
     const std::string& AsideName() const { return asideName_; }
@@ -97,6 +99,7 @@ class HostFile final : public VolumeFile {
 
   private:
     int fd_;
+    uint64_t openedSize_ = 0;
     HostFd directory_;
     std::string asideName_;
 };
@@ -118,14 +121,36 @@ bool Visible(const struct stat& st) {
 // Where a DOS path lies: the directory that holds it, open, and the host
 // name in it.
 struct HostVolume::Place {
-    HostFd held;           // the directory, unless it is the root
+    std::string path;      // the DOS path looked up
+    HostFd held;           // the directory, when opened for this look-up alone
     int directory = -1;    // its descriptor
+    HostNames::Key key{};  // its identity, when `keyed`
+    bool keyed = false;
+    bool kept = false;     // the directory is held: the look-up may be used again
     std::string relative;  // its host path below the root ("" for the root)
     std::string dosName;   // the last component ("" for the root itself)
     std::string hostName;  // the host entry, or the DOS name when there is none
     bool exists = false;
+    bool capital = false;  // `probe` is the entry's own stat, taken on the way
+    struct stat probe {};
+    uint16_t statError = 0;  // the entry's stat below, a link followed inside the root
+    struct stat st {};
+    // Its held directory was checked on the way, and no other look-up came since.
+    bool fresh = false;
     bool IsRoot() const { return dosName.empty(); }
     std::string Path() const { return Joined(relative, hostName); }
+};
+
+// A directory COPY holds: open, and how to tell that the path still leads to it.
+struct HostVolume::Held {
+    std::string path;  // the DOS path
+    int holds = 0;
+    HostFd fd;  // invalid while the path leads to no directory
+    HostNames::Key key{};
+    std::string relative;
+    // Its name in the root when it lies right there and is no link: one stat
+    // of that name shows whether it is still the directory held.
+    std::string leaf;
 };
 
 std::shared_ptr<HostVolume> HostVolume::Create(fs::path root) {
@@ -137,9 +162,13 @@ HostVolume::HostVolume(fs::path root) : names_(std::make_unique<HostNames>()) {
     root_ = fs::canonical(root, ec);
     if (ec) root_ = fs::absolute(root).lexically_normal();
     rootFd_ = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    if (rootFd_ >= 0 && ::fstat(rootFd_, &st) == 0) rootKey_ = {st.st_dev, st.st_ino};
 }
 
 HostVolume::~HostVolume() {
+    looked_.clear();
+    held_.clear();
     if (rootFd_ >= 0) ::close(rootFd_);
 }
 
@@ -148,29 +177,135 @@ int HostVolume::OpenBelow(const std::string& relative, int flags) {
                        walkOnly_ ? BeneathWay::Walk : BeneathWay::Kernel);
 }
 
-uint16_t HostVolume::Resolve(const std::string& path, Place& place) {
-    if (rootFd_ < 0) return DosError::PathNotFound;
-    place.directory = rootFd_;
-    auto parts = SplitPath(path);
-    if (parts.empty()) {
-        place.exists = true;
-        return 0;
-    }
-    for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        std::string host = names_->Find(place.directory, parts[i]);
-        if (host.empty()) return DosError::PathNotFound;
-        std::string relative = Joined(place.relative, host);
+// The first `count` components of `parts`, resolved from the root one at a
+// time; `leaf` is the host name when there is one component that is no link.
+uint16_t HostVolume::OpenDirectory(const std::vector<std::string>& parts, size_t count,
+                                   Place& place, std::string& leaf) {
+    leaf.clear();
+    for (size_t i = 0; i < count; ++i) {
+        HostNames::Found found =
+            names_->Find(place.directory, parts[i], place.keyed ? &place.key : nullptr);
+        if (found.hostName.empty()) return DosError::PathNotFound;
+        std::string relative = Joined(place.relative, found.hostName);
         int fd = OpenBelow(relative, O_RDONLY | O_DIRECTORY);
         if (fd < 0) NoteHostError(-fd, false, relative);
         if (fd < 0) return FromErrno(-fd, DosError::PathNotFound);
         place.held = HostFd(fd);
         place.directory = fd;
+        place.keyed = false;
         place.relative = relative;
+        if (count == 1 && found.statted && S_ISDIR(found.st.st_mode)) leaf = found.hostName;
+    }
+    return 0;
+}
+
+HostVolume::Held* HostVolume::HeldAt(const std::string& directory) {
+    for (auto& held : held_)
+        if (held->path == directory) return held.get();
+    return nullptr;
+}
+
+// Before each use: is the path still leading to the directory held? If it
+// was moved, replaced or removed, the path is resolved again from the root,
+// as it would be without the hold, and the hold goes to what it finds.
+uint16_t HostVolume::Recheck(Held& held) {
+    if (held.fd.Valid()) {
+        struct stat st;
+        bool same = false;
+        if (!held.leaf.empty()) {
+            same = ::fstatat(rootFd_, held.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        } else if (int fd = OpenBelow(held.relative, O_PATH | O_DIRECTORY); fd >= 0) {
+            HostFd check(fd);
+            same = ::fstat(fd, &st) == 0;
+        }
+        if (same && S_ISDIR(st.st_mode) && HostNames::Key{st.st_dev, st.st_ino} == held.key)
+            return 0;
+        names_->Release(held.key);
+        held.fd = HostFd();
+    }
+    Forget();
+    const auto parts = SplitPath(held.path);
+    Place place;
+    place.directory = rootFd_;
+    place.key = rootKey_;
+    place.keyed = true;
+    std::string leaf;
+    if (uint16_t error = OpenDirectory(parts, parts.size(), place, leaf)) return error;
+    struct stat st;
+    if (::fstat(place.directory, &st) != 0) return DosError::PathNotFound;
+    held.fd = std::move(place.held);
+    held.key = {st.st_dev, st.st_ino};
+    held.relative = place.relative;
+    held.leaf = leaf;
+    names_->Hold(held.key);
+    return 0;
+}
+
+void HostVolume::Forget() {
+    looked_.clear();
+}
+
+void HostVolume::DoHold(const std::string& directory) {
+    if (rootFd_ < 0) return;
+    if (directory == "\\") {
+        if (rootHolds_++ == 0) names_->Hold(rootKey_);
+        return;
+    }
+    if (Held* held = HeldAt(directory)) {
+        ++held->holds;
+        return;
+    }
+    auto held = std::make_unique<Held>();
+    held->path = directory;
+    held->holds = 1;
+    Recheck(*held);  // a path that leads nowhere now is resolved again at each use
+    held_.push_back(std::move(held));
+}
+
+void HostVolume::DoRelease(const std::string& directory) {
+    Forget();
+    if (directory == "\\") {
+        if (rootHolds_ > 0 && --rootHolds_ == 0) names_->Release(rootKey_);
+        return;
+    }
+    for (auto at = held_.begin(); at != held_.end(); ++at) {
+        if ((*at)->path != directory || --(*at)->holds > 0) continue;
+        if ((*at)->fd.Valid()) names_->Release((*at)->key);
+        held_.erase(at);
+        return;
+    }
+}
+
+uint16_t HostVolume::Resolve(const std::string& path, Place& place) {
+    if (rootFd_ < 0) return DosError::PathNotFound;
+    place.path = path;
+    place.directory = rootFd_;
+    place.key = rootKey_;
+    place.keyed = true;
+    auto parts = SplitPath(path);
+    if (parts.empty()) {
+        place.exists = true;
+        return 0;
+    }
+    std::string leaf;
+    if (parts.size() == 1) {
+        place.kept = rootHolds_ > 0;
+    } else if (Held* held = HeldAt(ParentPath(path))) {
+        if (uint16_t error = Recheck(*held)) return error;
+        place.directory = held->fd.Get();
+        place.key = held->key;
+        place.relative = held->relative;
+        place.kept = true;
+    } else if (uint16_t error = OpenDirectory(parts, parts.size() - 1, place, leaf)) {
+        return error;
     }
     place.dosName = parts.back();
-    place.hostName = names_->Find(place.directory, place.dosName);
-    place.exists = !place.hostName.empty();
-    if (!place.exists) place.hostName = place.dosName;
+    HostNames::Found found =
+        names_->Find(place.directory, place.dosName, place.keyed ? &place.key : nullptr);
+    place.exists = !found.hostName.empty();
+    place.hostName = place.exists ? found.hostName : place.dosName;
+    place.capital = found.statted;
+    place.probe = found.st;
     return 0;
 }
 
@@ -185,19 +320,98 @@ uint16_t HostVolume::StatEntry(int directory, const std::string& name, const std
     return ::fstat(fd, &st) == 0 ? 0 : DosError::AccessDenied;
 }
 
+// Resolve and the entry's stat, for the operations of one file: in a held
+// directory, COPY's look-ups of a name (whether it is the file it copies,
+// then its open or the target's creation) share one.
+bool HostVolume::Remembered(const std::string& path, Place& place) {
+    for (auto& known : looked_) {
+        if (known->path != path) continue;
+        for (auto& other : looked_)
+            if (other != known) other->fresh = false;
+        place.fresh = known->fresh;
+        place.path = path;
+        place.directory = known->directory;
+        place.key = known->key;
+        place.keyed = known->keyed;
+        place.kept = true;
+        place.relative = known->relative;
+        place.dosName = known->dosName;
+        place.hostName = known->hostName;
+        place.exists = known->exists;
+        place.capital = known->capital;
+        place.probe = known->probe;
+        place.statError = known->statError;
+        place.st = known->st;
+        return true;
+    }
+    return false;
+}
+
+uint16_t HostVolume::Lookup(const std::string& path, Place& place) {
+    if (Remembered(path, place)) return 0;
+    if (uint16_t error = Resolve(path, place)) return error;
+    if (place.exists) {
+        if (place.IsRoot()) {
+            place.statError = ::fstat(rootFd_, &place.st) == 0 ? 0 : DosError::PathNotFound;
+        } else if (place.capital && !S_ISLNK(place.probe.st_mode)) {
+            place.st = place.probe;
+        } else {
+            place.statError = StatEntry(place.directory, place.hostName, place.Path(), place.st);
+        }
+    }
+    if (place.kept) {
+        auto known = std::make_unique<Place>();
+        known->path = place.path;
+        known->directory = place.directory;
+        known->key = place.key;
+        known->keyed = place.keyed;
+        known->relative = place.relative;
+        known->dosName = place.dosName;
+        known->hostName = place.hostName;
+        known->exists = place.exists;
+        known->capital = place.capital;
+        known->probe = place.probe;
+        known->statError = place.statError;
+        known->st = place.st;
+        known->fresh = true;  // Resolve checked the held directory just now
+        for (auto& other : looked_) other->fresh = false;
+        // Two: COPY's source and target may lie on one drive.
+        if (looked_.size() == 2) looked_.erase(looked_.begin());
+        looked_.push_back(std::move(known));
+    }
+    return 0;
+}
+
+// A look-up whose directory is checked again right now, before a name is
+// made in it: a remembered one, if its held directory is still the one its
+// path leads to, else a new one.
+uint16_t HostVolume::LookupChecked(const std::string& path, Place& place) {
+    if (Remembered(path, place)) {
+        // The root needs no check; a look-up checked with nothing since needs
+        // none again.
+        if (place.relative.empty()) return 0;
+        if (place.fresh) {
+            for (auto& known : looked_)
+                if (known->path == path) known->fresh = false;
+            return 0;
+        }
+        Held* held = HeldAt(ParentPath(path));
+        if (held && held->key == place.key && Recheck(*held) == 0 && held->key == place.key)
+            return 0;
+        Forget();
+    }
+    place = Place();
+    return Lookup(path, place);
+}
+
 uint16_t HostVolume::DoFind(const std::string& path, VolumeEntry& entry) {
     Place place;
-    if (uint16_t error = Resolve(path, place)) return error;
+    if (uint16_t error = Lookup(path, place)) return error;
     if (!place.exists) return DosError::FileNotFound;
-    struct stat st;
-    if (place.IsRoot()) {
-        if (::fstat(rootFd_, &st) != 0) return DosError::PathNotFound;
-    } else if (uint16_t error = StatEntry(place.directory, place.hostName, place.Path(), st)) {
-        return error;
-    }
+    if (place.statError) return place.statError;
     // FIFOs, sockets and devices are never opened: an open could block or act.
-    if (!Visible(st)) return DosError::AccessDenied;
-    entry = EntryOf(place.dosName, st);
+    if (!Visible(place.st)) return DosError::AccessDenied;
+    entry = EntryOf(place.dosName, place.st);
     return 0;
 }
 
@@ -210,22 +424,34 @@ std::vector<VolumeEntry> HostVolume::DoList(const std::string& directory) {
 std::vector<VolumeEntry> HostVolume::DoListMatching(const std::string& directory,
                                                     const std::string& pattern) {
     std::vector<VolumeEntry> entries;
-    Place place;
-    if (Resolve(directory, place) != 0 || !place.exists) return entries;
-    HostFd held;
+    HostFd opened;
     int fd = rootFd_;
+    HostNames::Key key = rootKey_;
+    const HostNames::Key* known = &key;
     std::string relative;
-    if (!place.IsRoot()) {
-        relative = place.Path();
-        fd = OpenBelow(relative, O_RDONLY | O_DIRECTORY);
-        if (fd < 0) return entries;
-        held = HostFd(fd);
+    if (rootFd_ < 0) return entries;
+    if (directory != "\\") {
+        if (Held* held = HeldAt(directory)) {
+            if (Recheck(*held) != 0) return entries;
+            fd = held->fd.Get();
+            key = held->key;
+            relative = held->relative;
+        } else {
+            Place place;
+            if (Resolve(directory, place) != 0 || !place.exists) return entries;
+            relative = place.Path();
+            fd = OpenBelow(relative, O_RDONLY | O_DIRECTORY);
+            if (fd < 0) return entries;
+            opened = HostFd(fd);
+            known = nullptr;
+        }
     }
-    const HostNames::Names* names = names_->Of(fd);
+    const HostNames::Names* names = names_->Of(fd, known, pattern);
     if (!names) return entries;
     std::vector<std::pair<std::string, std::string>> chosen;
-    for (const auto& [dosName, hostNames] : *names)
-        if (MatchesPattern(dosName, pattern)) chosen.push_back({dosName, *hostNames.begin()});
+    for (const auto& [dosName, hostName] : *names)
+        if ((chosen.empty() || chosen.back().first != dosName) && MatchesPattern(dosName, pattern))
+            chosen.push_back({dosName, hostName});
     for (const auto& [dosName, hostName] : chosen) {
         struct stat st;
         // Links leading outside, and what is not a file or a directory, stay invisible.
@@ -236,28 +462,37 @@ std::vector<VolumeEntry> HostVolume::DoListMatching(const std::string& directory
 }
 
 uint16_t HostVolume::DoMakeDirectory(const std::string& path) {
+    Forget();
     Place place;
     if (uint16_t error = Resolve(path, place)) return error;
     if (place.exists) return DosError::AccessDenied;
-    if (::mkdirat(place.directory, place.dosName.c_str(), 0777) == 0) return 0;
-    NoteHostError(errno, true, Joined(place.relative, place.dosName));
-    return FromErrno(errno, DosError::PathNotFound);
+    if (::mkdirat(place.directory, place.dosName.c_str(), 0777) != 0) {
+        NoteHostError(errno, true, Joined(place.relative, place.dosName));
+        return FromErrno(errno, DosError::PathNotFound);
+    }
+    if (place.keyed) names_->Made(place.key, place.dosName);
+    return 0;
 }
 
 uint16_t HostVolume::DoDelete(const std::string& path) {
+    Forget();
     Place place;
     if (uint16_t error = Resolve(path, place)) return error;
     if (!place.exists || place.IsRoot()) return DosError::FileNotFound;
     // The name goes; through a link, the file it names stays under its own.
-    if (::unlinkat(place.directory, place.hostName.c_str(), 0) == 0) return 0;
-    NoteHostError(errno, true, place.Path());
-    return FromErrno(errno);
+    if (::unlinkat(place.directory, place.hostName.c_str(), 0) != 0) {
+        NoteHostError(errno, true, place.Path());
+        return FromErrno(errno);
+    }
+    if (place.keyed) names_->Gone(place.key, place.hostName);
+    return 0;
 }
 
 uint16_t HostVolume::DoOpen(const std::string& path, bool create,
                             std::unique_ptr<VolumeFile>& file) {
     Place place;
-    if (uint16_t error = Resolve(path, place)) return error;
+    if (uint16_t error = create ? Resolve(path, place) : Lookup(path, place)) return error;
+    if (create) Forget();
     if (place.IsRoot()) return DosError::AccessDenied;
     // O_NONBLOCK: a FIFO or a device swapped in since it was looked at does
     // not hold the open up; it is refused below before anything touches it.
@@ -272,6 +507,7 @@ uint16_t HostVolume::DoOpen(const std::string& path, bool create,
         fd = ::openat(place.directory, place.dosName.c_str(),
                       O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC | flags, 0666);
         if (fd < 0) fd = -errno;
+        if (fd >= 0 && place.keyed) names_->Made(place.key, place.dosName);
     }
     if (fd < 0) {
         NoteHostError(-fd, create, place.Path());
@@ -281,7 +517,8 @@ uint16_t HostVolume::DoOpen(const std::string& path, bool create,
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return DosError::AccessDenied;
     if (create && place.exists && ::ftruncate(fd, 0) != 0) return FromErrno(errno);
-    file = std::make_unique<HostFile>(held.Release());
+    file =
+        std::make_unique<HostFile>(held.Release(), create ? 0 : static_cast<uint64_t>(st.st_size));
     return 0;
 }
 
@@ -335,35 +572,46 @@ bool CanNameUnnamedFiles() {
 // and a rename.
 uint16_t HostVolume::DoCreateAside(const std::string& path, std::unique_ptr<VolumeFile>& file) {
     Place place;
-    if (uint16_t error = Resolve(path, place)) return error;
+    // Even an unnamed file is made in a directory: it is checked again first.
+    if (uint16_t error = LookupChecked(path, place)) return error;
     if (place.IsRoot()) return DosError::AccessDenied;
+    // The directory's identity is known already where it is held or the root.
     struct stat st;
-    if (::fstat(place.directory, &st) == 0 &&
-        swept_.insert({static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}).second)
+    if (!place.keyed && ::fstat(place.directory, &st) == 0) place.key = {st.st_dev, st.st_ino};
+    if ((place.keyed || place.key != HostNames::Key{}) &&
+        swept_
+            .insert(
+                {static_cast<uint64_t>(place.key.first), static_cast<uint64_t>(place.key.second)})
+            .second)
         SweepAsideFiles(place.directory);
     std::string aside;
     int fd = CanNameUnnamedFiles() && !namedAside_
                  ? ::openat(place.directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666)
                  : -1;
-    if (fd < 0) {
-        aside = AsideName();
-        fd = ::openat(place.directory, aside.c_str(),
-                      O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        // Unnamed: nothing to remove if it is never put in place.
+        file = std::make_unique<HostFile>(fd, HostFd(), aside);
+        return 0;
     }
+    aside = AsideName();
+    fd = ::openat(place.directory, aside.c_str(),
+                  O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         NoteHostError(errno, true, Joined(place.relative, place.dosName));
         return FromErrno(errno, DosError::PathNotFound);
     }
-    HostFd directory =
-        place.held.Valid() ? std::move(place.held) : HostFd(::fcntl(rootFd_, F_DUPFD_CLOEXEC, 0));
+    HostFd directory = place.held.Valid() ? std::move(place.held)
+                                          : HostFd(::fcntl(place.directory, F_DUPFD_CLOEXEC, 0));
     file = std::make_unique<HostFile>(fd, std::move(directory), aside);
     return 0;
 }
 
 uint16_t HostVolume::DoPutInPlace(VolumeFile& file, const std::string& path) {
     auto& aside = static_cast<HostFile&>(file);
+    // The look-up made when the file was created aside, if it is still known.
     Place place;
-    if (uint16_t error = Resolve(path, place)) return error;
+    if (uint16_t error = LookupChecked(path, place)) return error;
+    Forget();
     if (place.IsRoot()) return DosError::AccessDenied;
     if (aside.AsideName().empty()) {
         const std::string self = "/proc/self/fd/" + std::to_string(file.Descriptor());
@@ -371,7 +619,17 @@ uint16_t HostVolume::DoPutInPlace(VolumeFile& file, const std::string& path) {
             return ::linkat(AT_FDCWD, self.c_str(), place.directory, name.c_str(),
                             AT_SYMLINK_FOLLOW) == 0;
         };
-        if (!place.exists && link(place.hostName)) return 0;
+        if (!place.exists) {
+            if (link(place.hostName)) {
+                if (place.keyed) names_->Made(place.key, place.hostName);
+                return 0;
+            }
+            // Made by someone else meanwhile: looked up again, and replaced.
+            if (errno != EEXIST) return FromErrno(errno, DosError::PathNotFound);
+            Place again;
+            if (uint16_t error = Resolve(path, again)) return error;
+            place = std::move(again);
+        }
         // The target is there: named aside first, then renamed over it.
         const std::string name = AsideName();
         if (!link(name)) return FromErrno(errno, DosError::PathNotFound);
@@ -381,6 +639,7 @@ uint16_t HostVolume::DoPutInPlace(VolumeFile& file, const std::string& path) {
                    place.hostName.c_str()) != 0)
         return FromErrno(errno, DosError::PathNotFound);
     aside.Placed();
+    if (place.keyed) names_->Made(place.key, place.hostName);
     return 0;
 }
 
@@ -417,14 +676,11 @@ uint64_t HostVolume::DoCopy(VolumeFile& source, uint64_t from, VolumeFile& targe
 
 std::optional<std::pair<uint64_t, uint64_t>> HostVolume::FileIdentity(const std::string& path) {
     Place place;
-    if (Resolve(path, place) != 0 || !place.exists || place.IsRoot()) return std::nullopt;
-    int fd = OpenBelow(place.Path(), O_PATH);
-    if (fd < 0) return std::nullopt;
-    HostFd held(fd);
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return std::pair<uint64_t, uint64_t>{static_cast<uint64_t>(st.st_dev),
-                                         static_cast<uint64_t>(st.st_ino)};
+    if (Lookup(path, place) != 0 || !place.exists || place.IsRoot() || place.statError ||
+        !S_ISREG(place.st.st_mode))
+        return std::nullopt;
+    return std::pair<uint64_t, uint64_t>{static_cast<uint64_t>(place.st.st_dev),
+                                         static_cast<uint64_t>(place.st.st_ino)};
 }
 
 void HostVolume::Space(uint64_t& total, uint64_t& free) {

@@ -1,6 +1,7 @@
 #include "emu/dos/interpreter/Copy.h"
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "emu/dos/DosDevices.h"
@@ -176,14 +177,11 @@ Outcome CopyThroughHandles(DosKernel& dos, const std::string& from, const std::s
     return Outcome::Lost;
 }
 
-// Copies `from` onto the end of `out`, which is made aside for `to` first
-// when it is not open yet. The target's name keeps its old file until the
-// new one is complete, whatever happens to the copy or to vt3.
-Outcome CopyOne(DosKernel& dos, Volume& sources, const std::string& from, Volume& targets,
-                const std::string& to, AsideFile& out) {
-    std::unique_ptr<VolumeFile> in;
-    if (sources.InjectedFailure(0x3D, from) || sources.Open(from, false, in))
-        return Outcome::Skipped;
+// Copies `in`, open on `from`, onto the end of `out`, which is made aside
+// for `to` first when it is not open yet. The target's name keeps its old
+// file until the new one is complete, whatever happens to the copy or to vt3.
+Outcome CopyOne(DosKernel& dos, Volume& sources, const std::string& from, VolumeFile& in,
+                Volume& targets, const std::string& to, AsideFile& out) {
     if (!out.file && (targets.InjectedFailure(0x3C, to) || targets.CreateAside(to, out))) {
         Line(dos, "File creation error");
         return Outcome::Skipped;
@@ -192,13 +190,13 @@ Outcome CopyOne(DosKernel& dos, Volume& sources, const std::string& from, Volume
     bool full = false;
     uint16_t error = 0;
     if (!readFailed) {
-        if (targets.InjectedFailure(0x40, to) && in->Size() > 0)
+        if (targets.InjectedFailure(0x40, to) && in.Size() > 0)
             full = true;
         else
-            targets.CopyInto(*in, 0, *out.file, full, error);
+            targets.CopyInto(in, 0, out, full, error);
     }
     // A source that could not be read to its end (a damaged disk) is a read error too.
-    const bool unread = readFailed || in->ReadError();
+    const bool unread = readFailed || in.ReadError();
     if (!unread && !full && !error) return Outcome::Copied;
     targets.Discard(out);
     Line(dos, unread ? "Read error" : "Insufficient disk space");
@@ -242,6 +240,11 @@ unsigned CopyAll(DosKernel& dos, const Sources& sources, const Target& target) {
         const std::string from = JoinPath(sources.directory, name);
         const std::string to = JoinPath(target.directory, TargetName(name, target));
         if (sources.listNames) Line(dos, sources.shownPrefix + name);
+        // Opened first, so that the test below and the target's creation
+        // follow each other with nothing in between.
+        std::unique_ptr<VolumeFile> in;
+        if (sources.volume->InjectedFailure(0x3D, from) || sources.volume->Open(from, false, in))
+            in.reset();
         if (sources.volume->SameFile(from, targets, to)) {
             if (!joining) {
                 Line(dos, "File cannot be copied onto itself");
@@ -257,7 +260,8 @@ unsigned CopyAll(DosKernel& dos, const Sources& sources, const Target& target) {
             }
             // The target is the first source: the others are appended to it.
         }
-        if (CopyOne(dos, *sources.volume, from, targets, to, out) != Outcome::Copied) continue;
+        if (!in || CopyOne(dos, *sources.volume, from, *in, targets, to, out) != Outcome::Copied)
+            continue;
         if (joining) {
             if (count == 0) count = 1;
         } else if (targets.PutInPlace(out) == 0) {
@@ -289,5 +293,9 @@ void CopyCommand(DosKernel& dos, const std::string& arguments) {
         Copied(dos, 0);
         return;
     }
+    // Each directory is resolved once for the whole command, not for each file.
+    std::optional<Volume::DirectoryHold> reading, writing;
+    if (!sources.device && sources.volume) reading.emplace(*sources.volume, sources.directory);
+    if (!target.device && target.volume) writing.emplace(*target.volume, target.directory);
     Copied(dos, CopyAll(dos, sources, target));
 }
