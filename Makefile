@@ -1,7 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test sanitize fuzz fuzz-build fuzz-smoke web web-test demo demo-image dos install package format format-check clean
+.PHONY: all build test sanitize fuzz fuzz-build fuzz-smoke web web-test web-serve demo demo-image dos install package format format-check clean
 
 all: build
 
@@ -66,8 +66,15 @@ $(WEB_BUILD)/CMakeCache.txt:
 web: $(WEB_BUILD)/CMakeCache.txt
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
-web-test: web
-	cd $(WEB_BUILD) && ctest -L wasm --output-on-failure -j $(JOBS)
+# The page's browser tests hold its screen against the native build's snapshots.
+web-test: web build
+	cd $(WEB_BUILD) && ctest -L 'wasm|browser' --output-on-failure -j $(JOBS)
+
+# The page (the folder $(WEB_BUILD)/page) on localhost; the address is
+# printed. WEB_PORT=0 takes a free port.
+WEB_PORT ?= 8024
+web-serve: web
+	node tools/web/serve.js $(WEB_BUILD)/page $(WEB_PORT)
 
 # The installer on a fresh copy of the demonstration disk, in this terminal.
 demo: build

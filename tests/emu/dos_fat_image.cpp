@@ -273,6 +273,27 @@ TEST_F(FatImageFixture, EveryBlankDisketteOfTheFormatterChecksClean) {
     }
 }
 
+// The hard disk the web page hands drive C out as: one FAT16 partition from
+// sector 63, read by vt3 as partitioned, a tree in it read back by mtools
+// and checked clean by fsck.fat; sizes it does not make are refused.
+TEST_F(FatImageFixture, TheFormattersHardDiskIsAPartitionedFat16VolumeMtoolsReads) {
+    if (!images::Have("fsck.fat")) GTEST_SKIP() << "dosfstools (fsck.fat) is not installed";
+    const fs::path path = scratch.path / "c.img";
+    std::string why;
+    ASSERT_TRUE(FormatHardDiskImage(path, 32, "VT3", why)) << why;
+    auto volume = Open(path, true);
+    EXPECT_TRUE(volume->Layout().partitioned);
+    EXPECT_EQ(volume->Layout().fatBits, 16);
+    EXPECT_FALSE(volume->DisketteImage());
+    volume->PutDirectory("\\VT3");
+    volume->PutFile("\\VT3\\GAME.DAT", Pattern(70000, 9));
+    volume.reset();
+    EXPECT_EQ(images::GetFile(path, 0, "VT3\\GAME.DAT", scratch.path), Pattern(70000, 9));
+    std::string report;
+    EXPECT_EQ(images::CheckVolume(path, 0, scratch.path, report), 0) << report;
+    for (int mb : {0, 7, 129}) EXPECT_FALSE(FormatHardDiskImage(path, mb, "VT3", why)) << mb;
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,92 @@
+// The one file that calls the web module (vt3.js and its exports): the rest
+// of the page sees a Machine with plain methods, so a change of the module's
+// calls is this file's alone.
+
+// Loads the module; vt3.js has defined createVt3 as a page script.
+export async function loadMachine() {
+  const module = await globalThis.createVt3({locateFile: name => name});
+  return new Machine(module);
+}
+
+class Machine {
+  constructor(module) {
+    this.m = module;
+  }
+
+  // Resolves to the run's status once it ends: the program's exit code, 1 a
+  // failure of the module, 2 a bad setting, 4 stopped.
+  run(settings) { return this.m.vt3.run(settings); }
+  // 0: no run; 1: running or sleeping; 2: waiting for a key.
+  state() { return this.m.vt3.state(); }
+  message() { return this.m.vt3.message(); }
+  // Keys in the notation of vt3's --keys; false when one is not understood.
+  keys(notation) { return this.m.vt3.keys(notation); }
+  stop() { this.m.vt3.stop(); }
+  screen() { return this.m.vt3.screen(); }
+  // {row, column, startLine, endLine, visible}
+  cursor() { return this.m.vt3.cursor(); }
+  // Lines: "key 0D", "command COPY A:*.*", "tone-start 500", "tone 500 200",
+  // "bell", "end".
+  events() { return this.m.vt3.events(); }
+
+  // Files of the module's file system, by absolute path.
+  exists(path) { return this.m.FS.analyzePath(path).exists; }
+  isDirectory(path) {
+    const at = this.m.FS.analyzePath(path);
+    return at.exists && this.m.FS.isDir(at.object.mode);
+  }
+  readFile(path) { return this.m.FS.readFile(path); }
+  writeFile(path, bytes) {
+    this.makeDirectories(path.slice(0, path.lastIndexOf('/')));
+    this.m.FS.writeFile(path, bytes);
+  }
+  makeDirectories(path) {
+    let at = '';
+    for (const part of path.split('/').filter(p => p)) {
+      at += '/' + part;
+      if (!this.exists(at)) this.m.FS.mkdir(at);
+    }
+  }
+  // Every file under `root`, as [relative path, bytes] (true in place of
+  // the bytes when `names` is set), and every directory (null), parents first.
+  listTree(root, names) {
+    const out = [];
+    const walk = (dir, rel) => {
+      for (const name of this.m.FS.readdir(dir).sort()) {
+        if (name === '.' || name === '..') continue;
+        const path = dir + '/' + name, relative = rel ? rel + '/' + name : name;
+        if (this.isDirectory(path)) {
+          out.push([relative, null]);
+          walk(path, relative);
+        } else {
+          out.push([relative, names ? true : this.m.FS.readFile(path)]);
+        }
+      }
+    };
+    if (this.isDirectory(root)) walk(root, '');
+    return out;
+  }
+  // Empties `root` (made when missing).
+  clearTree(root) {
+    this.makeDirectories(root);
+    const remove = dir => {
+      for (const name of this.m.FS.readdir(dir)) {
+        if (name === '.' || name === '..') continue;
+        const path = dir + '/' + name;
+        if (this.isDirectory(path)) {
+          remove(path);
+          this.m.FS.rmdir(path);
+        } else {
+          this.m.FS.unlink(path);
+        }
+      }
+    };
+    remove(root);
+  }
+
+  // Writes a FAT hard-disk image of the directory tree `dir` into `image`
+  // with vt3's own formatter; '' or why not.
+  imageOfTree(dir, image) { return this.m.vt3.imageOfTree(dir, image); }
+  // Copies the files of the FAT image `image` into `dir`; '' or why not.
+  treeOfImage(image, dir) { return this.m.vt3.treeOfImage(image, dir); }
+}

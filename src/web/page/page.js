@@ -1,0 +1,492 @@
+// The page: the PC's screen on the canvas, the keys, the speaker, drives A
+// and C, and a status line that says what is going on and what went wrong.
+import {loadMachine} from './machine.js';
+import {Screen, Width, Height} from './screen.js';
+import {keyNotation} from './keys.js';
+import {Speaker} from './sound.js';
+import {loadDrive, saveDrive} from './store.js';
+
+const $ = id => document.getElementById(id);
+const canvas = $('screen'), statusLine = $('status'), mirror = $('mirror');
+const C = '/c', A = '/a';
+const BlinkMs = 250;  // on, then off: about twice a second
+
+let machine = null, screen = null;
+const speaker = new Speaker();
+// What is in drive A: {kind: 'image'|'folder'|'demo', name, writable}, or null.
+let driveA = null;
+let run = null;       // {settings, done, status}
+let activity = 'idle';
+let lastCommand = '';
+let lastCopy = -Infinity;
+let failure = '';
+let drawn = {cells: null, cursor: '', blink: null};
+let pendingDraw = false;
+let firstScreen = false;
+let lastRun = null;  // the run that ended last, for the tests
+
+function say(text, failed) {
+  failure = failed ? text : '';
+  showStatus(text);
+}
+
+function describeA() {
+  if (!driveA) return 'A: empty';
+  return 'A: ' + driveA.name + (driveA.writable ? ' (written into)' : ' (read-only)');
+}
+
+function describeC() {
+  const files = machine ? machine.listTree(C, true).filter(([, file]) => file).length : 0;
+  const game = machine && gameOnC();
+  return 'C: ' + (files === 0 ? 'empty' : files + (files === 1 ? ' file' : ' files')) +
+         (game ? ', the game in ' + game : '') + ' (kept in this browser)';
+}
+
+function showStatus(what) {
+  $('download-a').hidden = !(driveA && driveA.writable);
+  statusLine.textContent = describeA() + ' · ' + describeC() + ' · ' + (what || activity);
+  statusLine.classList.toggle('failure', Boolean(failure));
+  document.body.dataset.run = activity.split(' ')[0];
+}
+
+function setActivity(what) {
+  if (what === activity) return;
+  activity = what;
+  if (!failure) showStatus();
+}
+
+// The directory of C that holds the installed game ("C:\VT3"), if any: the
+// root or a directory below it holding the game's program.
+function gameOnC() {
+  const holds = dir => machine.isDirectory(dir) &&
+      machine.listTree(dir, true).some(([path, file]) => file && path.toUpperCase() === 'VXRUN.COM');
+  if (holds(C)) return 'C:\\';
+  for (const [path, file] of machine.listTree(C, true))
+    if (!file && !path.includes('/') && holds(C + '/' + path)) return 'C:\\' + path.toUpperCase();
+  return null;
+}
+
+// ---- Runs ----
+
+function settingsFor(start) {
+  const lines = ['drive C=' + C, 'start ' + start];
+  if (driveA) {
+    const path = driveA.kind === 'folder' ? A + '/folder' : A + '/image';
+    lines.push('drive A=' + path + (driveA.writable && driveA.kind !== 'folder' ? ':rw' : ''));
+    lines.push('floppy A=ready');
+  }
+  return lines.join('\n') + '\n';
+}
+
+async function stopRun() {
+  if (!run) return;
+  machine.stop();
+  await run.done;
+}
+
+async function startRun(start) {
+  await stopRun();
+  failure = '';
+  $('summary').hidden = true;
+  speaker.silence();
+  lastCommand = '';
+  const settings = settingsFor(start);
+  const current = {settings, start, events: []};
+  run = current;
+  setActivity('running');
+  showStatus();
+  current.done = machine.run(settings).then(status => ended(current, status),
+                                             error => ended(current, 1, String(error)));
+  canvas.focus();
+  return current.done;
+}
+
+async function ended(current, status, error) {
+  handleEvents();
+  current.status = status;
+  lastRun = current;
+  draw(true);
+  if (run === current) run = null;
+  const lines = summaryLines(status, error || machine.message());
+  try {
+    await keepC();
+  } catch (e) {
+    lines.push('Drive C could not be kept in this browser: ' + describeError(e));
+  }
+  const list = $('summary-lines');
+  list.replaceChildren(...lines.map(line => {
+    const item = document.createElement('li');
+    item.textContent = line;
+    return item;
+  }));
+  $('summary').hidden = lines.length === 0;
+  if (run) return;  // a new run has started meanwhile
+  activity = status === 4 ? 'stopped' : 'ended';
+  if (status === 1 || status === 2) say(lines[0], true);
+  else showStatus();
+}
+
+function summaryLines(status, message) {
+  const lines = [];
+  if (status === 2) {
+    // The module names the setting by the page's own paths: the user's
+    // name for drive A says more.
+    const drive = /^drive: (.*) \("A=[^"]*"\)$/.exec(message);
+    if (drive && driveA) return ['Drive A, ' + driveA.name + ', cannot be used: ' + drive[1] + '.'];
+    return ['The run could not start: ' + message];
+  }
+  if (status === 1) return ['The run failed: ' + message];
+  if (status === 4) lines.push('The run was stopped.');
+  else if (status !== 0) lines.push('The program ended with exit code ' + status + '.');
+  if (lastCommand.toUpperCase() === 'VXRUN')
+    lines.push('VXRUN, the game itself, was not run: this page runs no DOS programs.');
+  const game = gameOnC();
+  if (game) {
+    lines.push('The game is installed in ' + game +
+               ', kept in this browser: reloading the page starts its launcher.');
+    lines.push('To play it with vt3 and DOSBox on Linux, download drive C and run: vt3 --drive ' +
+               'C=vt3-drive-c.img:rw --start \'' + game + '\' --dos-runner dosbox');
+  }
+  return lines;
+}
+
+// Drive C's tree into IndexedDB.
+async function keepC() {
+  await saveDrive('C', machine.listTree(C));
+}
+
+// ---- The screen, the events, the status ----
+
+function handleEvents() {
+  for (const event of machine.events()) {
+    if (run) run.events.push(event);
+    const [kind, ...rest] = event.split(' ');
+    if (kind === 'tone-start') speaker.toneStarted(Number(rest[0]));
+    else if (kind === 'tone') speaker.toneEnded(Number(rest[0]), Number(rest[1]));
+    else if (kind === 'bell') speaker.bell();
+    else if (kind === 'command') {
+      lastCommand = event.slice('command '.length);
+      if (lastCommand.toUpperCase().startsWith('COPY ')) lastCopy = performance.now();
+    }
+  }
+}
+
+function draw(force) {
+  const cells = machine.screen(), cursor = machine.cursor();
+  const blink = Math.floor(performance.now() / BlinkMs) % 2 === 0;
+  const cursorKey = JSON.stringify(cursor);
+  const same = drawn.cells && drawn.cursor === cursorKey &&
+               drawn.cells.every((b, i) => b === cells[i]);
+  const blinks = cursor.visible || cells.some((b, i) => (i & 1) && (b & 0x80));
+  if (!force && same && (!blinks || drawn.blink === blink)) return false;
+  screen.draw(cells, cursor, blink);
+  if (!same) {
+    mirror.textContent = screen.text(cells);
+    // For the benchmark: when the program's first screen showed.
+    if (!firstScreen && mirror.textContent.trim()) {
+      firstScreen = true;
+      performance.mark('vt3-first-screen');
+    }
+  }
+  drawn = {cells, cursor: cursorKey, blink};
+  return !same;
+}
+
+function tick() {
+  handleEvents();
+  draw(false);
+  if (run) {
+    const state = machine.state();
+    // A COPY's line comes as it starts; a pause may follow the last one.
+    const copying = performance.now() - lastCopy < 500;
+    setActivity(state === 2 ? 'waiting for a key' : copying ? 'copying files' : 'running');
+  }
+  requestAnimationFrame(tick);
+}
+
+// Once the run has taken a key it runs on in the promise jobs that follow,
+// to its next wait for a key (or a sleep, which these jobs do not wait for):
+// the screen is drawn as the key left it before the browser's next frame.
+async function drawAfterKey() {
+  for (let jobs = 0; jobs < 64 && run && machine.state() === 1; jobs++) await null;
+  pendingDraw = false;
+  handleEvents();
+  const changed = draw(false);
+  if (globalThis.vt3PageDrawn) globalThis.vt3PageDrawn(changed);
+}
+
+function typeKeys(notation) {
+  speaker.wake();
+  if (!run) return false;
+  if (!machine.keys(notation)) {
+    say('the key ' + notation + ' is not one the PC knows', true);
+    return false;
+  }
+  if (failure) say('');
+  if (!pendingDraw) {
+    pendingDraw = true;
+    drawAfterKey();
+  }
+  return true;
+}
+
+// Keys go to the PC wherever the page has the focus, except on its controls,
+// whose own keys (Enter, Space, Tab) work them.
+addEventListener('keydown', event => {
+  if (event.target.closest && event.target.closest('button, input, label, a')) return;
+  const notation = keyNotation(event);
+  if (!notation || !run) return;
+  event.preventDefault();
+  typeKeys(notation);
+});
+
+function fitScreen() {
+  const ratio = devicePixelRatio || 1;
+  const room = Math.min((innerWidth - 24) * ratio / Width, (innerHeight - 220) * ratio / Height);
+  const scale = Math.max(1, Math.floor(room));
+  canvas.style.width = Width * scale / ratio + 'px';
+  canvas.style.height = Height * scale / ratio + 'px';
+}
+addEventListener('resize', fitScreen);
+
+// ---- Drive A ----
+
+function describeError(e) {
+  return e && e.message ? e.message : String(e);
+}
+
+// Each path component as the browser gave it, less what could climb out.
+function safeParts(path) {
+  return path.split(/[\\/]/).filter(part => part !== '' && part !== '.' && part !== '..');
+}
+
+async function useImage(name, bytes, kind) {
+  await stopRun();
+  machine.clearTree(A);
+  machine.writeFile(A + '/image', bytes);
+  driveA = {kind, name, writable: kind !== 'demo' && $('writable').checked};
+  return startRun('A:\\');
+}
+
+// `files`: [relative path below the folder, File].
+async function useFolder(name, files) {
+  await stopRun();
+  machine.clearTree(A);
+  machine.makeDirectories(A + '/folder');
+  for (const [path, file] of files) {
+    const parts = safeParts(path);
+    if (parts.length === 0) continue;
+    machine.writeFile(A + '/folder/' + parts.join('/'), new Uint8Array(await file.arrayBuffer()));
+  }
+  driveA = {kind: 'folder', name: 'the folder ' + name, writable: false};
+  return startRun('A:\\');
+}
+
+async function useDemo() {
+  say('loading the demonstration diskette');
+  const response = await fetch('VT3DEMO.IMG');
+  if (!response.ok) throw new Error('the demonstration diskette did not load (' +
+                                    response.status + ' ' + response.statusText + ')');
+  return useImage('the demonstration diskette', new Uint8Array(await response.arrayBuffer()),
+                  'demo');
+}
+
+// A dropped folder, through the entries the browser gives for a drop.
+async function entryFiles(entry, prefix, out) {
+  if (entry.isFile) {
+    out.push([prefix + entry.name, await new Promise((ok, fail) => entry.file(ok, fail))]);
+    return;
+  }
+  const reader = entry.createReader();
+  for (;;) {
+    const batch = await new Promise((ok, fail) => reader.readEntries(ok, fail));
+    if (batch.length === 0) break;
+    for (const child of batch) await entryFiles(child, prefix + entry.name + '/', out);
+  }
+}
+
+async function dropped(transfer) {
+  const items = [...(transfer.items || [])];
+  const entry = items.length === 1 && items[0].webkitGetAsEntry ? items[0].webkitGetAsEntry()
+                                                                 : null;
+  if (entry && entry.isDirectory) {
+    const files = [];
+    await entryFiles(entry, '', files);
+    return useFolder(entry.name, files.map(([path, file]) =>
+                                           [path.slice(entry.name.length + 1), file]));
+  }
+  if (transfer.files.length !== 1)
+    throw new Error('drop one disk image or one folder (' + transfer.files.length +
+                    ' items came)');
+  const file = transfer.files[0];
+  return useImage('the image ' + file.name, new Uint8Array(await file.arrayBuffer()), 'image');
+}
+
+// ---- Drive C ----
+
+async function downloadC() {
+  const image = '/tmp/vt3-drive-c.img';
+  const why = machine.imageOfTree(C, image, 32);
+  if (why) throw new Error('drive C could not be made into an image: ' + why);
+  const bytes = machine.readFile(image);
+  save(new Blob([bytes], {type: 'application/octet-stream'}), 'vt3-drive-c.img');
+  say('drive C downloaded as vt3-drive-c.img (' + bytes.length + ' bytes)');
+}
+
+async function loadC(file) {
+  const image = '/tmp/vt3-load-c.img';
+  machine.writeFile(image, new Uint8Array(await file.arrayBuffer()));
+  // Tried on a folder of its own first, so a bad image leaves C as it was.
+  machine.clearTree('/tmp/c-check');
+  let why = machine.treeOfImage(image, '/tmp/c-check');
+  if (why) throw new Error(file.name + ' cannot be drive C: ' + why);
+  await stopRun();
+  machine.clearTree(C);
+  why = machine.treeOfImage(image, C);
+  if (why) throw new Error(file.name + ' cannot be drive C: ' + why);
+  await keepC();
+  say('drive C is now the files of ' + file.name);
+  return startAsReloaded();
+}
+
+async function emptyC() {
+  if (!confirm('Empty drive C? Everything installed on it is lost.')) return;
+  await stopRun();
+  machine.clearTree(C);
+  await keepC();
+  activity = 'idle';
+  say('drive C is empty');
+}
+
+function save(blob, name) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
+// The screen as the snapshots show it: steady, without the cursor.
+function screenshot() {
+  const cells = machine.screen();
+  screen.draw(cells, null, true);
+  canvas.toBlob(blob => {
+    save(blob, 'vt3-screen.png');
+    draw(true);
+  }, 'image/png');
+}
+
+// ---- Start-up ----
+
+// A page opened again after an installation takes the launcher road, as a
+// second run of vt3 does.
+function startAsReloaded() {
+  const game = gameOnC();
+  if (game) return startRun(game);
+  if (driveA) return startRun('A:\\');
+  activity = 'idle';
+  showStatus('choose a diskette for drive A: the demonstration diskette, an image or a folder');
+  return null;
+}
+
+// Every control says in words what went wrong.
+function guarded(action) {
+  return async (...args) => {
+    try {
+      speaker.wake();
+      await action(...args);
+    } catch (e) {
+      say(describeError(e), true);
+    }
+  };
+}
+
+function wire() {
+  $('demo').onclick = guarded(useDemo);
+  $('pick-image').onchange = guarded(async e => {
+    const file = e.target.files[0];
+    e.target.value = '';
+    if (file) await useImage('the image ' + file.name, new Uint8Array(await file.arrayBuffer()),
+                             'image');
+  });
+  $('pick-folder').onchange = guarded(async e => {
+    const files = [...e.target.files];
+    e.target.value = '';
+    if (files.length === 0) return say('the folder holds no files', true);
+    const name = safeParts(files[0].webkitRelativePath)[0] || 'folder';
+    await useFolder(name, files.map(f => [safeParts(f.webkitRelativePath).slice(1).join('/'), f]));
+  });
+  $('download-c').onclick = guarded(downloadC);
+  // A written image lives in the page only: this is how it leaves.
+  $('download-a').onclick = guarded(() => {
+    const name = driveA.name.replace(/^the image /, '');
+    save(new Blob([machine.readFile(A + '/image')]), name);
+    say('drive A\'s image downloaded as ' + name);
+  });
+  $('load-c').onchange = guarded(async e => {
+    const file = e.target.files[0];
+    e.target.value = '';
+    if (file) await loadC(file);
+  });
+  $('empty-c').onclick = guarded(emptyC);
+  $('restart').onclick = guarded(async () => {
+    if (run || activity === 'ended' || activity === 'stopped') {
+      const start = run ? run.start : null;
+      await stopRun();
+      if (start) return startRun(start);
+    }
+    return startAsReloaded();
+  });
+  $('screenshot').onclick = guarded(screenshot);
+  $('copy-text').onclick = guarded(async () => {
+    await navigator.clipboard.writeText(mirror.textContent);
+    say('the screen\'s text is on the clipboard');
+  });
+  $('mute').onchange = e => speaker.setMuted(e.target.checked);
+  for (const button of document.querySelectorAll('button.key'))
+    button.onclick = () => {
+      typeKeys(button.dataset.key);
+      canvas.focus();
+    };
+  addEventListener('dragover', e => {
+    e.preventDefault();
+    document.body.classList.add('dropping');
+  });
+  addEventListener('dragleave', () => document.body.classList.remove('dropping'));
+  addEventListener('drop', guarded(async e => {
+    e.preventDefault();
+    document.body.classList.remove('dropping');
+    await dropped(e.dataTransfer);
+  }));
+  canvas.addEventListener('pointerdown', () => speaker.wake());
+}
+
+async function main() {
+  fitScreen();
+  wire();
+  const font = fetch('pcfont.bin').then(r => {
+    if (!r.ok) throw new Error('the PC font did not load (' + r.status + ')');
+    return r.arrayBuffer();
+  });
+  [machine] = await Promise.all([loadMachine(), font.then(f => { screen = new Screen(canvas, f); })]);
+  draw(true);
+  machine.clearTree(C);
+  try {
+    for (const [path, bytes] of await loadDrive('C')) {
+      if (bytes) machine.writeFile(C + '/' + safeParts(path).join('/'), bytes);
+      else machine.makeDirectories(C + '/' + safeParts(path).join('/'));
+    }
+  } catch (e) {
+    say('drive C could not be read from this browser\'s storage: ' + describeError(e), true);
+  }
+  document.body.dataset.ready = 'yes';
+  requestAnimationFrame(tick);
+  globalThis.vt3Page = {machine, gameOnC, lastRun: () => lastRun && {
+    status: lastRun.status, events: lastRun.events, start: lastRun.start}};
+  if (location.hash === '#demo') return useDemo();
+  return startAsReloaded();
+}
+
+guarded(main)();

@@ -1,0 +1,104 @@
+// The page's figures: the size of its own files (raw and gzipped; the
+// demonstration diskette apart, as it is the user's data, not the page),
+// the time from the page's load to the program's first screen with a warm
+// cache (index.html#demo, medians of RUNS loads after a first one), and the
+// time from a key to the redrawn screen (the key's event to the end of the
+// drawing it caused, at the directory question, typing and rubbing out a
+// letter). A benchmark, not a test: it prints and checks nothing.
+// Usage: node tools/bench/web_page.js [WEB_BUILD [RUNS]]   (default ./build-web 9)
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+const {spawn} = require('child_process');
+
+const here = path.resolve(__dirname, '../..');
+const web = path.resolve(process.argv[2] || path.join(here, 'build-web'));
+const runs = Number(process.argv[3] || 9);
+const pageDir = path.join(web, 'page');
+const puppeteer = require(path.join(web, 'src/web/page/npm/node_modules/puppeteer-core'));
+
+const median = list => {
+  const s = [...list].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+
+function sizes() {
+  let raw = 0, packed = 0;
+  for (const name of fs.readdirSync(pageDir).sort()) {
+    const bytes = fs.readFileSync(path.join(pageDir, name));
+    const gz = zlib.gzipSync(bytes, {level: 9}).length;
+    console.log(name.padEnd(12) + String(bytes.length).padStart(9) + ' bytes, ' +
+                String(gz).padStart(8) + ' gzipped' + (name === 'VT3DEMO.IMG' ? '  (data)' : ''));
+    if (name !== 'VT3DEMO.IMG') {
+      raw += bytes.length;
+      packed += gz;
+    }
+  }
+  console.log('the page\'s own files: ' + raw + ' bytes (' + (raw / 1024).toFixed(0) + ' KB), ' +
+              packed + ' gzipped');
+}
+
+(async () => {
+  sizes();
+  const server = spawn(process.execPath, [path.join(here, 'tools/web/serve.js'), pageDir, '0'],
+                       {stdio: ['ignore', 'pipe', 'inherit']});
+  const origin = await new Promise(r => server.stdout.once('data', d => r(String(d).trim())));
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vt3-bench-'));
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                '--user-data-dir=' + profile];
+  if (process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', args, headless: true});
+  try {
+    const page = await browser.newPage();
+    const firstScreen = async () => {
+      await page.goto(origin + 'index.html#demo');
+      await page.waitForFunction(() => performance.getEntriesByName('vt3-first-screen').length);
+      return page.evaluate(() => performance.getEntriesByName('vt3-first-screen')[0].startTime);
+    };
+    const cold = await firstScreen();
+    const warm = [];
+    for (let i = 0; i < runs; i++) {
+      await page.goto('about:blank');
+      warm.push(await firstScreen());
+    }
+    console.log('first screen: ' + cold.toFixed(0) + ' ms with a cold cache, median ' +
+                median(warm).toFixed(0) + ' ms warm (' + warm.map(t => t.toFixed(0)).join(' ') + ')');
+
+    const waitFor = text => page.waitForFunction(
+        t => document.body.dataset.run === 'waiting' &&
+             document.getElementById('mirror').textContent.includes(t), {}, text);
+    for (const [question, key] of [['Press any key', 'x'], ['(Y/N)', 'Y'], ['Is this correct', 'Y'],
+                                   ['On which drive', 'C']]) {
+      await waitFor(question);
+      await page.keyboard.press(key);
+    }
+    await waitFor('Which directory name');
+    await page.evaluate(() => {
+      window.benchKeys = [];
+      let pressed = 0;
+      addEventListener('keydown', e => { pressed = e.timeStamp; }, true);
+      window.benchLate = 0;
+      // A key whose change missed this drawing is drawn by the next frame.
+      window.vt3PageDrawn = changed => {
+        if (changed) window.benchKeys.push(performance.now() - pressed);
+        else window.benchLate++;
+      };
+    });
+    const keys = 2 * runs * 5;
+    for (let i = 0; i < keys; i++) {
+      await page.keyboard.press(i % 2 ? 'Backspace' : 'A');
+      await page.waitForFunction(n => window.benchKeys.length + window.benchLate >= n, {}, i + 1);
+    }
+    const [times, late] = await page.evaluate(() => [window.benchKeys, window.benchLate]);
+    console.log('key to redrawn screen: median ' + median(times).toFixed(2) + ' ms, slowest ' +
+                Math.max(...times).toFixed(2) + ' ms over ' + times.length + ' keys; ' + late +
+                ' keys left to the next frame');
+  } finally {
+    await browser.close();
+    server.kill();
+    fs.rmSync(profile, {recursive: true, force: true});
+  }
+})();

@@ -1,0 +1,53 @@
+// Serves a folder of static files on localhost, for the page: node serve.js
+// DIR [PORT]. Port 0 (the default) takes a free one; the address goes to
+// standard output as the first line. Nothing outside DIR is served.
+'use strict';
+const http = require('http');
+const fs = require('fs');
+const path = require('path');
+
+const root = path.resolve(process.argv[2] || '.');
+const port = Number(process.argv[3] || 0);
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.png': 'image/png',
+};
+
+const server = http.createServer((request, response) => {
+  let name;
+  try {
+    name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+  } catch {
+    response.writeHead(400).end();
+    return;
+  }
+  if (name.endsWith('/')) name += 'index.html';
+  const file = path.join(root, path.normalize(name));
+  if (!file.startsWith(root + path.sep) || request.method !== 'GET' && request.method !== 'HEAD') {
+    response.writeHead(403).end();
+    return;
+  }
+  fs.stat(file, (error, stat) => {
+    if (error || !stat.isFile()) {
+      response.writeHead(404, {'Content-Type': 'text/plain'}).end('not found\n');
+      return;
+    }
+    // Kept by the browser, asked again each time: a rebuilt page shows at once.
+    const modified = stat.mtime.toUTCString();
+    const headers = {'Cache-Control': 'no-cache', 'Last-Modified': modified};
+    const since = Date.parse(request.headers['if-modified-since'] || '');
+    if (since >= Math.floor(stat.mtimeMs / 1000) * 1000) {
+      response.writeHead(304, headers).end();
+      return;
+    }
+    response.writeHead(200, Object.assign(headers, {
+      'Content-Type': types[path.extname(file).toLowerCase()] || 'application/octet-stream',
+      'Content-Length': stat.size,
+    }));
+    if (request.method === 'HEAD') response.end();
+    else fs.createReadStream(file).pipe(response);
+  });
+});
+server.listen(port, '127.0.0.1', () => {
+  console.log('http://127.0.0.1:' + server.address().port + '/');
+});
