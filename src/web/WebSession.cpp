@@ -1,7 +1,6 @@
 #include "web/WebSession.h"
 
 #include <emscripten.h>
-
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -198,21 +197,21 @@ bool WebSession::RunDosProgram(const DosProgramRequest& request) {
         WriteFile(std::string(OwnDirectory) + "/" + HandOffScreen, screen.data(), screen.size());
         std::remove((std::string(OwnDirectory) + "/" + HandOffStatus).c_str());
         std::remove((std::string(OwnDirectory) + "/" + HandOffStarted).c_str());
-        std::string job = "{\"own\":" + Json(InPage(OwnDirectory)) + ",\"program\":" +
-                          Json(program) + ",\"commands\":[";
+        std::string job = "{\"own\":" + Json(InPage(OwnDirectory)) +
+                          ",\"program\":" + Json(program) + ",\"commands\":[";
         for (size_t i = 0; i < handOff.commands.size(); ++i)
             job += (i ? "," : "") + Json(handOff.commands[i]);
         job += "],\"mounts\":[";
         for (size_t i = 0; i < inPage.mounts.size(); ++i) {
             if (inPage.mounts[i].first == 'Z') continue;
-            job += std::string(job.back() == '[' ? "" : ",") + "{\"drive\":" +
-                   Json(std::string(1, inPage.mounts[i].first)) +
+            job += std::string(job.back() == '[' ? "" : ",") +
+                   "{\"drive\":" + Json(std::string(1, inPage.mounts[i].first)) +
                    ",\"path\":" + Json(inPage.mounts[i].second) + "}";
         }
         job += "],\"images\":[";
         for (size_t i = 0; i < inPage.images.size(); ++i)
-            job += std::string(i ? "," : "") + "{\"drive\":" +
-                   Json(std::string(1, inPage.images[i].drive)) +
+            job += std::string(i ? "," : "") +
+                   "{\"drive\":" + Json(std::string(1, inPage.images[i].drive)) +
                    ",\"path\":" + Json(inPage.images[i].file) + "}";
         job += "]}";
         dosRunning_ = true;

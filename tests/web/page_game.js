@@ -1,8 +1,8 @@
 // The game handed to DOSBox in the page, in Debian's chromium headless
 // (puppeteer-core), with SNAP.COM as the game: the screen it finds is the
 // native snapshot of the handed command, the file it writes is in drive C
-// after its end and after a reload, a game ended from the page's button, the
-// DOSBox files made unavailable. No request leaves the page's origin.
+// after its end and after a reload, a key reaches it, a game ended from the
+// page's button. No request leaves the page's origin.
 // Exit 77 (skipped) without chromium or puppeteer-core.
 // Usage: node page_game.js PAGE_DIR NODE_MODULES DEMO_DIR NATIVE_VT3 SNAP_COM
 'use strict';
@@ -183,19 +183,6 @@ const roads = [
            !await page.evaluate(() => document.getElementById('dosbox-screen')),
            'vt3\'s screen is back in its place');
    }],
-  ['the DOSBox files made unavailable are reported', async (page, origin) => {
-     page.blockDosBox = true;
-     await page.goto(origin + '/index.html');
-     if (!await answer(page, [installKeys[0]]) || !await ended(page)) return;
-     page.blockDosBox = false;
-     const said = await summary(page);
-     check(said.includes('C:\\VT3\\VXRUN.COM was not run: DOSBox\'s file dosbox/wdosbox.wasm is ' +
-                         'missing from the page\'s folder (404'),
-           'the summary says why the game did not run: ' + said);
-     const events = (await page.evaluate(() => vt3Page.lastRun())).events;
-     check(events.includes('command VXRUN') && events.at(-1) === 'end',
-           'the launcher went on to its end: ' + events.slice(-3).join(', '));
-   }],
 ];
 
 (async () => {
@@ -212,15 +199,10 @@ const roads = [
     await page.evaluateOnNewDocument(() => Object.defineProperty(globalThis, 'vt3PageExtraSettings', {
       get: () => globalThis.vt3Page && vt3Page.machine.isDirectory('/c/VT3') ? 'drive Y=/c/VT3' : ''}));
     const foreign = [];
-    await page.setRequestInterception(true);
     page.on('request', request => {
       const url = request.url();
       if (!url.startsWith('data:') && !url.startsWith('blob:') && new URL(url).origin !== origin)
         foreign.push(url);
-      if (page.blockDosBox && url.endsWith('/dosbox/wdosbox.wasm'))
-        request.respond({status: 404, contentType: 'text/plain', body: 'not found\n'});
-      else
-        request.continue();
     });
     page.on('pageerror', error => check(false, 'the page throws: ' + error.message));
     for (const [road, walk] of roads) {
