@@ -191,6 +191,7 @@ function watch(ci, job, vt3Screen, endButton) {
     addEventListener('keyup', up, true);
 
     vt3Screen.hidden = true;
+    vt3Screen.style.display = 'none';  // the page's style shows it whatever its hidden says
     vt3Screen.after(canvas);
     canvas.focus();
     if (endButton) {
@@ -215,6 +216,7 @@ function watch(ci, job, vt3Screen, endButton) {
       removeEventListener('keyup', up, true);
       canvas.remove();
       vt3Screen.hidden = false;
+      vt3Screen.style.display = '';
       vt3Screen.focus();
       if (endButton) endButton.hidden = true;
       current = null;
