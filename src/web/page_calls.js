@@ -112,8 +112,12 @@ Module.vt3RunDosJob = async job => {
   const result = await Module.vt3DosRunner({
     files, commands: job['commands'], kept, program: job['program'],
     status: job['own'] + '/STATUS.TXT', started: job['own'] + '/STARTED.TXT'});
+  // Without files (DOSBox never ran, or its files could not be read) the
+  // drives stay as they were: an empty list would empty them.
   let changed = 0;
-  for (const dir of kept) changed += vt3TakeBack(dir, result.files || []);
+  if (Array.isArray(result.files))
+    for (const dir of kept) changed += vt3TakeBack(dir, result.files);
+  if (typeof performance !== 'undefined') performance.mark('vt3-dos-written');
   Module.vt3DosChanged = changed;
   return [result.how, result.code || 0, (result.cause || '').replace(/[\t\n]/g, ' ')].join('\t');
 };

@@ -2,7 +2,8 @@
 // (puppeteer-core), with SNAP.COM as the game: the screen it finds is the
 // native snapshot of the handed command, the file it writes is in drive C
 // after its end and after a reload, a key reaches it, a game ended from the
-// page's button. No request leaves the page's origin.
+// page's button, a game that fails, the DOSBox files made unavailable. No
+// request leaves the page's origin.
 // Exit 77 (skipped) without chromium or puppeteer-core.
 // Usage: node page_game.js PAGE_DIR NODE_MODULES DEMO_DIR NATIVE_VT3 SNAP_COM
 'use strict';
@@ -183,6 +184,33 @@ const roads = [
            !await page.evaluate(() => document.getElementById('dosbox-screen')),
            'vt3\'s screen is back in its place');
    }],
+  ['the DOSBox files made unavailable are reported', async (page, origin) => {
+     page.blockDosBox = true;
+     await page.goto(origin + '/index.html');
+     if (!await answer(page, [installKeys[0]]) || !await ended(page)) return;
+     page.blockDosBox = false;
+     const said = await summary(page);
+     check(said.includes('C:\\VT3\\VXRUN.COM was not run: DOSBox\'s file dosbox/wdosbox.wasm is ' +
+                         'missing from the page\'s folder (404'),
+           'the summary says why the game did not run: ' + said);
+     const events = (await page.evaluate(() => vt3Page.lastRun())).events;
+     check(events.includes('command VXRUN') && events.at(-1) === 'end',
+           'the launcher went on to its end: ' + events.slice(-3).join(', '));
+     // A DOSBox that never ran leaves drive C as it was, and the launcher
+     // writes its record there.
+     const c = await driveC(page);
+     check(c.has('VT3/VXRUN.COM') && /^EGA\r\n 0 \r\n/.test(Buffer.from(c.get('VT3/VX3.DAT') || []).toString('latin1')),
+           'drive C is as it was: ' + [...c.keys()].join());
+   }],
+  ['a game that ends with an error code is said to have failed', async (page, origin) => {
+     // KEYS.COM given no file of keys ends with error code 1.
+     await game(page, fs.readFileSync(path.join(path.dirname(snapCom), 'KEYS.COM')));
+     await page.goto(origin + '/index.html');
+     if (!await answer(page, [installKeys[0]]) || !await ended(page)) return;
+     const said = await summary(page);
+     check(said.includes('C:\\VT3\\VXRUN.COM ran in DOSBox in this page and failed: it ended with an ' +
+                         'error code (1 or more).'), 'the summary says the game failed: ' + said);
+   }],
 ];
 
 (async () => {
@@ -199,10 +227,15 @@ const roads = [
     await page.evaluateOnNewDocument(() => Object.defineProperty(globalThis, 'vt3PageExtraSettings', {
       get: () => globalThis.vt3Page && vt3Page.machine.isDirectory('/c/VT3') ? 'drive Y=/c/VT3' : ''}));
     const foreign = [];
+    await page.setRequestInterception(true);
     page.on('request', request => {
       const url = request.url();
       if (!url.startsWith('data:') && !url.startsWith('blob:') && new URL(url).origin !== origin)
         foreign.push(url);
+      if (page.blockDosBox && url.endsWith('/dosbox/wdosbox.wasm'))
+        request.respond({status: 404, contentType: 'text/plain', body: 'not found\n'});
+      else
+        request.continue();
     });
     page.on('pageerror', error => check(false, 'the page throws: ' + error.message));
     for (const [road, walk] of roads) {

@@ -203,7 +203,7 @@ function watch(ci, job, vt3Screen, endButton) {
       if (finished) return;
       finished = true;
       clearInterval(poll);
-      let kept = [];
+      let kept = null;
       try {
         kept = await keptFiles(ci, job.kept);
       } catch (e) {
