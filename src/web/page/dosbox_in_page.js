@@ -94,9 +94,11 @@ export function dosRunning() {
   return Boolean(current);
 }
 
+// DOSBox's own defaults (cycles=auto, as the Linux DOSBox's), less its sound,
+// which the page does not play.
 function configuration(commands) {
-  return ['[sdl]', 'autolock=false', '[cpu]', 'cycles=max', '[mixer]', 'nosound=true',
-          '[autoexec]', ...commands, ''].join('\n');
+  return ['[sdl]', 'autolock=false', '[mixer]', 'nosound=true', '[autoexec]', ...commands,
+          ''].join('\n');
 }
 
 function pathsOf(node, prefix, out) {
