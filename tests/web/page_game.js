@@ -2,7 +2,8 @@
 // (puppeteer-core), with SNAP.COM as the game: the screen it finds is the
 // native snapshot of the handed command, the file it writes is in drive C
 // after its end and after a reload, a key reaches it, a game ended from the
-// page's button, a game that fails, the DOSBox files made unavailable. No
+// page's button, a game that fails, the DOSBox files made unavailable or
+// broken. No
 // request leaves the page's origin.
 // Exit 77 (skipped) without chromium or puppeteer-core.
 // Usage: node page_game.js PAGE_DIR NODE_MODULES DEMO_DIR NATIVE_VT3 SNAP_COM
@@ -202,6 +203,15 @@ const roads = [
      check(c.has('VT3/VXRUN.COM') && /^EGA\r\n 0 \r\n/.test(Buffer.from(c.get('VT3/VX3.DAT') || []).toString('latin1')),
            'drive C is as it was: ' + [...c.keys()].join());
    }],
+  ['a DOSBox that fails to start is reported', async (page, origin) => {
+     page.brokenDosBox = true;
+     await page.goto(origin + '/index.html');
+     if (!await answer(page, [installKeys[0]]) || !await ended(page)) return;
+     page.brokenDosBox = false;
+     const said = await summary(page);
+     check(said.includes('C:\\VT3\\VXRUN.COM was not run: DOSBox failed to start: '),
+           'the summary says DOSBox did not start: ' + said);
+   }],
   ['a game that ends with an error code is said to have failed', async (page, origin) => {
      // KEYS.COM given no file of keys ends with error code 1.
      await game(page, fs.readFileSync(path.join(path.dirname(snapCom), 'KEYS.COM')));
@@ -234,6 +244,8 @@ const roads = [
         foreign.push(url);
       if (page.blockDosBox && url.endsWith('/dosbox/wdosbox.wasm'))
         request.respond({status: 404, contentType: 'text/plain', body: 'not found\n'});
+      else if (page.brokenDosBox && url.endsWith('/dosbox/wdosbox.wasm'))
+        request.respond({status: 200, contentType: 'application/wasm', body: 'no WebAssembly\n'});
       else
         request.continue();
     });
