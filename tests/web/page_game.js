@@ -3,8 +3,7 @@
 // native snapshot of the handed command, the file it writes is in drive C
 // after its end and after a reload, a key reaches it, a game ended from the
 // page's button, a game that fails, the DOSBox files made unavailable or
-// broken. No
-// request leaves the page's origin.
+// broken. No request leaves the page's origin.
 // Exit 77 (skipped) without chromium or puppeteer-core.
 // Usage: node page_game.js PAGE_DIR NODE_MODULES DEMO_DIR NATIVE_VT3 SNAP_COM
 'use strict';
