@@ -111,15 +111,21 @@ async function driveC(page) {
                          ([p, bytes]) => [p, bytes ? Array.from(bytes) : null]));
 }
 
-// An installation checked in drive C: each game file with the diskette's bytes.
-async function checkInstalled(page, road) {
+// The game in drive C: each file with the diskette's bytes, the batch file
+// and the launch record.
+async function checkGameOnC(page, road) {
   const files = new Map((await driveC(page)).filter(([, b]) => b));
   for (const name of gameFiles) {
     const bytes = files.get('VT3/' + name);
     check(bytes && Buffer.from(bytes).equals(fs.readFileSync(path.join(demoDir, name))),
           road + ': C:\\VT3\\' + name + ' holds the diskette\'s bytes');
   }
-  check(files.has('VT3.BAT') && files.has('VT3/VX3.DAT'), road + ': VT3.BAT and VX3.DAT are made');
+  check(files.has('VT3.BAT') && files.has('VT3/VX3.DAT'), road + ': VT3.BAT and VX3.DAT are there');
+}
+
+// An installation: the game in drive C, and the summary naming it.
+async function checkInstalled(page, road) {
+  await checkGameOnC(page, road);
   const summary = await page.$eval('#summary-lines', e => e.textContent);
   check(summary.includes('The game is installed in C:\\VT3'),
         road + ': the summary names the installation: ' + summary);
@@ -147,7 +153,8 @@ async function download(page, click, name) {
                  !fs.existsSync(file + '.crdownload') && file);
 }
 
-// The PNG `file` and the page's screenshot, as RGBA pixels in the browser.
+// '' when the two PNG files hold the same pixels (decoded by the browser),
+// else how they differ.
 async function samePicture(page, pngA, pngB) {
   return page.evaluate(async (a, b) => {
     const pixels = async base64 => {
@@ -231,9 +238,7 @@ const roads = [
      const input = await page.$('#load-c');
      await input.uploadFile(image);
      if (!await waitingAt(page, 'Press any key to continue')) return;
-     await checkInstalled(page, 'loaded back').catch(() => {});
-     const files = new Map((await driveC(page)).filter(([, b]) => b));
-     check(gameFiles.every(name => files.has('VT3/' + name)), 'the image\'s files are drive C again');
+     await checkGameOnC(page, 'loaded back');
      check((await page.evaluate(() => vt3Page.gameOnC())) === 'C:\\VT3',
            'the launcher road starts from the image');
    }],
@@ -259,6 +264,28 @@ const roads = [
      const names = (await driveC(page)).map(([p]) => p);
      check(!names.some(n => n.toLowerCase().includes('long')),
            'the long name stays out of DOS\'s sight: ' + names.join());
+   }],
+  ['a picked image is written into only when asked: the floppy road onto drive A', async (page, origin) => {
+     const image = path.join(work, 'FLOPPY.IMG');
+     for (const writable of [false, true]) {
+       await emptied(page, origin);
+       fs.copyFileSync(path.join(pageDir, 'VT3DEMO.IMG'), image);
+       if (writable) await page.click('#writable');
+       await (await page.$('#pick-image')).uploadFile(image);
+       if (!await answer(page, installKeys.slice(0, 3).concat([['On which drive', 'A']]))) return;
+       if (!writable) {
+         check(await waitingAt(page, 'There is a problem with the disk.'),
+               'a read-only image gives the disk problem screen');
+         continue;
+       }
+       if (!await playDemoGame(page) || !await ended(page)) return;
+       const written = await download(page, '#download-a', 'FLOPPY.IMG');
+       if (written && check(haveMtools, 'mtools is installed'))
+         check(execFileSync('mdir', ['-b', '-i', written, '::']).toString().includes('::/VX3.DAT'),
+               'the downloaded image holds the launch record the launcher wrote');
+       check(fs.readFileSync(image).equals(fs.readFileSync(path.join(pageDir, 'VT3DEMO.IMG'))),
+             'the user\'s own file is never written');
+     }
    }],
   ['what cannot be a drive is said in words, and drive C stays as it was', async (page, origin) => {
      await emptied(page, origin);

@@ -142,6 +142,9 @@ function summaryLines(status, message) {
   if (status === 4) lines.push('The run was stopped.');
   else if (status !== 0) lines.push('The program ended with exit code ' + status + '.');
   lines.push(...(lastRun ? lastRun.dosLines : []));
+  if (driveA && driveA.writable)
+    lines.push('Drive A\'s image may have been written into: "Download the image as written" ' +
+               'keeps it, as the page does not.');
   const game = gameOnC();
   if (game) {
     lines.push('The game is installed in ' + game +
@@ -452,6 +455,8 @@ function wire() {
     await navigator.clipboard.writeText(mirror.textContent);
     say('the screen\'s text is on the clipboard');
   });
+  // The browser may keep the box ticked over a reload.
+  speaker.setMuted($('mute').checked);
   $('mute').onchange = e => speaker.setMuted(e.target.checked);
   for (const button of document.querySelectorAll('button.key'))
     button.onclick = () => {
@@ -495,6 +500,8 @@ async function main() {
   requestAnimationFrame(tick);
   globalThis.vt3Page = {machine, gameOnC, lastRun: () => lastRun && {
     status: lastRun.status, events: lastRun.events, start: lastRun.start, dosLines: lastRun.dosLines}};
+  // A link to #demo from the page itself starts it as well.
+  addEventListener('hashchange', guarded(() => location.hash === '#demo' && useDemo()));
   if (location.hash === '#demo') return useDemo();
   return startAsReloaded();
 }
