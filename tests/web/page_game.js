@@ -2,8 +2,8 @@
 // (puppeteer-core), with SNAP.COM as the game: the screen it finds is the
 // native snapshot of the handed command, the file it writes is in drive C
 // after its end and after a reload, a key reaches it, a game ended from the
-// page's button, a game that fails, the DOSBox files made unavailable or
-// broken. No request leaves the page's origin.
+// page's button or by Restart, a game that fails, the DOSBox files made
+// unavailable or broken. No request leaves the page's origin.
 // Exit 77 (skipped) without chromium or puppeteer-core.
 // Usage: node page_game.js PAGE_DIR NODE_MODULES DEMO_DIR NATIVE_VT3 SNAP_COM
 'use strict';
@@ -183,6 +183,15 @@ const roads = [
      check(await page.$eval('#screen', s => !s.hidden) &&
            !await page.evaluate(() => document.getElementById('dosbox-screen')),
            'vt3\'s screen is back in its place');
+   }],
+  ['Restart while the game runs ends DOSBox and starts the launcher again', async (page, origin) => {
+     await page.goto(origin + '/index.html');
+     if (!await answer(page, [installKeys[0]]) || !await inDosBox(page)) return;
+     await page.click('#restart');
+     if (!await waitingAt(page, 'Press any key to continue')) return;
+     check(!await page.evaluate(() => document.getElementById('dosbox-screen')) &&
+           await page.$eval('#screen', s => !s.hidden), 'DOSBox\'s screen is gone, vt3\'s back');
+     check((await page.evaluate(() => vt3Page.lastRun())).status === 4, 'the run was stopped');
    }],
   ['the DOSBox files made unavailable are reported', async (page, origin) => {
      page.blockDosBox = true;
