@@ -76,11 +76,12 @@ WEB_NODE_PATH ?= $(patsubst %/acorn/package.json,%,$(shell dpkg -L node-acorn 2>
 WEB_ENV = NODE_PATH=$(WEB_NODE_PATH)
 
 web:
-	$(call configure,$(WEB_BUILD),web,,-DCMAKE_BUILD_TYPE=Release,$(WEB_ENV) emcmake)
+	$(call configure,$(WEB_BUILD),build web,,-DCMAKE_BUILD_TYPE=Release,$(WEB_ENV) emcmake)
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # The page's browser tests hold its screen against the native build's snapshots.
 web-test: web build
+	@sh tools/packages.sh test
 	cd $(WEB_BUILD) && ctest -L 'wasm|browser' --output-on-failure -j $(JOBS)
 
 # The page (the folder $(WEB_BUILD)/page) on localhost; the address is

@@ -111,7 +111,7 @@ char PrivateDriveFor(const DosProgramRequest& request) {
 }
 
 DosBoxHandOff MakeDosBoxHandOff(const DosProgramRequest& request, const std::string& privateDir,
-                                bool restoreScreen) {
+                                bool restoreScreen, bool exitAtEnd) {
     CheckDosRunnerRequest(request);
     if (const std::string problem = DosRunnerPathProblem(privateDir, true); !problem.empty())
         throw std::invalid_argument("vt3's private directory for DOSBox " +
@@ -139,10 +139,10 @@ DosBoxHandOff MakeDosBoxHandOff(const DosProgramRequest& request, const std::str
                                     (request.arguments.empty() ? "" : " " + request.arguments)));
     lines.push_back("if errorlevel 1 goto failed");
     lines.push_back("echo ok>" + own + HandOffStatus);
-    lines.push_back("exit");
+    lines.push_back(exitAtEnd ? "exit" : "goto end");
     lines.push_back(":failed");
     lines.push_back("echo error>" + own + HandOffStatus);
-    lines.push_back("exit");
+    lines.push_back(exitAtEnd ? "exit" : ":end");
     for (const std::string& line : lines) {
         if (line.size() > DosBoxMaxBatchLine)
             throw std::invalid_argument("a line for DOSBox takes " + std::to_string(line.size()) +
@@ -152,8 +152,12 @@ DosBoxHandOff MakeDosBoxHandOff(const DosProgramRequest& request, const std::str
         handOff.batch += line + "\r\n";
     }
 
-    handOff.arguments = {
-        "-noautoexec", "-c",  MountLine(handOff.privateDrive, privateDir), "-c", own + HandOffBatch,
-        "-c",          "exit"};
+    handOff.commands = {MountLine(handOff.privateDrive, privateDir), own + HandOffBatch};
+    if (exitAtEnd) handOff.commands.push_back("exit");
+    handOff.arguments = {"-noautoexec"};
+    for (const std::string& command : handOff.commands) {
+        handOff.arguments.push_back("-c");
+        handOff.arguments.push_back(command);
+    }
     return handOff;
 }

@@ -48,6 +48,7 @@ constexpr const char* HandOffStatus = "STATUS.TXT";
 struct DosBoxHandOff {
     char privateDrive;
     std::vector<std::string> arguments;  // after the DOSBox command
+    std::vector<std::string> commands;   // its -c lines, for a DOSBox that takes an autoexec
     std::string batch;                   // HandOffBatch, lines ending in CR LF
 };
 
@@ -62,5 +63,8 @@ char PrivateDriveFor(const DosProgramRequest& request);
 // `privateDir` holds the batch file and, with `restoreScreen`, the screen
 // helper and the saved screen. std::invalid_argument for what DOSBox would
 // misread (CheckDosRunnerRequest), in the request or in `privateDir`.
+// Without `exitAtEnd` DOSBox stays at its prompt once the status is
+// written: a DOSBox in a page stops answering when it exits, so the page
+// reads the files first and then ends it.
 DosBoxHandOff MakeDosBoxHandOff(const DosProgramRequest& request, const std::string& privateDir,
-                                bool restoreScreen);
+                                bool restoreScreen, bool exitAtEnd = true);

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include <array>
+#include <vector>
 
 #include "frontend/ScreenText.h"
 
@@ -17,3 +18,7 @@ struct ScreenView {
 };
 
 ScreenView ReadScreen(EmulatedPc& pc);
+
+// What SCREEN.COM puts back in DOSBox before the game: the text page, the
+// video mode, the cursor's row and column and its start and end lines.
+std::vector<uint8_t> SavedScreenForDosBox(EmulatedPc& pc);

@@ -21,19 +21,6 @@ constexpr uint64_t StepsPerMs = 300;
 // wake-ups and the screen is shown once per slice.
 constexpr uint64_t SliceSteps = 10 * StepsPerMs;
 
-// What SCREEN.COM puts back in DOSBox: the text page, the video mode, the
-// cursor's row and column and its start and end lines (BIOS data area).
-std::vector<uint8_t> SavedScreen(EmulatedPc& pc) {
-    const ScreenView view = ReadScreen(pc);
-    std::vector<uint8_t> bytes(view.cells.begin(), view.cells.end());
-    bytes.push_back(pc.PeekByte(0x40, 0x49));
-    bytes.push_back(view.cursorRow);
-    bytes.push_back(view.cursorColumn);
-    bytes.push_back(pc.PeekByte(0x40, 0x61));
-    bytes.push_back(pc.PeekByte(0x40, 0x60));
-    return bytes;
-}
-
 // What the summary says of a program handed to `engine`, and the line the
 // DOS screen shows when it went wrong (empty when it ended well).
 std::pair<std::string, std::string> DescribeRun(const std::string& program, const DosEngine& engine,
@@ -235,7 +222,7 @@ bool HostSession::RunDosProgram(const DosProgramRequest& request) {
             summary_.Add(
                 "DOSBox showed its own screen first: SCREEN.COM, which puts the "
                 "launcher's back, is not built (that needs a g++ that compiles with -m16).");
-        if (pc_) settings.screen = SavedScreen(*pc_);
+        if (pc_) settings.screen = SavedScreenForDosBox(*pc_);
     }
     if (terminal_) {
         Show();

@@ -1,9 +1,17 @@
 #include "web/WebSession.h"
 
 #include <emscripten.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 
 #include "emu/EmulatedPc.h"
 #include "emu/RunOutcome.h"
+#include "frontend/DosBoxHandOff.h"
+#include "frontend/ScreenView.h"
 #include "frontend/SnapshotEvents.h"
 
 namespace {
@@ -25,7 +33,60 @@ EM_JS(void, WakeRun, (), {
     Module.vt3Wake = null;
     if (wake) wake();
 });
+EM_JS(int, PageRunsDos, (), {
+    return Module.vt3DosRunner ? 1 : 0;
+});
+
+// The page's DOSBox runs the job; the answer is "HOW<tab>CODE<tab>CAUSE".
+EM_ASYNC_JS(char*, RunDosInPage, (const char* job), {
+    let answer;
+    try {
+        answer = await Module.vt3RunDosJob(JSON.parse(UTF8ToString(job)));
+    } catch (e) {
+        answer = 'not-started\t0\t' + (e && e.message ? e.message : String(e));
+    }
+    return allocateUTF8(answer);
+});
+
+EM_JS(void, StopDosInPage, (), {
+    if (Module.vt3DosStop) Module.vt3DosStop();
+});
 // clang-format on
+
+// Where the page's DOSBox finds a path of the module's file system: the
+// same path, relative (the module's working directory is its root).
+std::string InPage(const std::string& path) {
+    size_t at = 0;
+    while (at < path.size() && path[at] == '/') ++at;
+    return path.substr(at);
+}
+
+std::string Json(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\u%04x", byte);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+void WriteFile(const std::string& path, const void* data, size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(static_cast<const char*>(data), std::streamsize(size));
+    if (!out) throw std::runtime_error("cannot write " + path + " for DOSBox");
+}
+
+// The private drive's files live here in the module and in the page's DOSBox.
+constexpr const char* OwnDirectory = "/vt3run";
 
 }  // namespace
 
@@ -52,6 +113,7 @@ void WebSession::Push(KeyStroke key) {
 
 void WebSession::Stop() {
     stopAsked_ = true;
+    if (dosRunning_) StopDosInPage();
     Wake();
 }
 
@@ -116,6 +178,78 @@ void WebSession::BellRang() {
 
 void WebSession::RunEnded() {
     Record(EndEvent);
+}
+
+bool WebSession::RunDosProgram(const DosProgramRequest& request) {
+    if (!PageRunsDos()) return false;
+    const std::string& program = request.program;
+    std::string how = "not-started", cause;
+    int code = 0;
+    try {
+        DosProgramRequest inPage = request;
+        for (auto& mount : inPage.mounts) mount.second = InPage(mount.second);
+        for (auto& image : inPage.images) image.file = InPage(image.file);
+        const DosBoxHandOff handOff = MakeDosBoxHandOff(inPage, InPage(OwnDirectory), true, false);
+        mkdir(OwnDirectory, 0700);
+        WriteFile(std::string(OwnDirectory) + "/" + HandOffBatch, handOff.batch.data(),
+                  handOff.batch.size());
+        const std::vector<uint8_t> screen = SavedScreenForDosBox(*pc_);
+        WriteFile(std::string(OwnDirectory) + "/" + HandOffScreen, screen.data(), screen.size());
+        std::remove((std::string(OwnDirectory) + "/" + HandOffStatus).c_str());
+        std::remove((std::string(OwnDirectory) + "/" + HandOffStarted).c_str());
+        std::string job = "{\"own\":" + Json(InPage(OwnDirectory)) +
+                          ",\"program\":" + Json(program) + ",\"commands\":[";
+        for (size_t i = 0; i < handOff.commands.size(); ++i)
+            job += (i ? "," : "") + Json(handOff.commands[i]);
+        job += "],\"mounts\":[";
+        for (size_t i = 0; i < inPage.mounts.size(); ++i) {
+            if (inPage.mounts[i].first == 'Z') continue;
+            job += std::string(job.back() == '[' ? "" : ",") +
+                   "{\"drive\":" + Json(std::string(1, inPage.mounts[i].first)) +
+                   ",\"path\":" + Json(inPage.mounts[i].second) + "}";
+        }
+        job += "],\"images\":[";
+        for (size_t i = 0; i < inPage.images.size(); ++i)
+            job += std::string(i ? "," : "") +
+                   "{\"drive\":" + Json(std::string(1, inPage.images[i].drive)) +
+                   ",\"path\":" + Json(inPage.images[i].file) + "}";
+        job += "]}";
+        dosRunning_ = true;
+        char* answer = RunDosInPage(job.c_str());
+        dosRunning_ = false;
+        std::istringstream fields(answer ? answer : "");
+        free(answer);
+        std::string number;
+        std::getline(fields, how, '\t');
+        std::getline(fields, number, '\t');
+        std::getline(fields, cause);
+        code = std::atoi(number.c_str());
+    } catch (const std::exception& e) {
+        dosRunning_ = false;
+        cause = e.what();
+    }
+    // As the Linux front end says it: the summary's line, and a DOS-style
+    // line on the screen when it went wrong.
+    std::string summary, screenLine;
+    const std::string ranIn = program + " ran in DOSBox in this page";
+    if (how == "ended" && code == 0) {
+        summary = ranIn + " and ended normally.";
+    } else if (how == "ended") {
+        summary = ranIn + " and failed: it ended with an error code (1 or more).";
+        screenLine = program + " ended with an error code (1 or more)";
+    } else if (how == "stopped") {
+        summary = ranIn + " and was ended from the page.";
+    } else if (how == "broke") {
+        summary = program + " failed: " + cause + ".";
+        screenLine = program + " did not finish: " + cause;
+    } else {
+        summary = program + " was not run: " + cause + ".";
+        screenLine = "Cannot run " + program + ": " + cause;
+    }
+    Record("dos-run " + summary);
+    if (!screenLine.empty()) pc_->dos().Print(screenLine + "\r\n");
+    StopIfAsked();
+    return true;
 }
 
 std::string WebSession::NoDosRunnerText() const {

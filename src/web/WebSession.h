@@ -33,13 +33,17 @@ class WebSession final : public PcHooks {
     void ToneEnded(uint32_t frequency, uint64_t steps) override;
     void BellRang() override;
     void RunEnded() override;
+    // Hands the program to the page's DOSBox (Module.vt3DosRunner), the run
+    // put aside until it ends; false when the page has none.
+    bool RunDosProgram(const DosProgramRequest& request) override;
     std::string NoDosRunnerText() const override;
 
     // From the page, while the run is suspended (or before it starts).
     void Push(KeyStroke key);
     void Stop();
     // The events since the last call, one line each ("key 0D", "command
-    // CD\", "tone-start 500", "tone 500 200", "bell", "end").
+    // CD\", "tone-start 500", "tone 500 200", "bell", "end", and "dos-run"
+    // with the summary's line of a DOS program run in the page).
     std::string TakeEvents();
     bool WaitingForKey() const { return waiting_; }
 
@@ -55,6 +59,7 @@ class WebSession final : public PcHooks {
     std::string events_;
     bool waiting_ = false;
     bool stopAsked_ = false;
+    bool dosRunning_ = false;
     uint64_t owedSteps_ = 0;  // virtual time not slept yet, in counting steps
     int idlePolls_ = 0;       // empty polls in a row: the program waits in a loop
 };

@@ -39,3 +39,85 @@ Module['vt3'] = {
     return UTF8ToString(Module['_vt3_events']()).split('\n').filter(line => line !== '');
   },
 };
+
+// A DOS program the program runs goes to the page's DOSBox, when the page
+// gives one: runner(job) with job = {files: [{path, contents}], commands:
+// [autoexec lines], kept: [directories whose end state comes back], status,
+// started: the hand-off's files}, resolving to {how: 'ended' | 'stopped' |
+// 'not-started' | 'broke', code, cause, files: [{path, contents or null for
+// a directory}] under `kept`}. stop() ends the runner's DOSBox.
+Module['vt3']['setDosRunner'] = (runner, stop) => {
+  Module.vt3DosRunner = runner;
+  Module.vt3DosStop = stop;
+};
+
+// Every file below `dir` of the module's file system (relative to its root,
+// as the page's DOSBox sees it) and, with `dirs`, every directory.
+function vt3TreeOf(dir, dirs) {
+  const out = [];
+  const walk = path => {
+    for (const name of FS.readdir('/' + path).sort()) {
+      if (name === '.' || name === '..') continue;
+      const child = path + '/' + name;
+      if (FS.isDir(FS.stat('/' + child).mode)) {
+        if (dirs) out.push({path: child, contents: null});
+        walk(child);
+      } else {
+        out.push({path: child, contents: FS.readFile('/' + child)});
+      }
+    }
+  };
+  if (FS.analyzePath('/' + dir).exists) walk(dir);
+  return out;
+}
+
+function vt3SameBytes(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+// The end state of a kept directory made the module's: new and changed files
+// written, files and directories the program removed removed.
+function vt3TakeBack(dir, after) {
+  const before = new Map(vt3TreeOf(dir, true).map(f => [f.path, f.contents]));
+  const now = new Map(after.filter(f => f.path.startsWith(dir + '/')).map(f => [f.path, f.contents]));
+  let changed = 0;
+  for (const [path, contents] of now) {
+    if (path.split('/').some(part => part === '..' || part === '.' || part === '')) continue;
+    const had = before.get(path);
+    if (contents === null) {
+      if (had === undefined) { FS.mkdir('/' + path); changed++; }
+    } else if (had === undefined || had === null || !vt3SameBytes(had, contents)) {
+      FS.writeFile('/' + path, contents);
+      changed++;
+    }
+  }
+  for (const [path, contents] of [...before].reverse()) {
+    if (now.has(path)) continue;
+    if (contents === null) FS.rmdir('/' + path); else FS.unlink('/' + path);
+    changed++;
+  }
+  return changed;
+}
+
+Module.vt3RunDosJob = async job => {
+  const files = [];
+  for (const mount of job['mounts']) files.push(...vt3TreeOf(mount['path'], false));
+  for (const image of job['images'])
+    files.push({path: image['path'], contents: FS.readFile('/' + image['path'])});
+  files.push(...vt3TreeOf(job['own'], false));
+  // The diskettes stay as they were; the other drives take what the program wrote.
+  const kept = job['mounts'].filter(m => m['drive'] > 'B').map(m => m['path']);
+  const result = await Module.vt3DosRunner({
+    files, commands: job['commands'], kept, program: job['program'],
+    status: job['own'] + '/STATUS.TXT', started: job['own'] + '/STARTED.TXT'});
+  // Without files (DOSBox never ran, or its files could not be read) the
+  // drives stay as they were: an empty list would empty them.
+  let changed = 0;
+  if (Array.isArray(result.files))
+    for (const dir of kept) changed += vt3TakeBack(dir, result.files);
+  if (typeof performance !== 'undefined') performance.mark('vt3-dos-written');
+  Module.vt3DosChanged = changed;
+  return [result.how, result.code || 0, (result.cause || '').replace(/[\t\n]/g, ' ')].join('\t');
+};

@@ -70,6 +70,16 @@ TEST(DosBoxHandOff, MountsQuotedPercentDoubledAndTheScreenPutBackJustBeforeThePr
                                             "exit"};
     EXPECT_EQ(Split(handOff.batch, "\r\n"), batch);
 
+    // A DOSBox in a page stops answering once it exits: it is left at its
+    // prompt with the status written, and its autoexec has no exit.
+    const DosBoxHandOff staying = MakeDosBoxHandOff(request, "/tmp/own 1%", true, false);
+    EXPECT_EQ(staying.commands,
+              (std::vector<std::string>{"mount X \"/tmp/own 1%%\"", "X:\\VT3RUN.BAT"}));
+    std::vector<std::string> stayingBatch = batch;
+    stayingBatch[11] = "goto end";
+    stayingBatch[14] = ":end";
+    EXPECT_EQ(Split(staying.batch, "\r\n"), stayingBatch);
+
     // Without the helper the program is the line after the marker.
     const auto plain = Split(MakeDosBoxHandOff(request, "/o", false).batch, "\r\n");
     EXPECT_EQ(plain[7], "C:\\100%%\\VXRUN.COM /FAST 50%%");

@@ -96,6 +96,16 @@ async function ended(page) {
   return until(page, 'the run ends', async () => await runState(page) === 'ended');
 }
 
+// The launcher hands the demonstration's game to DOSBox in the page; it ends at a key.
+async function playDemoGame(page) {
+  if (!await until(page, 'the game runs in DOSBox', () =>
+                     page.evaluate(() => Boolean(document.getElementById('dosbox-screen')))))
+    return false;
+  await new Promise(r => setTimeout(r, 300));
+  await page.keyboard.press('x');
+  return true;
+}
+
 async function driveC(page) {
   return page.evaluate(() => vt3Page.machine.listTree('/c').map(
                          ([p, bytes]) => [p, bytes ? Array.from(bytes) : null]));
@@ -122,7 +132,7 @@ async function checkInstalled(page, road) {
 }
 
 async function install(page, road) {
-  if (!await answer(page, installKeys) || !await ended(page)) return;
+  if (!await answer(page, installKeys) || !await playDemoGame(page) || !await ended(page)) return;
   await checkInstalled(page, road);
 }
 
@@ -196,8 +206,8 @@ const roads = [
        const differ = shot && await samePicture(page, shot, path.join(native, snapshot));
        check(differ === '', 'the page at "' + question + '" is the native ' + snapshot + ': ' + differ);
      }
-     await answer(page, installKeys.slice(2));
-     if (await ended(page)) await checkInstalled(page, 'demo');
+     if (await answer(page, installKeys.slice(2)) && await playDemoGame(page) && await ended(page))
+       await checkInstalled(page, 'demo');
    }],
   ['reloading after the installation takes the launcher road', async (page, origin) => {
      await page.goto(origin + '/index.html');
@@ -205,7 +215,7 @@ const roads = [
      const start = await page.evaluate(() => vt3Page.gameOnC());
      check(start === 'C:\\VT3', 'the page finds the game in C:\\VT3: ' + start);
      await page.keyboard.press('x');
-     if (!await ended(page)) return;
+     if (!await playDemoGame(page) || !await ended(page)) return;
      const run = await page.evaluate(() => vt3Page.lastRun());
      const commands = run.events.filter(e => e.startsWith('command ')).join();
      check(run.start === 'C:\\VT3' && commands === 'command VXRUN',
@@ -268,7 +278,7 @@ const roads = [
                'a read-only image gives the disk problem screen');
          continue;
        }
-       if (!await ended(page)) return;
+       if (!await playDemoGame(page) || !await ended(page)) return;
        const written = await download(page, '#download-a', 'FLOPPY.IMG');
        if (written && check(haveMtools, 'mtools is installed'))
          check(execFileSync('mdir', ['-b', '-i', written, '::']).toString().includes('::/VX3.DAT'),

@@ -27,6 +27,8 @@ const median = list => {
 function sizes() {
   let raw = 0, packed = 0;
   for (const name of fs.readdirSync(pageDir).sort()) {
+    // DOSBox's folder is counted by web_game.js.
+    if (fs.statSync(path.join(pageDir, name)).isDirectory()) continue;
     const bytes = fs.readFileSync(path.join(pageDir, name));
     const gz = zlib.gzipSync(bytes, {level: 9}).length;
     console.log(name.padEnd(12) + String(bytes.length).padStart(9) + ' bytes, ' +

@@ -22,6 +22,9 @@ class Machine {
   // Keys in the notation of vt3's --keys; false when one is not understood.
   keys(notation) { return this.m.vt3.keys(notation); }
   stop() { this.m.vt3.stop(); }
+  // The page's DOSBox for the DOS programs the program runs (see
+  // dosbox_in_page.js); the module hands over the files and takes back C's.
+  setDosRunner(runner, stop) { this.m.vt3.setDosRunner(runner, stop); }
   screen() { return this.m.vt3.screen(); }
   // {row, column, startLine, endLine, visible}
   cursor() { return this.m.vt3.cursor(); }

@@ -5,6 +5,7 @@ import {Screen, Width, Height} from './screen.js';
 import {keyNotation} from './keys.js';
 import {Speaker} from './sound.js';
 import {loadDrive, saveDrive} from './store.js';
+import {runDos, stopDos, dosRunning, prepareDosBox} from './dosbox_in_page.js';
 
 const $ = id => document.getElementById(id);
 const canvas = $('screen'), statusLine = $('status'), mirror = $('mirror');
@@ -75,6 +76,8 @@ function settingsFor(start) {
     lines.push('drive A=' + path + (driveA.writable && driveA.kind !== 'folder' ? ':rw' : ''));
     lines.push('floppy A=ready');
   }
+  // The browser tests add a drive of their own for the game's files.
+  if (globalThis.vt3PageExtraSettings) lines.push(globalThis.vt3PageExtraSettings);
   return lines.join('\n') + '\n';
 }
 
@@ -91,7 +94,7 @@ async function startRun(start) {
   speaker.silence();
   lastCommand = '';
   const settings = settingsFor(start);
-  const current = {settings, start, events: []};
+  const current = {settings, start, events: [], dosLines: []};
   run = current;
   setActivity('running');
   showStatus();
@@ -138,8 +141,7 @@ function summaryLines(status, message) {
   if (status === 1) return ['The run failed: ' + message];
   if (status === 4) lines.push('The run was stopped.');
   else if (status !== 0) lines.push('The program ended with exit code ' + status + '.');
-  if (lastCommand.toUpperCase() === 'VXRUN')
-    lines.push('VXRUN, the game itself, was not run: this page runs no DOS programs.');
+  lines.push(...(lastRun ? lastRun.dosLines : []));
   if (driveA && driveA.writable)
     lines.push('Drive A\'s image may have been written into: "Download the image as written" ' +
                'keeps it, as the page does not.');
@@ -167,9 +169,13 @@ function handleEvents() {
     if (kind === 'tone-start') speaker.toneStarted(Number(rest[0]));
     else if (kind === 'tone') speaker.toneEnded(Number(rest[0]), Number(rest[1]));
     else if (kind === 'bell') speaker.bell();
+    else if (kind === 'dos-run' && run) run.dosLines.push(event.slice('dos-run '.length));
     else if (kind === 'command') {
       lastCommand = event.slice('command '.length);
-      if (lastCommand.toUpperCase().startsWith('COPY ')) lastCopy = performance.now();
+      if (lastCommand.toUpperCase().startsWith('COPY ')) {
+        lastCopy = performance.now();
+        prepareDosBox();
+      }
     }
   }
 }
@@ -202,7 +208,8 @@ function tick() {
     const state = machine.state();
     // A COPY's line comes as it starts; a pause may follow the last one.
     const copying = performance.now() - lastCopy < 500;
-    setActivity(state === 2 ? 'waiting for a key' : copying ? 'copying files' : 'running');
+    setActivity(dosRunning() ? 'the game runs in DOSBox' : state === 2 ? 'waiting for a key'
+                : copying ? 'copying files' : 'running');
   }
   requestAnimationFrame(tick);
 }
@@ -387,6 +394,7 @@ function screenshot() {
 // second run of vt3 does.
 function startAsReloaded() {
   const game = gameOnC();
+  if (game) prepareDosBox();
   if (game) return startRun(game);
   if (driveA) return startRun('A:\\');
   activity = 'idle';
@@ -477,6 +485,8 @@ async function main() {
   });
   [machine] = await Promise.all([loadMachine(), font.then(f => { screen = new Screen(canvas, f); })]);
   draw(true);
+  // The game goes to DOSBox in this page; its screen takes the canvas's place.
+  machine.setDosRunner(job => runDos(job, {screen: canvas, endButton: $('end-game')}), stopDos);
   machine.clearTree(C);
   try {
     for (const [path, bytes] of await loadDrive('C')) {
@@ -489,7 +499,7 @@ async function main() {
   document.body.dataset.ready = 'yes';
   requestAnimationFrame(tick);
   globalThis.vt3Page = {machine, gameOnC, lastRun: () => lastRun && {
-    status: lastRun.status, events: lastRun.events, start: lastRun.start}};
+    status: lastRun.status, events: lastRun.events, start: lastRun.start, dosLines: lastRun.dosLines}};
   // A link to #demo from the page itself starts it as well.
   addEventListener('hashchange', guarded(() => location.hash === '#demo' && useDemo()));
   if (location.hash === '#demo') return useDemo();

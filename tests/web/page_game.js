@@ -1,0 +1,282 @@
+// The game handed to DOSBox in the page, in Debian's chromium headless
+// (puppeteer-core), with SNAP.COM as the game: the screen it finds is the
+// native snapshot of the handed command, the file it writes is in drive C
+// after its end and after a reload, a key reaches it, a game ended from the
+// page's button or by Restart, a game that fails, the DOSBox files made
+// unavailable or broken. No request leaves the page's origin.
+// Exit 77 (skipped) without chromium or puppeteer-core.
+// Usage: node page_game.js PAGE_DIR NODE_MODULES DEMO_DIR NATIVE_VT3 SNAP_COM
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const {spawn, execFileSync} = require('child_process');
+
+const [pageDir, nodeModules, demoDir, nativeVt3, snapCom] = process.argv.slice(2);
+const chromium = process.env.VT3_CHROMIUM || '/usr/bin/chromium';
+if (!fs.existsSync(chromium)) {
+  console.log('skipped: no ' + chromium);
+  process.exit(77);
+}
+let puppeteer;
+try {
+  puppeteer = require(path.resolve(nodeModules, 'puppeteer-core'));
+} catch (e) {
+  console.log('skipped: puppeteer-core is not installed in ' + nodeModules + ' (npm ci)');
+  process.exit(77);
+}
+
+let failures = 0;
+function check(ok, what) {
+  if (!ok) {
+    failures++;
+    console.error('FAILED: ' + what);
+  }
+  return ok;
+}
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vt3-game-'));
+const installKeys = [['Press any key to continue', 'x'],
+                     ['Do you wish to proceed with the installation? (Y/N)', 'Y'],
+                     ['Is this correct? (Y/N)', 'Y'],
+                     ['On which drive should I install the software? (A-F)', 'C'],
+                     ['Which directory name do you choose? [VT3]', 'Enter']];
+// SNAP.COM's dump goes to Y:\, which the tests make C:\VT3: so the file the
+// game writes is one of drive C.
+const Dump = 'VT3/SCR000.BIN';
+
+function serve() {
+  return new Promise((resolve, reject) => {
+    const server = spawn(process.execPath, [path.join(__dirname, '../../tools/web/serve.js'),
+                                            pageDir, '0'], {stdio: ['ignore', 'pipe', 'inherit']});
+    server.stdout.once('data', data => resolve({server, origin: new URL(String(data).trim()).origin}));
+    server.once('error', reject);
+  });
+}
+
+const mirror = page => page.$eval('#mirror', e => e.textContent);
+const runState = page => page.$eval('body', b => b.dataset.run || '');
+const summary = page => page.$eval('#summary-lines', e => e.textContent);
+
+async function until(page, what, test, ms = 20000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await test();
+    if (value) return value;
+    if (Date.now() > end) {
+      check(false, what + ' (the screen:\n' + await mirror(page) + '\n status: ' +
+                   await page.$eval('#status', e => e.textContent) + ')');
+      return null;
+    }
+    await new Promise(r => setTimeout(r, 20));
+  }
+}
+
+async function waitingAt(page, text) {
+  return until(page, 'the page waits at "' + text + '"', async () =>
+                 await runState(page) === 'waiting' && (await mirror(page)).includes(text));
+}
+
+async function answer(page, questions) {
+  for (const [question, key] of questions) {
+    if (!await waitingAt(page, question)) return false;
+    await page.focus('#screen');
+    await page.keyboard.press(key);
+  }
+  return true;
+}
+
+const ended = page => until(page, 'the run ends', async () => await runState(page) === 'ended');
+const inDosBox = page => until(page, 'the game runs in DOSBox\'s screen', () =>
+                                 page.evaluate(() => Boolean(document.getElementById('dosbox-screen')) &&
+                                               document.getElementById('screen').hidden));
+
+async function driveC(page) {
+  return new Map(await page.evaluate(() => vt3Page.machine.listTree('/c').map(
+                                       ([p, bytes]) => [p, bytes ? Array.from(bytes) : null])));
+}
+
+// `bytes` as C:\VT3\VXRUN.COM, kept in the browser as the page keeps C.
+async function game(page, bytes) {
+  await page.evaluate(async game => {
+    vt3Page.machine.writeFile('/c/VT3/VXRUN.COM', new Uint8Array(game));
+    const {saveDrive} = await import('./store.js');
+    await saveDrive('C', vt3Page.machine.listTree('/c'));
+  }, Array.from(bytes));
+}
+
+// The native snapshot taken as vt3 hands over VXRUN from drive C as the page holds it.
+function nativeHandedScreen(c) {
+  const dir = path.join(work, 'native-c'), screens = path.join(work, 'native-screens');
+  fs.rmSync(dir, {recursive: true, force: true});
+  fs.rmSync(screens, {recursive: true, force: true});
+  for (const [p, bytes] of c) {
+    if (bytes) fs.writeFileSync(path.join(dir, p), Buffer.from(bytes));
+    else fs.mkdirSync(path.join(dir, p), {recursive: true});
+  }
+  execFileSync(nativeVt3, ['--drive', 'C=' + dir, '--start', 'C:\\VT3', '--headless', '--keys', 'x',
+                           '--dos-runner', 'none', '--screens', screens], {stdio: 'ignore'});
+  for (const line of fs.readFileSync(path.join(screens, 'index.txt'), 'utf8').split('\n')) {
+    const [number, ...what] = line.split(' ');
+    if (what.join(' ') === 'command VXRUN') return fs.readFileSync(path.join(screens, number + '.bin'));
+  }
+  return null;
+}
+
+const roads = [
+  ['SNAP.COM as the game finds the launcher\'s screen, its file stays in C after a reload',
+   async (page, origin) => {
+     await page.goto(origin + '/index.html');
+     await until(page, 'the page is ready', () => page.$eval('body', b => b.dataset.ready === 'yes'));
+     if ((await driveC(page)).size === 0) {
+       await page.goto(origin + '/index.html?install#demo');
+       // The installer goes on into the launcher, which runs the
+       // demonstration's game: it ends at a key.
+       if (!await answer(page, installKeys) || !await inDosBox(page)) return;
+       await page.keyboard.press('x');
+       if (!await ended(page)) return;
+     }
+     await game(page, fs.readFileSync(snapCom));
+     await page.goto(origin + '/index.html');
+     if (!await answer(page, [installKeys[0]])) return;
+     if (!await ended(page)) return;
+     const c = await driveC(page);
+     const dump = c.get(Dump);
+     if (!check(dump, 'the game\'s file C:\\VT3\\SCR000.BIN is in drive C: ' + [...c.keys()].join())) return;
+     const handed = nativeHandedScreen(c);
+     check(handed && Buffer.from(dump).equals(handed),
+           'the game found the native snapshot of "command VXRUN"');
+     check(Buffer.from(dump).subarray(24 * 160 + 46, 24 * 160 + 110).filter((_, i) => i % 2 === 0)
+             .toString('latin1') === ' Loading Program -- Please wait ',
+           'the game\'s screen holds the loading line');
+     const said = await summary(page);
+     check(said.includes('C:\\VT3\\VXRUN.COM ran in DOSBox in this page and ended normally.'),
+           'the summary says how the game ended: ' + said);
+     await page.goto(origin + '/index.html');
+     await until(page, 'the page is ready', () => page.$eval('body', b => b.dataset.ready === 'yes'));
+     const again = (await driveC(page)).get(Dump);
+     check(again && Buffer.from(again).equals(Buffer.from(dump)),
+           'the game\'s file is in drive C after a reload');
+   }],
+  ['a key typed in the page reaches the game in DOSBox', async (page, origin) => {
+     // The demonstration's own VXRUN.COM waits for a key, then ends.
+     await game(page, fs.readFileSync(path.join(demoDir, 'VXRUN.COM')));
+     await page.goto(origin + '/index.html');
+     if (!await answer(page, [installKeys[0]]) || !await inDosBox(page)) return;
+     await new Promise(r => setTimeout(r, 300));
+     await page.keyboard.press('x');
+     if (!await ended(page)) return;
+     check((await summary(page)).includes('ended normally.'), 'the game took the key and ended');
+   }],
+  ['the page\'s button ends the game, and the launcher goes on', async (page, origin) => {
+     await page.goto(origin + '/index.html');
+     if (!await answer(page, [installKeys[0]]) || !await inDosBox(page)) return;
+     check(await page.$eval('#end-game', b => !b.hidden), 'the page shows its End the game button');
+     await page.click('#end-game');
+     if (!await ended(page)) return;
+     const said = await summary(page);
+     check(said.includes('C:\\VT3\\VXRUN.COM ran in DOSBox in this page and was ended from the page.'),
+           'the summary says the game was ended from the page: ' + said);
+     const record = Buffer.from((await driveC(page)).get('VT3/VX3.DAT') || []).toString('latin1');
+     check(/^EGA\r\n 0 \r\n/.test(record), 'the launcher went on: the record says the game is not running: ' +
+                                          JSON.stringify(record.slice(0, 12)));
+     check(await page.$eval('#screen', s => !s.hidden) &&
+           !await page.evaluate(() => document.getElementById('dosbox-screen')),
+           'vt3\'s screen is back in its place');
+   }],
+  ['Restart while the game runs ends DOSBox and starts the launcher again', async (page, origin) => {
+     await page.goto(origin + '/index.html');
+     if (!await answer(page, [installKeys[0]]) || !await inDosBox(page)) return;
+     await page.click('#restart');
+     if (!await waitingAt(page, 'Press any key to continue')) return;
+     check(!await page.evaluate(() => document.getElementById('dosbox-screen')) &&
+           await page.$eval('#screen', s => !s.hidden), 'DOSBox\'s screen is gone, vt3\'s back');
+     check((await page.evaluate(() => vt3Page.lastRun())).status === 4, 'the run was stopped');
+   }],
+  ['the DOSBox files made unavailable are reported', async (page, origin) => {
+     page.blockDosBox = true;
+     await page.goto(origin + '/index.html');
+     if (!await answer(page, [installKeys[0]]) || !await ended(page)) return;
+     page.blockDosBox = false;
+     const said = await summary(page);
+     check(said.includes('C:\\VT3\\VXRUN.COM was not run: DOSBox\'s file dosbox/wdosbox.wasm is ' +
+                         'missing from the page\'s folder (404'),
+           'the summary says why the game did not run: ' + said);
+     const events = (await page.evaluate(() => vt3Page.lastRun())).events;
+     check(events.includes('command VXRUN') && events.at(-1) === 'end',
+           'the launcher went on to its end: ' + events.slice(-3).join(', '));
+     // A DOSBox that never ran leaves drive C as it was, and the launcher
+     // writes its record there.
+     const c = await driveC(page);
+     check(c.has('VT3/VXRUN.COM') && /^EGA\r\n 0 \r\n/.test(Buffer.from(c.get('VT3/VX3.DAT') || []).toString('latin1')),
+           'drive C is as it was: ' + [...c.keys()].join());
+   }],
+  ['a DOSBox that fails to start is reported', async (page, origin) => {
+     page.brokenDosBox = true;
+     await page.goto(origin + '/index.html');
+     if (!await answer(page, [installKeys[0]]) || !await ended(page)) return;
+     page.brokenDosBox = false;
+     const said = await summary(page);
+     check(said.includes('C:\\VT3\\VXRUN.COM was not run: DOSBox failed to start: '),
+           'the summary says DOSBox did not start: ' + said);
+   }],
+  ['a game that ends with an error code is said to have failed', async (page, origin) => {
+     // KEYS.COM given no file of keys ends with error code 1.
+     await game(page, fs.readFileSync(path.join(path.dirname(snapCom), 'KEYS.COM')));
+     await page.goto(origin + '/index.html');
+     if (!await answer(page, [installKeys[0]]) || !await ended(page)) return;
+     const said = await summary(page);
+     check(said.includes('C:\\VT3\\VXRUN.COM ran in DOSBox in this page and failed: it ended with an ' +
+                         'error code (1 or more).'), 'the summary says the game failed: ' + said);
+   }],
+];
+
+(async () => {
+  const {server, origin} = await serve();
+  const profile = path.join(work, 'profile');
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                '--user-data-dir=' + profile];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({executablePath: chromium, args, headless: true});
+  try {
+    const page = await browser.newPage();
+    // Once the game is installed.
+    await page.evaluateOnNewDocument(() => Object.defineProperty(globalThis, 'vt3PageExtraSettings', {
+      get: () => globalThis.vt3Page && vt3Page.machine.isDirectory('/c/VT3') ? 'drive Y=/c/VT3' : ''}));
+    const foreign = [];
+    await page.setRequestInterception(true);
+    page.on('request', request => {
+      const url = request.url();
+      if (!url.startsWith('data:') && !url.startsWith('blob:') && new URL(url).origin !== origin)
+        foreign.push(url);
+      if (page.blockDosBox && url.endsWith('/dosbox/wdosbox.wasm'))
+        request.respond({status: 404, contentType: 'text/plain', body: 'not found\n'});
+      else if (page.brokenDosBox && url.endsWith('/dosbox/wdosbox.wasm'))
+        request.respond({status: 200, contentType: 'application/wasm', body: 'no WebAssembly\n'});
+      else
+        request.continue();
+    });
+    page.on('pageerror', error => check(false, 'the page throws: ' + error.message));
+    for (const [road, walk] of roads) {
+      const before = failures;
+      const started = Date.now();
+      try {
+        await walk(page, origin);
+      } catch (e) {
+        check(false, road + ': ' + (e && e.stack || e));
+      }
+      console.log((failures === before ? 'ok   ' : 'FAIL ') + road + ' (' + (Date.now() - started) + ' ms)');
+    }
+    check(foreign.length === 0, 'no request leaves the page\'s origin: ' + foreign.join(' '));
+  } finally {
+    await browser.close();
+    server.kill();
+    fs.rmSync(work, {recursive: true, force: true});
+  }
+  console.log(failures ? failures + ' checks failed' : 'all checks passed');
+  process.exit(failures ? 1 : 0);
+})().catch(e => {
+  console.error(e);
+  process.exit(1);
+});
