@@ -91,6 +91,10 @@ async function launch(page, origin) {
   });
 }
 
+// Each run starts from a page at rest, so that neither side is charged with
+// the end of the other's (a DOSBox worker going, the garbage it left).
+const settle = () => new Promise(r => setTimeout(r, 250));
+
 const installKeys = 'xYYC<Enter>';
 
 async function installByVt3(page) {
@@ -116,8 +120,9 @@ function keyWords() {
   return bytes;
 }
 
-async function installInDosBox(page, files, cycles) {
-  return page.evaluate(async (files, cycles) => {
+async function installInDosBox(page, cycles) {
+  return page.evaluate(async cycles => {
+    const files = globalThis.vt3BenchFiles;
     if (!globalThis.emulators) {
       await new Promise((ok, fail) => {
         const s = document.createElement('script');
@@ -132,7 +137,7 @@ async function installInDosBox(page, files, cycles) {
                   '[autoexec]', 'mount a a', 'mount c c', 'mount y y', 'a:', 'y:\\KEYS.COM y:\\KEYS.BIN',
                   'VT3.COM', 'echo done>y:\\DONE.TXT', ''].join('\n');
     const entries = [conf, {path: 'c/.keep', contents: new Uint8Array(0)},
-                     ...files.map(([p, b]) => ({path: p, contents: new Uint8Array(b)}))];
+                     ...files.map(([p, b]) => ({path: p, contents: b.slice()}))];
     const t = performance.now();
     const ci = await emulators.dosboxWorker(entries);
     const ready = performance.now();
@@ -147,7 +152,7 @@ async function installInDosBox(page, files, cycles) {
     ci.exit();
     if (!installed) throw new Error('VT3.COM did not install in DOSBox');
     return [done - t, done - ready];
-  }, files, cycles);
+  }, cycles);
 }
 
 (async () => {
@@ -191,12 +196,18 @@ async function installInDosBox(page, files, cycles) {
     files.push(['a/VT3.COM', Array.from(fs.readFileSync(path.join(realmode, 'VT3.COM')))]);
     files.push(['y/KEYS.COM', Array.from(fs.readFileSync(path.join(realmode, 'KEYS.COM')))]);
     files.push(['y/KEYS.BIN', Array.from(keyWords())]);
+    // Handed to the page once, not with each run.
+    await page.evaluate(files => {
+      globalThis.vt3BenchFiles = files.map(([p, b]) => [p, new Uint8Array(b)]);
+    }, files);
     // DOSBox as the package sets it up (cycles=auto), and as fast as it goes.
     const vt3 = [], dosbox = {auto: [], max: []}, running = {auto: [], max: []};
     for (let i = 0; i < runs; i++) {
+      await settle();
       vt3.push(await installByVt3(page));
       for (const cycles of ['auto', 'max']) {
-        const [all, after] = await installInDosBox(page, files, cycles);
+        await settle();
+        const [all, after] = await installInDosBox(page, cycles);
         dosbox[cycles].push(all);
         running[cycles].push(after);
       }
