@@ -35,9 +35,9 @@ struct CompressorFree {
 
 // Four bits a pixel, no filter, libdeflate's level 6. Measured on the
 // demonstration installation's screens: zlib's level 6 takes twice as long
-// for a few bytes more (its lower levels are faster but give 7 to 67 % more
-// bytes, and no tuning of its search was faster at the same size), and the
-// Up, Sub and Paeth filters and eight bits a pixel give larger files.
+// for 0.3 % more bytes in all (its lower levels are faster but give 7 to
+// 67 % more, and no tuning of its search was faster at the same size), and
+// the Up, Sub and Paeth filters and eight bits a pixel give larger files.
 // libdeflate's level 5 gives 3 % more bytes, its level 7 takes half as long
 // again for 3 % fewer.
 std::vector<uint8_t> PngOfRows(int width, int height, const std::vector<uint8_t>& rows) {
