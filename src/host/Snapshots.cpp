@@ -65,7 +65,7 @@ SnapshotWriter::SnapshotWriter(std::filesystem::path dir) : dir_(std::move(dir))
 SnapshotWriter::~SnapshotWriter() {
     try {
         if (pageBehind_) WritePage();
-    } catch (const std::exception&) {
+    } catch (...) {
     }
     std::unique_lock lock(mutex_);
     Stop(lock);
