@@ -47,35 +47,32 @@ constexpr LineMasks Masks;
 
 }  // namespace
 
+void RenderScreenLine(const uint8_t* cells, int y, uint8_t* pixels) {
+    constexpr uint64_t Spread = 0x0101010101010101u;  // a byte into all eight
+    const uint8_t* cell = cells + (y / CellHeight) * ScreenColumns * 2;
+    const int glyphLine = y % CellHeight;
+    for (int column = 0; column < ScreenColumns; ++column, cell += 2, pixels += CellWidth) {
+        const uint8_t code = cell[0], attribute = cell[1];
+        const uint8_t fg = attribute & 0x0F, bg = (attribute >> 4) & 0x07;
+        const uint8_t bits = PcFontRows[code][glyphLine];
+        // Byte x of the word is pixel x on a little-endian machine; the
+        // bytes are put one by one elsewhere.
+        const uint64_t line = bg * Spread ^ (Masks.of[bits] & (fg ^ bg) * Spread);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(pixels, &line, 8);
+        } else {
+            for (int x = 0; x < 8; ++x) pixels[x] = static_cast<uint8_t>(line >> (8 * x));
+        }
+        pixels[8] = NinthColumnRepeats(code) && (bits & 1) ? fg : bg;
+    }
+}
+
 ScreenImage RenderScreen(const uint8_t* cells) {
     ScreenImage image;
-    image.width = ScreenColumns * CellWidth;
-    image.height = ScreenRows * CellHeight;
+    image.width = ScreenPixelWidth;
+    image.height = ScreenPixelHeight;
     image.pixels.resize(static_cast<size_t>(image.width) * image.height);
-    constexpr uint64_t Spread = 0x0101010101010101u;  // a byte into all eight
-    for (int row = 0; row < ScreenRows; ++row) {
-        for (int column = 0; column < ScreenColumns; ++column) {
-            const uint8_t code = cells[(row * ScreenColumns + column) * 2];
-            const uint8_t attribute = cells[(row * ScreenColumns + column) * 2 + 1];
-            const uint8_t fg = attribute & 0x0F, bg = (attribute >> 4) & 0x07;
-            const uint64_t back = bg * Spread, change = (fg ^ bg) * Spread;
-            const bool ninth = NinthColumnRepeats(code);
-            for (int y = 0; y < CellHeight; ++y) {
-                const uint8_t bits = PcFontRows[code][y];
-                uint8_t* p =
-                    &image.pixels[(static_cast<size_t>(row) * CellHeight + y) * image.width +
-                                  column * CellWidth];
-                // Byte x of the word is pixel x on a little-endian machine; the
-                // bytes are put one by one elsewhere.
-                const uint64_t line = back ^ (Masks.of[bits] & change);
-                if constexpr (std::endian::native == std::endian::little) {
-                    std::memcpy(p, &line, 8);
-                } else {
-                    for (int x = 0; x < 8; ++x) p[x] = static_cast<uint8_t>(line >> (8 * x));
-                }
-                p[8] = ninth && (bits & 1) ? fg : bg;
-            }
-        }
-    }
+    for (int y = 0; y < image.height; ++y)
+        RenderScreenLine(cells, y, &image.pixels[static_cast<size_t>(y) * image.width]);
     return image;
 }

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "emu/ScreenCells.h"
+
 inline constexpr int CellWidth = 9;
 inline constexpr int CellHeight = 16;
 
@@ -28,3 +30,8 @@ Rgb TextColour(int index);
 // blink bit: blinking cells are shown steady, on the dark background of bits
 // 4 to 6, as they look in the visible half of a blink.
 ScreenImage RenderScreen(const uint8_t* cells);
+
+inline constexpr int ScreenPixelWidth = ScreenColumns * CellWidth;
+inline constexpr int ScreenPixelHeight = ScreenRows * CellHeight;
+// Line `y` of that picture alone, into ScreenPixelWidth bytes at `pixels`.
+void RenderScreenLine(const uint8_t* cells, int y, uint8_t* pixels);

@@ -1,9 +1,11 @@
 #include "host/PngFile.h"
 
+#include <libdeflate.h>
 #include <png.h>
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 #include "host/HostFiles.h"
@@ -25,43 +27,35 @@ void PutChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* d
                    ::crc32(0, out.data() + from, static_cast<uInt>(out.size() - from))));
 }
 
-}  // namespace
-
-// Four bits a pixel, no filter, zlib's level 6: measured on the demonstration
-// installation's screens, the Up and Sub filters, eight bits a pixel, and the
-// filtered and run-length strategies all give larger files, levels below 6
-// give 7 to 67 % more bytes, and no tuning of level 6's search (chain, lazy
-// and nice lengths, window, memory level) was faster at the same size.
-std::vector<uint8_t> PngBytes(const ScreenImage& image) {
-    const size_t rowBytes = static_cast<size_t>(image.width + 1) / 2;
-    std::vector<uint8_t> rows((rowBytes + 1) * static_cast<size_t>(image.height));
-    for (int y = 0; y < image.height; ++y) {
-        const uint8_t* in = &image.pixels[static_cast<size_t>(y) * image.width];
-        uint8_t* out = &rows[y * (rowBytes + 1)];
-        *out++ = 0;  // filter type None
-        for (int x = 0; x + 1 < image.width; x += 2)
-            *out++ = static_cast<uint8_t>((in[x] & 15) << 4 | (in[x + 1] & 15));
-        if (image.width % 2) *out = static_cast<uint8_t>((in[image.width - 1] & 15) << 4);
+struct CompressorFree {
+    void operator()(libdeflate_compressor* compressor) const {
+        libdeflate_free_compressor(compressor);
     }
+};
 
-    z_stream z{};
-    if (deflateInit2(&z, 6, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("zlib cannot compress");
-    std::vector<uint8_t> packed(deflateBound(&z, rows.size()));
-    z.next_in = rows.data();
-    z.avail_in = static_cast<uInt>(rows.size());
-    z.next_out = packed.data();
-    z.avail_out = static_cast<uInt>(packed.size());
-    const int done = deflate(&z, Z_FINISH);
-    packed.resize(z.total_out);
-    deflateEnd(&z);
-    if (done != Z_STREAM_END) throw std::runtime_error("zlib cannot compress");
+// Four bits a pixel, no filter, libdeflate's level 6. Measured on the
+// demonstration installation's screens: zlib's level 6 takes twice as long
+// for 0.3 % more bytes in all (its lower levels are faster but give 7 to
+// 67 % more, and no tuning of its search was faster at the same size), and
+// the Up, Sub and Paeth filters and eight bits a pixel give larger files.
+// libdeflate's level 5 gives 3 % more bytes, its level 7 takes half as long
+// again for 3 % fewer.
+std::vector<uint8_t> PngOfRows(int width, int height, const std::vector<uint8_t>& rows) {
+    // One a thread, kept: making one takes longer than a picture.
+    thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
+        libdeflate_alloc_compressor(6));
+    if (!compressor) throw std::runtime_error("no memory to compress a picture");
+    thread_local std::vector<uint8_t> packed;
+    packed.resize(libdeflate_zlib_compress_bound(compressor.get(), rows.size()));
+    const size_t packedSize = libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(),
+                                                       packed.data(), packed.size());
+    if (packedSize == 0) throw std::runtime_error("cannot compress a picture");
 
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    png.reserve(packed.size() + 128);
+    png.reserve(packedSize + 128);
     std::vector<uint8_t> header;
-    Put32(header, static_cast<uint32_t>(image.width));
-    Put32(header, static_cast<uint32_t>(image.height));
+    Put32(header, static_cast<uint32_t>(width));
+    Put32(header, static_cast<uint32_t>(height));
     header.insert(header.end(), {4, 3, 0, 0, 0});  // 4 bits, a palette, deflate, no interlace
     PutChunk(png, "IHDR", header.data(), header.size());
     const uint8_t perceptual = 0;
@@ -74,9 +68,41 @@ std::vector<uint8_t> PngBytes(const ScreenImage& image) {
         colourMap[i * 3 + 2] = c.b;
     }
     PutChunk(png, "PLTE", colourMap, sizeof colourMap);
-    PutChunk(png, "IDAT", packed.data(), packed.size());
+    PutChunk(png, "IDAT", packed.data(), packedSize);
     PutChunk(png, "IEND", nullptr, 0);
     return png;
+}
+
+// Each row its filter byte (None), then two pixels a byte, the first in the high half.
+void PackRow(const uint8_t* in, int width, uint8_t* out) {
+    *out++ = 0;
+    for (int x = 0; x + 1 < width; x += 2)
+        *out++ = static_cast<uint8_t>((in[x] & 15) << 4 | (in[x + 1] & 15));
+    if (width % 2) *out = static_cast<uint8_t>((in[width - 1] & 15) << 4);
+}
+
+}  // namespace
+
+std::vector<uint8_t> PngBytes(const ScreenImage& image) {
+    const size_t rowBytes = static_cast<size_t>(image.width + 1) / 2 + 1;
+    std::vector<uint8_t> rows(rowBytes * static_cast<size_t>(image.height));
+    for (int y = 0; y < image.height; ++y)
+        PackRow(&image.pixels[static_cast<size_t>(y) * image.width], image.width,
+                &rows[y * rowBytes]);
+    return PngOfRows(image.width, image.height, rows);
+}
+
+// Drawn a line at a time into the rows, kept for the thread's next picture:
+// no picture of a byte a pixel, no memory to fault in for each.
+std::vector<uint8_t> ScreenPng(const uint8_t* cells) {
+    constexpr size_t RowBytes = ScreenPixelWidth / 2 + 1;
+    thread_local std::vector<uint8_t> rows(RowBytes * ScreenPixelHeight);
+    uint8_t line[ScreenPixelWidth];
+    for (int y = 0; y < ScreenPixelHeight; ++y) {
+        RenderScreenLine(cells, y, line);
+        PackRow(line, ScreenPixelWidth, &rows[y * RowBytes]);
+    }
+    return PngOfRows(ScreenPixelWidth, ScreenPixelHeight, rows);
 }
 
 void WritePng(const std::filesystem::path& path, const ScreenImage& image) {

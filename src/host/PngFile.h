@@ -1,4 +1,4 @@
-// PNG files: the screen pictures written (zlib) with the 16 colours as their
+// PNG files: the screen pictures written (libdeflate) with the 16 colours as their
 // palette, and any PNG read back as RGB (libpng).
 #pragma once
 
@@ -13,6 +13,8 @@
 
 // The PNG file of a screen picture.
 std::vector<uint8_t> PngBytes(const ScreenImage& image);
+// The same for the picture of `cells` (ScreenBytes), as RenderScreen draws it.
+std::vector<uint8_t> ScreenPng(const uint8_t* cells);
 // Throws std::runtime_error naming the file when it cannot be written.
 void WritePng(const std::filesystem::path& path, const ScreenImage& image);
 

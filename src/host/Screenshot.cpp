@@ -8,7 +8,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "frontend/ScreenImage.h"
 #include "frontend/ScreenText.h"
 #include "host/HostFiles.h"
 #include "host/PngFile.h"
@@ -22,7 +21,7 @@ bool WriteScreenFiles(const ScreenView& view, int dir, const std::string& base,
     if (contents.png.empty() || contents.cells != view.cells) {
         contents.cells = view.cells;
         contents.text = ScreenToText(view.cells.data());
-        contents.png = PngBytes(RenderScreen(view.cells.data()));
+        contents.png = ScreenPng(view.cells.data());
     }
     const char* const extensions[] = {".txt", ".bin", ".png"};
     HostFile files[3];

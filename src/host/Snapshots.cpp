@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "frontend/ScreenText.h"
+#include "host/PngFile.h"
 #include "host/Screenshot.h"
 
 namespace {
@@ -61,30 +63,178 @@ SnapshotWriter::SnapshotWriter(std::filesystem::path dir) : dir_(std::move(dir))
 }
 
 SnapshotWriter::~SnapshotWriter() {
-    if (!pageBehind_) return;
     try {
-        WritePage();
-    } catch (const std::exception&) {
+        if (pageBehind_) WritePage();
+    } catch (...) {
     }
+    std::unique_lock lock(mutex_);
+    Stop(lock);
+}
+
+// A snapshot on its way: its screen, drawn and compressed by an encoder
+// unless it is the screen before, then written by the writer.
+struct SnapshotWriter::Job {
+    std::string number, what;
+    ScreenView view;
+    bool sameAsBefore = false;
+    bool claimed = false, ready = false;
+    LastScreenFiles contents;
+    std::exception_ptr failure;
+};
+
+namespace {
+
+// Enough to keep the run from waiting on a burst of events; each waiting
+// snapshot holds a few kilobytes.
+constexpr size_t QueueBound = 64;
+
+}  // namespace
+
+void SnapshotWriter::StartThreads(std::unique_lock<std::mutex>& lock) {
+    // Measured on the demonstration installation: one encoder falls behind
+    // the run, three keep up with it.
+    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned encoders = cores > 4 ? 3 : cores > 1 ? cores - 1 : 1;
+    stopping_ = false;
+    try {
+        for (unsigned i = 0; i < encoders; ++i) threads_.emplace_back([this] { Encode(); });
+        threads_.emplace_back([this] { WriteOut(); });
+    } catch (...) {
+        Stop(lock);
+        throw;
+    }
+}
+
+void SnapshotWriter::Encode() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        Job* job = nullptr;
+        changed_.wait(lock, [&] {
+            for (const auto& queued : queue_)
+                if (!queued->claimed) {
+                    job = queued.get();
+                    return true;
+                }
+            return stopping_;
+        });
+        if (!job) return;
+        job->claimed = true;
+        lock.unlock();
+        try {
+            job->contents.cells = job->view.cells;
+            job->contents.text = ScreenToText(job->view.cells.data());
+            job->contents.png = ScreenPng(job->view.cells.data());
+        } catch (...) {
+            job->failure = std::current_exception();
+        }
+        lock.lock();
+        job->ready = true;
+        changed_.notify_all();
+    }
+}
+
+void SnapshotWriter::WriteOut() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock,
+                      [&] { return (!queue_.empty() && queue_.front()->ready) || stopping_; });
+        if (queue_.empty() || !queue_.front()->ready) return;
+        Job* const job = queue_.front().get();  // stays at the front until written
+        const bool failed = failure_ != nullptr;
+        lock.unlock();
+        std::exception_ptr failure = job->failure;
+        if (!failed && !failure) {
+            try {
+                if (!job->sameAsBefore) last_ = std::move(job->contents);
+                if (!WriteScreenFiles(job->view, directory_.Fd(), job->number, dir_, &last_))
+                    throw std::runtime_error("cannot write snapshot " + job->number +
+                                             ": a name of it " + "is taken in " + dir_.string());
+                // Every index line is an event of the page: the two agree.
+                index_.WriteAll(job->number + ' ' + job->what + '\n',
+                                (dir_ / "index.txt").string());
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        lock.lock();
+        queue_.pop_front();
+        if (failure && !failure_) failure_ = failure;
+        if (!failure_) ++written_;
+        changed_.notify_all();
+    }
+}
+
+void SnapshotWriter::Stop(std::unique_lock<std::mutex>& lock) {
+    changed_.wait(lock, [&] { return queue_.empty(); });
+    stopping_ = true;
+    changed_.notify_all();
+    std::vector<std::thread> threads = std::move(threads_);
+    threads_.clear();
+    lock.unlock();
+    for (std::thread& thread : threads) thread.join();
+    lock.lock();
 }
 
 void SnapshotWriter::Take(const ScreenView& view, const std::string& what) {
     char number[16];
     std::snprintf(number, sizeof number, "%03d", next_++);
-    if (!WriteScreenFiles(view, directory_.Fd(), number, dir_, &last_))
-        throw std::runtime_error("cannot write snapshot " + std::string(number) +
-                                 ": a name of it " + "is taken in " + dir_.string());
+    auto job = std::make_unique<Job>();
+    job->number = number;
+    job->what = what;
+    job->view = view;
+    // An unchanged screen is written from the files before it, not drawn again.
+    if (anyTaken_ && view.cells == lastCells_) job->sameAsBefore = job->claimed = job->ready = true;
+    lastCells_ = view.cells;
+    anyTaken_ = true;
+    {
+        std::unique_lock lock(mutex_);
+        if (failure_) std::rethrow_exception(failure_);
+        if (threads_.empty()) StartThreads(lock);
+        changed_.wait(lock, [&] { return queue_.size() < QueueBound || failure_; });
+        if (failure_) std::rethrow_exception(failure_);
+        queue_.push_back(std::move(job));
+    }
+    changed_.notify_all();
     screens_[number] = view.cells;
-    Record(number, what);
-}
-
-void SnapshotWriter::Record(const std::string& number, const std::string& what) {
-    index_.WriteAll(number + ' ' + what + '\n', (dir_ / "index.txt").string());
     events_.push_back({number, what});
     pageBehind_ = true;
 }
 
 void SnapshotWriter::WritePage() {
+    std::exception_ptr failure;
+    size_t written;
+    std::vector<std::thread> threads;
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return queue_.empty(); });
+        failure = failure_;
+        written = written_;
+        // The threads end while the page is written, not after it; a later
+        // snapshot starts them again.
+        stopping_ = true;
+        threads = std::move(threads_);
+        threads_.clear();
+    }
+    changed_.notify_all();
+    struct Join {
+        std::vector<std::thread>& threads;
+        ~Join() {
+            for (std::thread& thread : threads) thread.join();
+        }
+    } join{threads};
+    if (!failure) {
+        WritePageOf(events_);
+        return;
+    }
+    // The events whose files were written, as when the failure stopped the run at once.
+    try {
+        WritePageOf(std::vector<SnapshotEvent>(events_.begin(), events_.begin() + written));
+    } catch (const std::exception&) {
+    }
+    std::rethrow_exception(failure);
+}
+
+void SnapshotWriter::WritePageOf(const std::vector<SnapshotEvent>& events) {
     const std::string shown = (dir_ / "index.html").string();
     // Made new the first time, then rewritten in place.
     if (!page_.IsOpen()) {
@@ -94,6 +244,6 @@ void SnapshotWriter::WritePage() {
     } else if (ftruncate(page_.Fd(), 0) != 0 || lseek(page_.Fd(), 0, SEEK_SET) != 0) {
         throw std::runtime_error("cannot write " + shown + ": " + std::strerror(errno));
     }
-    page_.WriteAll(StoryboardHtml(events_, screens_), shown);
+    page_.WriteAll(StoryboardHtml(events, screens_), shown);
     pageBehind_ = false;
 }

@@ -3,9 +3,15 @@
 // index.txt, and index.html, the storyboard page made from the same events.
 #pragma once
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frontend/ScreenView.h"
@@ -13,6 +19,9 @@
 #include "host/Screenshot.h"
 #include "host/StoryboardPage.h"
 
+// The pictures are drawn and compressed by a few threads and the files
+// written by one more, in the order taken, so that the run waits for none
+// of it; a failure to write shows from the next Take or WritePage on.
 class SnapshotWriter {
   public:
     // Makes the directory if needed and starts a new index. Refuses
@@ -20,20 +29,28 @@ class SnapshotWriter {
     // others can write to, and one that already holds a snapshot set: an
     // earlier run's is never overwritten.
     explicit SnapshotWriter(std::filesystem::path dir);
-    // Writes the page if the last events are not on it yet; errors are lost here.
+    // Writes what is queued, then the page if the last events are not on it
+    // yet; errors are lost here.
     ~SnapshotWriter();
 
     // `what` is the rest of the index line: "key 0D", "command COPY A:*.EXE",
-    // "tone 500 200", "bell", "end".
+    // "tone 500 200", "bell", "end". Throws the failure of an earlier
+    // snapshot's files, if one failed.
     void Take(const ScreenView& view, const std::string& what);
-    // (Re)writes index.html with every event so far.
+    // Waits for every snapshot taken to be written, then (re)writes
+    // index.html with every event so far.
     void WritePage();
 
     const std::filesystem::path& Directory() const { return dir_; }
 
   private:
-    // Every index line goes through here, so index.txt and the page agree.
-    void Record(const std::string& number, const std::string& what);
+    struct Job;
+    // Both called with the lock held; Stop lets it go while it joins.
+    void StartThreads(std::unique_lock<std::mutex>& lock);
+    void Encode();
+    void WriteOut();
+    void WritePageOf(const std::vector<SnapshotEvent>& events);
+    void Stop(std::unique_lock<std::mutex>& lock);
 
     std::filesystem::path dir_;
     HostFile directory_;  // every file is made relative to it
@@ -42,6 +59,17 @@ class SnapshotWriter {
     int next_ = 1;
     std::vector<SnapshotEvent> events_;
     std::map<std::string, ScreenCells> screens_;
-    LastScreenFiles last_;
     bool pageBehind_ = false;
+    ScreenCells lastCells_{};
+    bool anyTaken_ = false;
+
+    // Shared with the threads, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::unique_ptr<Job>> queue_;  // taken, not yet written, oldest first
+    size_t written_ = 0;                      // events whose files and index line are written
+    std::exception_ptr failure_;              // the first; nothing is written after it
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+    LastScreenFiles last_;  // the writer's own
 };

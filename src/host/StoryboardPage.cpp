@@ -68,6 +68,7 @@ std::string CssColour(int index) {
 // other than the usual light grey on black.
 std::string ScreenHtml(const ScreenCells& cells) {
     std::string out;
+    out.reserve(ScreenRows * (ScreenColumns * 3 + 1));
     for (int row = 0; row < ScreenRows; ++row) {
         int open = -1;
         for (int column = 0; column < ScreenColumns; ++column) {
@@ -84,9 +85,24 @@ std::string ScreenHtml(const ScreenCells& cells) {
                 }
                 open = colours;
             }
-            std::string glyph;
-            AppendUtf8(glyph, GlyphCodePoint(code));
-            out += Escape(glyph);
+            // Appended in place: a string a cell made the page cost a
+            // millisecond of the run.
+            switch (const char32_t glyph = GlyphCodePoint(code)) {
+                case U'&':
+                    out += "&amp;";
+                    break;
+                case U'<':
+                    out += "&lt;";
+                    break;
+                case U'>':
+                    out += "&gt;";
+                    break;
+                case U'"':
+                    out += "&quot;";
+                    break;
+                default:
+                    AppendUtf8(out, glyph);
+            }
         }
         if (open >= 0 && open != 0x07) out += "</span>";
         out += '\n';

@@ -90,18 +90,9 @@ TEST(ScreenPicture, CellsHaveTheirTextPaletteColoursInNineBySixteenPixels) {
     EXPECT_GT(lit, 10);
 }
 
-// Every code in every colour pair the screen can show, read back from the
-// PNG pixel by pixel against the font: the glyph's eight columns, and the
-// ninth as the VGA makes it.
-TEST(ScreenPicture, EveryGlyphAndColourReadsBackFromThePng) {
-    ScreenView view = Blank();
-    for (int cell = 0; cell < ScreenBytes / 2; ++cell) {
-        view.cells[cell * 2] = static_cast<uint8_t>(cell);
-        view.cells[cell * 2 + 1] = static_cast<uint8_t>(cell * 7 / 3 + cell / 256);
-    }
-    TempDir dir;
-    WritePng(dir.path / "all.png", RenderScreen(view.cells.data()));
-    const auto image = ReadPng(dir.path / "all.png");
+// Every cell of `view` in `png`, pixel by pixel against the font.
+void CheckEveryCell(const ScreenView& view, const fs::path& png) {
+    const auto image = ReadPng(png);
     ASSERT_TRUE(image);
     int wrong = 0;
     for (int cell = 0; cell < ScreenBytes / 2; ++cell) {
@@ -118,6 +109,101 @@ TEST(ScreenPicture, EveryGlyphAndColourReadsBackFromThePng) {
         }
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// Every code in every colour pair the screen can show, read back from the
+// PNG pixel by pixel against the font: the glyph's eight columns, and the
+// ninth as the VGA makes it; both from the picture of a byte a pixel and as
+// snapshots draw it, a line at a time.
+TEST(ScreenPicture, EveryGlyphAndColourReadsBackFromThePng) {
+    ScreenView view = Blank();
+    for (int cell = 0; cell < ScreenBytes / 2; ++cell) {
+        view.cells[cell * 2] = static_cast<uint8_t>(cell);
+        view.cells[cell * 2 + 1] = static_cast<uint8_t>(cell * 7 / 3 + cell / 256);
+    }
+    TempDir dir;
+    WritePng(dir.path / "all.png", RenderScreen(view.cells.data()));
+    const std::vector<uint8_t> drawn = ScreenPng(view.cells.data());
+    std::ofstream(dir.path / "lines.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(drawn.data()),
+               static_cast<std::streamsize>(drawn.size()));
+    for (const char* name : {"all.png", "lines.png"}) {
+        SCOPED_TRACE(name);
+        CheckEveryCell(view, dir.path / name);
+    }
+}
+
+// A screen of its own for each number: the number on row 0, a block in a
+// colour of its own elsewhere.
+ScreenView Numbered(int number) {
+    ScreenView view = Blank();
+    const std::string digits = std::to_string(number);
+    for (size_t i = 0; i < digits.size(); ++i)
+        Put(view, 0, static_cast<int>(i), static_cast<uint8_t>(digits[i]), 0x1E);
+    Put(view, 1 + number % (ScreenRows - 1), number % ScreenColumns, 0xDB,
+        static_cast<uint8_t>(number));
+    return view;
+}
+
+// More snapshots than are kept waiting, every second one the screen before:
+// each file holds its own screen and the index lists them in the order taken.
+TEST(ScreenPicture, SnapshotsAreWrittenInTheOrderTaken) {
+    TempDir dir;
+    constexpr int Count = 150;
+    std::string index;
+    {
+        SnapshotWriter writer(dir.path);
+        for (int n = 1; n <= Count; ++n) {
+            char number[8];
+            std::snprintf(number, sizeof number, "%03d", n);
+            writer.Take(Numbered(n / 2), "key " + std::to_string(n));
+            index += std::string(number) + " key " + std::to_string(n) + "\n";
+        }
+        writer.WritePage();
+    }
+    EXPECT_EQ(Read(dir.path / "index.txt"), index);
+    const HostFile directory(::open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (int n = 1; n <= Count; ++n) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%03d", n);
+        const ScreenView view = Numbered(n / 2);
+        EXPECT_EQ(Read(dir.path / (number + std::string(".bin"))),
+                  std::string(reinterpret_cast<const char*>(view.cells.data()), ScreenBytes))
+            << number;
+        if (n % 25 != 0 && n != 1) continue;
+        const std::string fresh = "fresh" + std::to_string(n);
+        ASSERT_TRUE(WriteScreenFiles(view, directory.Fd(), fresh, dir.path));
+        EXPECT_EQ(Read(dir.path / (number + std::string(".png"))),
+                  Read(dir.path / (fresh + ".png")))
+            << number;
+    }
+    EXPECT_NE(Read(dir.path / "index.html").find("id=\"s150\""), std::string::npos);
+}
+
+// A snapshot whose files cannot be made stops the set there, and the run
+// hears of it with the same words as ever, from a later snapshot or the
+// page: nothing of it or after it is written, and the page shows the ones before.
+TEST(ScreenPicture, ASnapshotThatCannotBeWrittenStopsTheSet) {
+    TempDir dir;
+    std::ofstream(dir.path / "003.png") << "planted";
+    std::string failure;
+    {
+        SnapshotWriter writer(dir.path);
+        try {
+            for (int n = 1; n <= 6; ++n) writer.Take(Numbered(2 * n), "key 0" + std::to_string(n));
+            writer.WritePage();
+        } catch (const std::runtime_error& e) {
+            failure = e.what();
+        }
+    }
+    EXPECT_EQ(failure, "cannot write snapshot 003: a name of it is taken in " + dir.path.string());
+    EXPECT_EQ(Read(dir.path / "index.txt"), "001 key 01\n002 key 02\n");
+    EXPECT_EQ(Read(dir.path / "003.png"), "planted");
+    for (const char* name : {"003.txt", "003.bin", "004.txt", "004.png", "006.bin"})
+        EXPECT_FALSE(fs::exists(dir.path / name)) << name;
+    const std::string page = Read(dir.path / "index.html");
+    EXPECT_NE(page.find("id=\"s002\""), std::string::npos);
+    EXPECT_EQ(page.find("id=\"s003\""), std::string::npos);
 }
 
 // A screen that has not changed is written from the files of the one before;

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The Debian package CPack makes: its files (program, demonstration disk, man
-# page, README) and its relations (ncurses and libpng, DOSBox suggested).
+# page, README) and its relations (ncurses, libpng and libdeflate, DOSBox
+# suggested).
 # Usage: debian_package.sh CPACK BUILD_DIR
 set -u
 CPACK=$1
@@ -28,5 +29,6 @@ echo "Depends: $depends"
 echo "Suggests: $suggests"
 case $depends in *libncurses*) ;; *) fail "no ncurses dependency" ;; esac
 case $depends in *libpng*) ;; *) fail "no libpng dependency" ;; esac
+case $depends in *libdeflate*) ;; *) fail "no libdeflate dependency" ;; esac
 case $suggests in *dosbox*) ;; *) fail "DOSBox is not suggested" ;; esac
 exit $((failures > 0))
