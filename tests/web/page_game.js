@@ -8,85 +8,20 @@
 // Usage: node page_game.js PAGE_DIR NODE_MODULES DEMO_DIR NATIVE_VT3 SNAP_COM
 'use strict';
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const {spawn, execFileSync} = require('child_process');
+const {execFileSync} = require('child_process');
+const {loadPuppeteer, check, installKeys, until, waitingAt, answer, ended, walkRoads,
+       workDirectory} = require('./page_harness');
 
 const [pageDir, nodeModules, demoDir, nativeVt3, snapCom] = process.argv.slice(2);
-const chromium = process.env.VT3_CHROMIUM || '/usr/bin/chromium';
-if (!fs.existsSync(chromium)) {
-  console.log('skipped: no ' + chromium);
-  process.exit(77);
-}
-let puppeteer;
-try {
-  puppeteer = require(path.resolve(nodeModules, 'puppeteer-core'));
-} catch (e) {
-  console.log('skipped: puppeteer-core is not installed in ' + nodeModules + ' (npm ci)');
-  process.exit(77);
-}
-
-let failures = 0;
-function check(ok, what) {
-  if (!ok) {
-    failures++;
-    console.error('FAILED: ' + what);
-  }
-  return ok;
-}
-
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vt3-game-'));
-const installKeys = [['Press any key to continue', 'x'],
-                     ['Do you wish to proceed with the installation? (Y/N)', 'Y'],
-                     ['Is this correct? (Y/N)', 'Y'],
-                     ['On which drive should I install the software? (A-F)', 'C'],
-                     ['Which directory name do you choose? [VT3]', 'Enter']];
+const puppeteer = loadPuppeteer(nodeModules);
+const work = workDirectory('vt3-game-');
 // SNAP.COM's dump goes to Y:\, which the tests make C:\VT3: so the file the
 // game writes is one of drive C.
 const Dump = 'VT3/SCR000.BIN';
 
-function serve() {
-  return new Promise((resolve, reject) => {
-    const server = spawn(process.execPath, [path.join(__dirname, '../../tools/web/serve.js'),
-                                            pageDir, '0'], {stdio: ['ignore', 'pipe', 'inherit']});
-    server.stdout.once('data', data => resolve({server, origin: new URL(String(data).trim()).origin}));
-    server.once('error', reject);
-  });
-}
-
-const mirror = page => page.$eval('#mirror', e => e.textContent);
-const runState = page => page.$eval('body', b => b.dataset.run || '');
 const summary = page => page.$eval('#summary-lines', e => e.textContent);
 
-async function until(page, what, test, ms = 20000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await test();
-    if (value) return value;
-    if (Date.now() > end) {
-      check(false, what + ' (the screen:\n' + await mirror(page) + '\n status: ' +
-                   await page.$eval('#status', e => e.textContent) + ')');
-      return null;
-    }
-    await new Promise(r => setTimeout(r, 20));
-  }
-}
-
-async function waitingAt(page, text) {
-  return until(page, 'the page waits at "' + text + '"', async () =>
-                 await runState(page) === 'waiting' && (await mirror(page)).includes(text));
-}
-
-async function answer(page, questions) {
-  for (const [question, key] of questions) {
-    if (!await waitingAt(page, question)) return false;
-    await page.focus('#screen');
-    await page.keyboard.press(key);
-  }
-  return true;
-}
-
-const ended = page => until(page, 'the run ends', async () => await runState(page) === 'ended');
 const inDosBox = page => until(page, 'the game runs in DOSBox\'s screen', () =>
                                  page.evaluate(() => Boolean(document.getElementById('dosbox-screen')) &&
                                                document.getElementById('screen').hidden));
@@ -231,52 +166,22 @@ const roads = [
    }],
 ];
 
-(async () => {
-  const {server, origin} = await serve();
-  const profile = path.join(work, 'profile');
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-                '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                '--user-data-dir=' + profile];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: chromium, args, headless: true});
-  try {
-    const page = await browser.newPage();
-    // Once the game is installed.
-    await page.evaluateOnNewDocument(() => Object.defineProperty(globalThis, 'vt3PageExtraSettings', {
-      get: () => globalThis.vt3Page && vt3Page.machine.isDirectory('/c/VT3') ? 'drive Y=/c/VT3' : ''}));
-    const foreign = [];
-    await page.setRequestInterception(true);
-    page.on('request', request => {
-      const url = request.url();
-      if (!url.startsWith('data:') && !url.startsWith('blob:') && new URL(url).origin !== origin)
-        foreign.push(url);
-      if (page.blockDosBox && url.endsWith('/dosbox/wdosbox.wasm'))
-        request.respond({status: 404, contentType: 'text/plain', body: 'not found\n'});
-      else if (page.brokenDosBox && url.endsWith('/dosbox/wdosbox.wasm'))
-        request.respond({status: 200, contentType: 'application/wasm', body: 'no WebAssembly\n'});
-      else
-        request.continue();
-    });
-    page.on('pageerror', error => check(false, 'the page throws: ' + error.message));
-    for (const [road, walk] of roads) {
-      const before = failures;
-      const started = Date.now();
-      try {
-        await walk(page, origin);
-      } catch (e) {
-        check(false, road + ': ' + (e && e.stack || e));
-      }
-      console.log((failures === before ? 'ok   ' : 'FAIL ') + road + ' (' + (Date.now() - started) + ' ms)');
-    }
-    check(foreign.length === 0, 'no request leaves the page\'s origin: ' + foreign.join(' '));
-  } finally {
-    await browser.close();
-    server.kill();
-    fs.rmSync(work, {recursive: true, force: true});
-  }
-  console.log(failures ? failures + ' checks failed' : 'all checks passed');
-  process.exit(failures ? 1 : 0);
-})().catch(e => {
+walkRoads({
+  puppeteer, pageDir, work, roads,
+  // Once the game is installed.
+  setUp: page => page.evaluateOnNewDocument(() => Object.defineProperty(globalThis, 'vt3PageExtraSettings', {
+    get: () => globalThis.vt3Page && vt3Page.machine.isDirectory('/c/VT3') ? 'drive Y=/c/VT3' : ''})),
+  onRequest: (page, request) => {
+    const url = request.url();
+    if (page.blockDosBox && url.endsWith('/dosbox/wdosbox.wasm'))
+      request.respond({status: 404, contentType: 'text/plain', body: 'not found\n'});
+    else if (page.brokenDosBox && url.endsWith('/dosbox/wdosbox.wasm'))
+      request.respond({status: 200, contentType: 'application/wasm', body: 'no WebAssembly\n'});
+    else
+      return false;
+    return true;
+  },
+}).catch(e => {
   console.error(e);
   process.exit(1);
 });

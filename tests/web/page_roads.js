@@ -5,23 +5,13 @@
 // Usage: node page_roads.js PAGE_DIR NODE_MODULES DEMO_DIR NATIVE_VT3
 'use strict';
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const {spawn, execFileSync} = require('child_process');
+const {execFileSync} = require('child_process');
+const {loadPuppeteer, check, installKeys, until, waitingAt, answer, ended, walkRoads,
+       workDirectory} = require('./page_harness');
 
 const [pageDir, nodeModules, demoDir, nativeVt3] = process.argv.slice(2);
-const chromium = process.env.VT3_CHROMIUM || '/usr/bin/chromium';
-if (!fs.existsSync(chromium)) {
-  console.log('skipped: no ' + chromium);
-  process.exit(77);
-}
-let puppeteer;
-try {
-  puppeteer = require(path.resolve(nodeModules, 'puppeteer-core'));
-} catch (e) {
-  console.log('skipped: puppeteer-core is not installed in ' + nodeModules + ' (npm ci)');
-  process.exit(77);
-}
+const puppeteer = loadPuppeteer(nodeModules);
 const haveMtools = (() => {
   try {
     execFileSync('mdir', ['--version'], {stdio: 'ignore'});
@@ -31,70 +21,10 @@ const haveMtools = (() => {
   }
 })();
 
-let failures = 0;
-function check(ok, what) {
-  if (!ok) {
-    failures++;
-    console.error('FAILED: ' + what);
-  }
-  return ok;
-}
-
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vt3-page-'));
+const work = workDirectory('vt3-page-');
 const downloads = path.join(work, 'downloads');
 fs.mkdirSync(downloads);
 const gameFiles = fs.readdirSync(demoDir).sort();
-const installKeys = [['Press any key to continue', 'x'],
-                     ['Do you wish to proceed with the installation? (Y/N)', 'Y'],
-                     ['Is this correct? (Y/N)', 'Y'],
-                     ['On which drive should I install the software? (A-F)', 'C'],
-                     ['Which directory name do you choose? [VT3]', 'Enter']];
-
-function serve() {
-  return new Promise((resolve, reject) => {
-    const server = spawn(process.execPath, [path.join(__dirname, '../../tools/web/serve.js'),
-                                            pageDir, '0'], {stdio: ['ignore', 'pipe', 'inherit']});
-    server.stdout.once('data', data => resolve({server, origin: new URL(String(data).trim()).origin}));
-    server.once('error', reject);
-  });
-}
-
-// ---- In the page ----
-
-const mirror = page => page.$eval('#mirror', e => e.textContent);
-const runState = page => page.$eval('body', b => b.dataset.run || '');
-
-async function until(page, what, test, ms = 15000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const value = await test();
-    if (value) return value;
-    if (Date.now() > end) {
-      check(false, what + ' (the screen:\n' + await mirror(page) + '\n status: ' +
-                   await page.$eval('#status', e => e.textContent) + ')');
-      return null;
-    }
-    await new Promise(r => setTimeout(r, 20));
-  }
-}
-
-async function waitingAt(page, text) {
-  return until(page, 'the page waits at "' + text + '"', async () =>
-                 await runState(page) === 'waiting' && (await mirror(page)).includes(text));
-}
-
-async function answer(page, questions) {
-  for (const [question, key] of questions) {
-    if (!await waitingAt(page, question)) return false;
-    await page.focus('#screen');
-    await page.keyboard.press(key);
-  }
-  return true;
-}
-
-async function ended(page) {
-  return until(page, 'the run ends', async () => await runState(page) === 'ended');
-}
 
 // The launcher hands the demonstration's game to DOSBox in the page; it ends at a key.
 async function playDemoGame(page) {
@@ -427,45 +357,14 @@ function recordTones() {
   };
 }
 
-(async () => {
-  const {server, origin} = await serve();
-  const profile = path.join(work, 'profile');
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-                '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                '--autoplay-policy=no-user-gesture-required', '--user-data-dir=' + profile];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: chromium, args, headless: true});
-  try {
-    const page = await browser.newPage();
+walkRoads({
+  puppeteer, pageDir, work, roads, extraArgs: ['--autoplay-policy=no-user-gesture-required'],
+  setUp: async page => {
     const client = await page.createCDPSession();
     await client.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
     await page.evaluateOnNewDocument(recordTones);
-    const foreign = [];
-    page.on('request', request => {
-      const url = request.url();
-      if (!url.startsWith('data:') && !url.startsWith('blob:') && new URL(url).origin !== origin)
-        foreign.push(url);
-    });
-    page.on('pageerror', error => check(false, 'the page throws: ' + error.message));
-    for (const [road, walk] of roads) {
-      const before = failures;
-      const started = Date.now();
-      try {
-        await walk(page, origin);
-      } catch (e) {
-        check(false, road + ': ' + (e && e.stack || e));
-      }
-      console.log((failures === before ? 'ok   ' : 'FAIL ') + road + ' (' + (Date.now() - started) + ' ms)');
-    }
-    check(foreign.length === 0, 'no request leaves the page\'s origin: ' + foreign.join(' '));
-  } finally {
-    await browser.close();
-    server.kill();
-    fs.rmSync(work, {recursive: true, force: true});
-  }
-  console.log(failures ? failures + ' checks failed' : 'all checks passed');
-  process.exit(failures ? 1 : 0);
-})().catch(e => {
+  },
+}).catch(e => {
   console.error(e);
   process.exit(1);
 });

@@ -1,0 +1,132 @@
+// What the page's browser suites share: chromium and puppeteer-core found or
+// the suite skipped (exit 77), the page's folder served on a free localhost
+// port, waiting for the page's screen and run, and a table of roads walked
+// in one fresh browser profile with every request outside the origin caught.
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const {spawn} = require('child_process');
+
+const chromium = process.env.VT3_CHROMIUM || '/usr/bin/chromium';
+
+function loadPuppeteer(nodeModules) {
+  if (!fs.existsSync(chromium)) {
+    console.log('skipped: no ' + chromium);
+    process.exit(77);
+  }
+  try {
+    return require(path.resolve(nodeModules, 'puppeteer-core'));
+  } catch (e) {
+    console.log('skipped: puppeteer-core is not installed in ' + nodeModules + ' (npm ci)');
+    process.exit(77);
+  }
+}
+
+let failures = 0;
+function check(ok, what) {
+  if (!ok) {
+    failures++;
+    console.error('FAILED: ' + what);
+  }
+  return ok;
+}
+
+const installKeys = [['Press any key to continue', 'x'],
+                     ['Do you wish to proceed with the installation? (Y/N)', 'Y'],
+                     ['Is this correct? (Y/N)', 'Y'],
+                     ['On which drive should I install the software? (A-F)', 'C'],
+                     ['Which directory name do you choose? [VT3]', 'Enter']];
+
+function serve(pageDir) {
+  return new Promise((resolve, reject) => {
+    const server = spawn(process.execPath, [path.join(__dirname, '../../tools/web/serve.js'),
+                                            pageDir, '0'], {stdio: ['ignore', 'pipe', 'inherit']});
+    server.stdout.once('data', data => resolve({server, origin: new URL(String(data).trim()).origin}));
+    server.once('error', reject);
+  });
+}
+
+const mirror = page => page.$eval('#mirror', e => e.textContent);
+const runState = page => page.$eval('body', b => b.dataset.run || '');
+
+// `test` polled until it gives a value; after `ms`, a failure that shows the screen.
+async function until(page, what, test, ms = 20000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await test();
+    if (value) return value;
+    if (Date.now() > end) {
+      check(false, what + ' (the screen:\n' + await mirror(page) + '\n status: ' +
+                   await page.$eval('#status', e => e.textContent) + ')');
+      return null;
+    }
+    await new Promise(r => setTimeout(r, 20));
+  }
+}
+
+async function waitingAt(page, text) {
+  return until(page, 'the page waits at "' + text + '"', async () =>
+                 await runState(page) === 'waiting' && (await mirror(page)).includes(text));
+}
+
+async function answer(page, questions) {
+  for (const [question, key] of questions) {
+    if (!await waitingAt(page, question)) return false;
+    await page.focus('#screen');
+    await page.keyboard.press(key);
+  }
+  return true;
+}
+
+const ended = page => until(page, 'the run ends', async () => await runState(page) === 'ended');
+
+// Each road of `roads` ([name, async (page, origin) => ...]) in turn on one
+// page; `setUp(page, origin)` prepares it, `onRequest(page, request)` may
+// answer a request itself (true) instead of letting it through. Exits with
+// the suite's status.
+async function walkRoads({puppeteer, pageDir, work, roads, extraArgs = [], setUp, onRequest}) {
+  const {server, origin} = await serve(pageDir);
+  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                ...extraArgs, '--user-data-dir=' + path.join(work, 'profile')];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({executablePath: chromium, args, headless: true});
+  try {
+    const page = await browser.newPage();
+    if (setUp) await setUp(page, origin);
+    const foreign = [];
+    if (onRequest) await page.setRequestInterception(true);
+    page.on('request', request => {
+      const url = request.url();
+      if (!url.startsWith('data:') && !url.startsWith('blob:') && new URL(url).origin !== origin)
+        foreign.push(url);
+      if (onRequest && !onRequest(page, request)) request.continue();
+    });
+    page.on('pageerror', error => check(false, 'the page throws: ' + error.message));
+    for (const [road, walk] of roads) {
+      const before = failures;
+      const started = Date.now();
+      try {
+        await walk(page, origin);
+      } catch (e) {
+        check(false, road + ': ' + (e && e.stack || e));
+      }
+      console.log((failures === before ? 'ok   ' : 'FAIL ') + road + ' (' + (Date.now() - started) + ' ms)');
+    }
+    check(foreign.length === 0, 'no request leaves the page\'s origin: ' + foreign.join(' '));
+  } finally {
+    await browser.close();
+    server.kill();
+    fs.rmSync(work, {recursive: true, force: true});
+  }
+  console.log(failures ? failures + ' checks failed' : 'all checks passed');
+  process.exit(failures ? 1 : 0);
+}
+
+function workDirectory(prefix) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+module.exports = {loadPuppeteer, check, installKeys, mirror, runState, until, waitingAt, answer,
+                  ended, walkRoads, workDirectory};
