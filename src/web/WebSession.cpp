@@ -4,8 +4,8 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 #include "emu/EmulatedPc.h"
@@ -79,10 +79,12 @@ std::string Json(const std::string& text) {
     return out + "\"";
 }
 
+// Through stdio: streams would add about 400 KB to the module.
 void WriteFile(const std::string& path, const void* data, size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), std::streamsize(size));
-    if (!out) throw std::runtime_error("cannot write " + path + " for DOSBox");
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    const bool written = out && std::fwrite(data, 1, size, out) == size;
+    const bool closed = out && std::fclose(out) == 0;
+    if (!written || !closed) throw std::runtime_error("cannot write " + path + " for DOSBox");
 }
 
 // The private drive's files live here in the module and in the page's DOSBox.
@@ -217,13 +219,15 @@ bool WebSession::RunDosProgram(const DosProgramRequest& request) {
         dosRunning_ = true;
         char* answer = RunDosInPage(job.c_str());
         dosRunning_ = false;
-        std::istringstream fields(answer ? answer : "");
+        // "HOW<tab>CODE<tab>CAUSE"
+        const std::string fields = answer ? answer : "";
         free(answer);
-        std::string number;
-        std::getline(fields, how, '\t');
-        std::getline(fields, number, '\t');
-        std::getline(fields, cause);
-        code = std::atoi(number.c_str());
+        const size_t first = std::min(fields.find('\t'), fields.size());
+        const size_t second = std::min(fields.find('\t', first + 1), fields.size());
+        how = fields.substr(0, first);
+        code = std::atoi(fields.substr(std::min(first + 1, fields.size()), second - first).c_str());
+        cause = fields.substr(std::min(second + 1, fields.size()));
+        if (const size_t end = cause.find('\n'); end != std::string::npos) cause.resize(end);
     } catch (const std::exception& e) {
         dosRunning_ = false;
         cause = e.what();
