@@ -6,9 +6,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {spawn} = require('child_process');
-
-const chromium = process.env.VT3_CHROMIUM || '/usr/bin/chromium';
+const {chromium, servePage, launchChromium} = require('../../tools/web/local_browser');
 
 function loadPuppeteer(nodeModules) {
   if (!fs.existsSync(chromium)) {
@@ -37,15 +35,6 @@ const installKeys = [['Press any key to continue', 'x'],
                      ['Is this correct? (Y/N)', 'Y'],
                      ['On which drive should I install the software? (A-F)', 'C'],
                      ['Which directory name do you choose? [VT3]', 'Enter']];
-
-function serve(pageDir) {
-  return new Promise((resolve, reject) => {
-    const server = spawn(process.execPath, [path.join(__dirname, '../../tools/web/serve.js'),
-                                            pageDir, '0'], {stdio: ['ignore', 'pipe', 'inherit']});
-    server.stdout.once('data', data => resolve({server, origin: new URL(String(data).trim()).origin}));
-    server.once('error', reject);
-  });
-}
 
 const mirror = page => page.$eval('#mirror', e => e.textContent);
 const runState = page => page.$eval('body', b => b.dataset.run || '');
@@ -86,12 +75,8 @@ const ended = page => until(page, 'the run ends', async () => await runState(pag
 // answer a request itself (true) instead of letting it through. Exits with
 // the suite's status.
 async function walkRoads({puppeteer, pageDir, work, roads, extraArgs = [], setUp, onRequest}) {
-  const {server, origin} = await serve(pageDir);
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-                '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                ...extraArgs, '--user-data-dir=' + path.join(work, 'profile')];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: chromium, args, headless: true});
+  const {server, origin} = await servePage(pageDir);
+  const browser = await launchChromium(puppeteer, path.join(work, 'profile'), extraArgs);
   try {
     const page = await browser.newPage();
     if (setUp) await setUp(page, origin);

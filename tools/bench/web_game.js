@@ -11,7 +11,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const {spawn} = require('child_process');
+const {servePage, launchChromium} = require('../web/local_browser');
 
 const here = path.resolve(__dirname, '../..');
 const web = path.resolve(process.argv[2] || path.join(here, 'build-web'));
@@ -52,14 +52,6 @@ function sizes() {
   console.log('DOSBox\'s files: ' + dosRaw + ' bytes, ' + dosPacked + ' gzipped');
   console.log('the page with DOSBox: ' + raw + ' bytes (' + (raw / 1048576).toFixed(2) + ' MB), ' +
               packed + ' gzipped (' + (packed / 1048576).toFixed(2) + ' MB)');
-}
-
-function serve() {
-  return new Promise(resolve => {
-    const server = spawn(process.execPath, [path.join(here, 'tools/web/serve.js'), pageDir, '0'],
-                         {stdio: ['ignore', 'pipe', 'inherit']});
-    server.stdout.once('data', d => resolve({server, origin: new URL(String(d).trim()).origin}));
-  });
 }
 
 async function until(page, test) {
@@ -157,13 +149,9 @@ async function installInDosBox(page, cycles) {
 
 (async () => {
   sizes();
-  const {server, origin} = await serve();
+  const {server, origin} = await servePage(pageDir);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vt3-game-bench-'));
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-                '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                '--user-data-dir=' + profile];
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', args, headless: true});
+  const browser = await launchChromium(puppeteer, profile);
   try {
     const page = await browser.newPage();
     // The demonstration installed once, its game then started RUNS times.

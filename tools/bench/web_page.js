@@ -11,7 +11,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const {spawn} = require('child_process');
+const {servePage, launchChromium} = require('../web/local_browser');
 
 const here = path.resolve(__dirname, '../..');
 const web = path.resolve(process.argv[2] || path.join(here, 'build-web'));
@@ -44,19 +44,13 @@ function sizes() {
 
 (async () => {
   sizes();
-  const server = spawn(process.execPath, [path.join(here, 'tools/web/serve.js'), pageDir, '0'],
-                       {stdio: ['ignore', 'pipe', 'inherit']});
-  const origin = await new Promise(r => server.stdout.once('data', d => r(String(d).trim())));
+  const {server, origin} = await servePage(pageDir);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vt3-bench-'));
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-                '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                '--user-data-dir=' + profile];
-  if (process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', args, headless: true});
+  const browser = await launchChromium(puppeteer, profile);
   try {
     const page = await browser.newPage();
     const firstScreen = async () => {
-      await page.goto(origin + 'index.html#demo');
+      await page.goto(origin + '/index.html#demo');
       await page.waitForFunction(() => performance.getEntriesByName('vt3-first-screen').length);
       return page.evaluate(() => performance.getEntriesByName('vt3-first-screen')[0].startTime);
     };

@@ -6,23 +6,16 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const {spawn} = require('child_process');
+const {servePage, launchChromium} = require('./local_browser');
 
 const here = path.resolve(__dirname, '../..');
 const web = path.resolve(process.argv[2] || path.join(here, 'build-web'));
 const puppeteer = require(path.join(web, 'src/web/page/npm/node_modules/puppeteer-core'));
 
 (async () => {
-  const server = spawn(process.execPath, [path.join(here, 'tools/web/serve.js'),
-                                          path.join(web, 'page'), '0'],
-                       {stdio: ['ignore', 'pipe', 'inherit']});
-  const origin = await new Promise(r => server.stdout.once('data', d => r(String(d).trim())));
+  const {server, origin} = await servePage(path.join(web, 'page'));
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vt3-pictures-'));
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-                '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                '--user-data-dir=' + profile];
-  if (process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: '/usr/bin/chromium', args, headless: true});
+  const browser = await launchChromium(puppeteer, profile);
   try {
     const page = await browser.newPage();
     await page.setViewport({width: 1000, height: 640});
@@ -30,7 +23,7 @@ const puppeteer = require(path.join(web, 'src/web/page/npm/node_modules/puppetee
         (t, s) => (!s || document.body.dataset.run === s) &&
                   document.getElementById('mirror').textContent.includes(t), {}, text, state);
     const picture = name => page.screenshot({path: path.join(here, 'doc', name)});
-    await page.goto(origin + 'index.html#demo');
+    await page.goto(origin + '/index.html#demo');
     await shows('Press any key to continue', 'waiting');
     await picture('page-title.png');
     for (const [question, key] of [['Press any key', 'x'], ['(Y/N)', 'Y'], ['Is this correct', 'Y'],
