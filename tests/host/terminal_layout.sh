@@ -80,7 +80,10 @@ if wait_for "Press any key to continue"; then
     tmux -L "$sock" resize-window -t w -x 60 -y 20
     bell() { tmux -L "$sock" display -p -t w '#{window_bell_flag}'; }
     [ "$(bell)" = 0 ] || fail "a bell before any key"
-    wait_for "vt3 needs a terminal of at least 80 x 25" && keys x && sleep 0.5
+    wait_for "vt3 needs a terminal of at least 80 x 25" && keys x
+    # The bell comes when vt3 reads the key, for 10 s at most.
+    i=0
+    while [ "$(bell)" != 1 ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
     [ "$(bell)" = 1 ] || fail "no bell for the key dropped at the notice"
     tmux -L "$sock" resize-window -t w -x 80 -y 25
     wait_for "Press any key to continue"

@@ -10,8 +10,8 @@
 const fs = require('fs');
 const path = require('path');
 const {execFileSync} = require('child_process');
-const {loadPuppeteer, check, installKeys, until, waitingAt, answer, ended, walkRoads,
-       workDirectory} = require('./page_harness');
+const {loadPuppeteer, check, installKeys, until, waitingAt, answer, ended, keyToDosBox,
+       walkRoads, workDirectory} = require('./page_harness');
 
 const [pageDir, nodeModules, demoDir, nativeVt3, snapCom] = process.argv.slice(2);
 const puppeteer = loadPuppeteer(nodeModules);
@@ -68,8 +68,7 @@ const roads = [
        // The installer goes on into the launcher, which runs the
        // demonstration's game: it ends at a key.
        if (!await answer(page, installKeys) || !await inDosBox(page)) return;
-       await page.keyboard.press('x');
-       if (!await ended(page)) return;
+       if (!await keyToDosBox(page, 'x') || !await ended(page)) return;
      }
      await game(page, fs.readFileSync(snapCom));
      await page.goto(origin + '/index.html');
@@ -98,9 +97,7 @@ const roads = [
      await game(page, fs.readFileSync(path.join(demoDir, 'VXRUN.COM')));
      await page.goto(origin + '/index.html');
      if (!await answer(page, [installKeys[0]]) || !await inDosBox(page)) return;
-     await new Promise(r => setTimeout(r, 300));
-     await page.keyboard.press('x');
-     if (!await ended(page)) return;
+     if (!await keyToDosBox(page, 'x') || !await ended(page)) return;
      check((await summary(page)).includes('ended normally.'), 'the game took the key and ended');
    }],
   ['the page\'s button ends the game, and the launcher goes on', async (page, origin) => {

@@ -70,6 +70,22 @@ async function answer(page, questions) {
 
 const ended = page => until(page, 'the run ends', async () => await runState(page) === 'ended');
 
+// `key` pressed again and again until the game in the page's DOSBox has
+// ended (its screen gone): DOSBox takes a key only once the game reads it,
+// and nothing in the page tells when that is.
+async function keyToDosBox(page, key, ms = 20000) {
+  const end = Date.now() + ms;
+  const gone = () => page.evaluate(() => !document.getElementById('dosbox-screen'));
+  for (;;) {
+    await page.keyboard.press(key);
+    for (const next = Date.now() + 300; Date.now() < next;) {
+      if (await gone()) return true;
+      await new Promise(r => setTimeout(r, 20));
+    }
+    if (Date.now() > end) return check(false, 'the game in DOSBox took the key ' + key);
+  }
+}
+
 // Each road of `roads` ([name, async (page, origin) => ...]) in turn on one
 // page; `setUp(page, origin)` prepares it, `onRequest(page, request)` may
 // answer a request itself (true) instead of letting it through. Exits with
@@ -114,4 +130,4 @@ function workDirectory(prefix) {
 }
 
 module.exports = {loadPuppeteer, check, installKeys, mirror, runState, until, waitingAt, answer,
-                  ended, walkRoads, workDirectory};
+                  ended, keyToDosBox, walkRoads, workDirectory};

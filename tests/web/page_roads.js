@@ -7,8 +7,8 @@
 const fs = require('fs');
 const path = require('path');
 const {execFileSync} = require('child_process');
-const {loadPuppeteer, check, installKeys, until, waitingAt, answer, ended, walkRoads,
-       workDirectory} = require('./page_harness');
+const {loadPuppeteer, check, installKeys, until, waitingAt, answer, ended, keyToDosBox,
+       walkRoads, workDirectory} = require('./page_harness');
 
 const [pageDir, nodeModules, demoDir, nativeVt3] = process.argv.slice(2);
 const puppeteer = loadPuppeteer(nodeModules);
@@ -31,9 +31,7 @@ async function playDemoGame(page) {
   if (!await until(page, 'the game runs in DOSBox', () =>
                      page.evaluate(() => Boolean(document.getElementById('dosbox-screen')))))
     return false;
-  await new Promise(r => setTimeout(r, 300));
-  await page.keyboard.press('x');
-  return true;
+  return keyToDosBox(page, 'x');
 }
 
 async function driveC(page) {
