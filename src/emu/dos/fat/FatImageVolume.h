@@ -24,7 +24,8 @@ class FatImageVolume final : public Volume {
     bool DisketteImage() const override { return image_->Layout().Diskette(); }
     const FatLayout& Layout() const { return image_->Layout(); }
     void Reload() override;
-    // For tests: the image beneath, to stop its writes.
+    // The image beneath: which host file it is (two drives given the same
+    // file share one volume), and for tests, stopping its writes.
     FatImage& Image() { return *image_; }
 
   protected:
