@@ -18,19 +18,22 @@ fail() {
 screen() { tmux -L "$sock" capture-pane -p ${capture_flags:-} -t w; }
 keys() { tmux -L "$sock" send-keys -t w "$@"; }
 
-# wait_for TEXT: until the pane shows TEXT, for 10 s at most; a failure
-# with the screen as it is when it does not come.
-wait_for() {
+# wait_in VIEW TEXT WHERE: until the command VIEW prints TEXT, for 10 s at
+# most; a failure with what VIEW prints when it does not come.
+wait_in() {
     i=0
     while [ $i -lt 100 ]; do
-        screen | grep -qF -- "$1" && return 0
+        $1 | grep -qF -- "$2" && return 0
         sleep 0.1
         i=$((i + 1))
     done
-    fail "no \"$1\" on the screen:"
-    screen
+    fail "no \"$2\" $3:"
+    $1
     return 1
 }
+
+# wait_for TEXT: until the pane shows TEXT.
+wait_for() { wait_in screen "$1" "on the screen"; }
 
 # The pane's text with vt3's summary lines whole again: a line that
 # continues one the terminal's width broke (five blanks, then a word) is
@@ -43,14 +46,4 @@ said() {
 }
 
 # wait_for_said TEXT: as wait_for, in the summary's whole lines.
-wait_for_said() {
-    i=0
-    while [ $i -lt 100 ]; do
-        said | grep -qF -- "$1" && return 0
-        sleep 0.1
-        i=$((i + 1))
-    done
-    fail "no \"$1\" in vt3's lines:"
-    said
-    return 1
-}
+wait_for_said() { wait_in said "$1" "in vt3's lines"; }
