@@ -164,7 +164,7 @@ const roads = [
 ];
 
 walkRoads({
-  puppeteer, pageDir, work, roads,
+  puppeteer, nodeModules, pageDir, work, roads,
   // Once the game is installed.
   setUp: page => page.evaluateOnNewDocument(() => Object.defineProperty(globalThis, 'vt3PageExtraSettings', {
     get: () => globalThis.vt3Page && vt3Page.machine.isDirectory('/c/VT3') ? 'drive Y=/c/VT3' : ''})),

@@ -1,7 +1,10 @@
 // What the page's browser suites share: chromium and puppeteer-core found or
 // the suite skipped (exit 77), the page's folder served on a free localhost
 // port, waiting for the page's screen and run, and a table of roads walked
-// in one fresh browser profile with every request outside the origin caught.
+// in one fresh browser profile with every request outside the origin caught,
+// the console kept clean and axe-core's checks passed after each road.
+// VT3_PAGE_DEVICE=phone walks them on a 390 x 844 touch screen, keys tapped
+// on the page's own keyboard; VT3_PAGE_DEVICE=large in a 1920 x 1080 window.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -20,6 +23,14 @@ function loadPuppeteer(nodeModules) {
     process.exit(77);
   }
 }
+
+const Devices = {
+  desktop: {width: 1280, height: 900},
+  phone: {width: 390, height: 844, hasTouch: true, isMobile: true},
+  large: {width: 1920, height: 1080},
+};
+const device = process.env.VT3_PAGE_DEVICE || 'desktop';
+const touchOnly = device === 'phone';
 
 let failures = 0;
 function check(ok, what) {
@@ -59,11 +70,23 @@ async function waitingAt(page, text) {
                  await runState(page) === 'waiting' && (await mirror(page)).includes(text));
 }
 
+// A key as puppeteer names it ('x', 'Y', 'Enter') typed on the PC: on the
+// real keyboard into the focused screen, or on a touch screen tapped on the
+// page's own keys.
+async function pressKey(page, key) {
+  if (!touchOnly) return page.keyboard.press(key);
+  const code = /^[a-z]$/i.test(key) ? 'Key' + key.toUpperCase() : /^[0-9]$/.test(key) ? 'Digit' + key : key;
+  const button = await page.$('#keyboard button[data-code="' + code + '"]');
+  if (!check(button, 'the on-screen keyboard has the key ' + key)) return;
+  await button.tap();
+}
+
 async function answer(page, questions) {
   for (const [question, key] of questions) {
     if (!await waitingAt(page, question)) return false;
-    await page.focus('#screen');
-    await page.keyboard.press(key);
+    const screen = await page.$('#dosbox-screen') || await page.$('#screen');
+    if (!touchOnly) await screen.focus();
+    await pressKey(page, key);
   }
   return true;
 }
@@ -77,7 +100,7 @@ async function keyToDosBox(page, key, ms = 20000) {
   const end = Date.now() + ms;
   const gone = () => page.evaluate(() => !document.getElementById('dosbox-screen'));
   for (;;) {
-    await page.keyboard.press(key);
+    await pressKey(page, key);
     for (const next = Date.now() + 300; Date.now() < next;) {
       if (await gone()) return true;
       await new Promise(r => setTimeout(r, 20));
@@ -86,15 +109,37 @@ async function keyToDosBox(page, key, ms = 20000) {
   }
 }
 
-// Each road of `roads` ([name, async (page, origin) => ...]) in turn on one
-// page; `setUp(page, origin)` prepares it, `onRequest(page, request)` may
-// answer a request itself (true) instead of letting it through. Exits with
-// the suite's status.
-async function walkRoads({puppeteer, pageDir, work, roads, extraArgs = [], setUp, onRequest}) {
+// The favicon's 404 until the page has one (another change gives it its
+// icons): the lead may remove this once they are in.
+const allowedEverywhere = [/favicon\.ico$/];
+
+// axe-core's serious and critical findings on the page as it is now.
+async function accessibility(page, nodeModules) {
+  if (!await page.evaluate(() => Boolean(globalThis.axe)))
+    await page.addScriptTag({path: path.join(nodeModules, 'axe-core', 'axe.min.js')});
+  const violations = await page.evaluate(async () =>
+    (await axe.run(document, {resultTypes: ['violations']})).violations
+      .filter(v => v.impact === 'serious' || v.impact === 'critical')
+      .map(v => v.id + ' (' + v.impact + '): ' + v.nodes.slice(0, 3).map(n => n.target.join(' ')).join(', ')));
+  return violations;
+}
+
+// Each road of `roads` ([name, async (page, origin) => ..., {console: [regexps
+// of the messages it causes by design]}]) in turn on one page;
+// `setUp(page, origin)` prepares it, `onRequest(page, request)` may answer a
+// request itself (true) instead of letting it through. Exits with the
+// suite's status.
+async function walkRoads({puppeteer, nodeModules, pageDir, work, roads, extraArgs = [], setUp, onRequest}) {
   const {server, origin} = await servePage(pageDir);
   const browser = await launchChromium(puppeteer, path.join(work, 'profile'), extraArgs);
   try {
     const page = await browser.newPage();
+    await page.setViewport(Devices[device]);
+    let said = [];
+    page.on('console', message => {
+      if (message.type() === 'error' || message.type() === 'warn')
+        said.push({text: message.text(), url: (message.location() || {}).url || ''});
+    });
     if (setUp) await setUp(page, origin);
     const foreign = [];
     if (onRequest) await page.setRequestInterception(true);
@@ -105,11 +150,20 @@ async function walkRoads({puppeteer, pageDir, work, roads, extraArgs = [], setUp
       if (onRequest && !onRequest(page, request)) request.continue();
     });
     page.on('pageerror', error => check(false, 'the page throws: ' + error.message));
-    for (const [road, walk] of roads) {
+    for (const [road, walk, expected = {}] of roads) {
       const before = failures;
       const started = Date.now();
+      said = [];
       try {
         await walk(page, origin);
+        const allowed = [...allowedEverywhere, ...(expected.console || [])];
+        const unexpected = said.filter(m => !allowed.some(a => a.test(m.url) || a.test(m.text)));
+        check(unexpected.length === 0, road + ': the console stays clean: ' +
+                                       unexpected.map(m => m.text + ' ' + m.url).join(' | '));
+        if (nodeModules) {
+          const found = await accessibility(page, nodeModules);
+          check(found.length === 0, road + ': axe-core finds nothing serious: ' + found.join('; '));
+        }
       } catch (e) {
         check(false, road + ': ' + (e && e.stack || e));
       }
@@ -130,4 +184,4 @@ function workDirectory(prefix) {
 }
 
 module.exports = {loadPuppeteer, check, installKeys, mirror, runState, until, waitingAt, answer,
-                  ended, keyToDosBox, walkRoads, workDirectory};
+                  ended, keyToDosBox, pressKey, walkRoads, workDirectory, device, touchOnly};

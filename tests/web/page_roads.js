@@ -356,7 +356,7 @@ function recordTones() {
 }
 
 walkRoads({
-  puppeteer, pageDir, work, roads, extraArgs: ['--autoplay-policy=no-user-gesture-required'],
+  puppeteer, nodeModules, pageDir, work, roads, extraArgs: ['--autoplay-policy=no-user-gesture-required'],
   setUp: async page => {
     const client = await page.createCDPSession();
     await client.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});

@@ -3,12 +3,17 @@
 // autoexec lines, its screen on a canvas in the place of vt3's, the keys
 // sent to it, ended by the program's end or by the page.
 //
-//   runDos(job, {screen, endButton}) -> Promise of the outcome
+//   runDos(job, {screen, endButton, sound}) -> Promise of the outcome
 //     job: {files: [{path, contents}], commands: [autoexec lines],
 //           kept: [directories whose end state is wanted], status, started}
 //     outcome: {how: 'ended' | 'stopped' | 'not-started' | 'broke', code,
 //               cause, files: [{path, contents or null}] under job.kept}
+//     sound(samples, rate): the game's sound, a block at a time
 //   stopDos(): ends the DOSBox that runs.
+//   pressDosKey({code, ctrl, alt, shift}): a key pressed and let go, false
+//     when no DOSBox runs.
+
+import {reachesThePc} from './keys.js';
 
 const Folder = 'dosbox/';
 // What the page's folder must hold for the game to run.
@@ -94,11 +99,18 @@ export function dosRunning() {
   return Boolean(current);
 }
 
-// DOSBox's own defaults (cycles=auto, as the Linux DOSBox's), less its sound,
-// which the page does not play.
+export function pressDosKey(key) {
+  if (!current) return false;
+  const codes = [key.ctrl && KeyCodes.ControlLeft, key.alt && KeyCodes.AltLeft,
+                 key.shift && KeyCodes.ShiftLeft, KeyCodes[key.code]].filter(Boolean);
+  if (KeyCodes[key.code] === undefined) return false;
+  current.ci.simulateKeyPress(...codes);
+  return true;
+}
+
+// DOSBox's own defaults (cycles=auto, as the Linux DOSBox's).
 function configuration(commands) {
-  return ['[sdl]', 'autolock=false', '[mixer]', 'nosound=true', '[autoexec]', ...commands,
-          ''].join('\n');
+  return ['[sdl]', 'autolock=false', '[autoexec]', ...commands, ''].join('\n');
 }
 
 function pathsOf(node, prefix, out) {
@@ -110,7 +122,7 @@ function pathsOf(node, prefix, out) {
   return out;
 }
 
-export async function runDos(job, {screen, endButton}) {
+export async function runDos(job, {screen, endButton, sound}) {
   const missing = await missingFiles();
   if (missing) return {how: 'not-started', cause: missing};
   let emulators;
@@ -136,20 +148,21 @@ export async function runDos(job, {screen, endButton}) {
   } catch (e) {
     return {how: 'not-started', cause: 'DOSBox failed to start: ' + (e && e.message || e)};
   }
-  return watch(ci, job, screen, endButton);
+  return watch(ci, job, screen, endButton, sound);
 }
 
-function watch(ci, job, vt3Screen, endButton) {
+function watch(ci, job, vt3Screen, endButton, sound) {
   return new Promise(resolve => {
     const canvas = document.createElement('canvas');
     canvas.id = 'dosbox-screen';
+    canvas.className = 'pc-screen';
     canvas.tabIndex = 0;
     canvas.width = 640;
     canvas.height = 400;
-    canvas.setAttribute('aria-label', 'DOSBox\'s screen: the game runs here');
+    canvas.setAttribute('aria-label', 'DOSBox\'s screen: the game runs here, and has no text ' +
+                        'copy. Ctrl+] moves the focus back to the page.');
     canvas.style.width = vt3Screen.style.width || vt3Screen.width + 'px';
     canvas.style.height = vt3Screen.style.height || vt3Screen.height + 'px';
-    canvas.style.imageRendering = 'pixelated';
     const context = canvas.getContext('2d');
     let image = null, frames = 0, finished = false, checking = false, stopped = false;
 
@@ -180,10 +193,12 @@ function watch(ci, job, vt3Screen, endButton) {
       if (frames++ === 0) performance.mark('vt3-dos-first-frame');
     });
 
+    if (sound) ci.events().onSoundPush(samples => sound(samples, ci.soundFrequency()));
+
     // The keys are DOSBox's while it runs, ahead of the page's own handler.
     const key = pressed => event => {
       const code = KeyCodes[event.code];
-      if (event.target.closest && event.target.closest('button, input, label, a')) return;
+      if (!reachesThePc(event)) return;
       event.preventDefault();
       event.stopImmediatePropagation();
       if (code !== undefined) ci.sendKeyEvent(code, pressed);
@@ -192,10 +207,11 @@ function watch(ci, job, vt3Screen, endButton) {
     addEventListener('keydown', down, true);
     addEventListener('keyup', up, true);
 
+    const hadFocus = [vt3Screen, document.body].includes(document.activeElement);
     vt3Screen.hidden = true;
     vt3Screen.style.display = 'none';  // the page's style shows it whatever its hidden says
     vt3Screen.after(canvas);
-    canvas.focus();
+    if (hadFocus) canvas.focus();
     if (endButton) {
       endButton.hidden = false;
       endButton.onclick = () => stop();
@@ -216,10 +232,11 @@ function watch(ci, job, vt3Screen, endButton) {
       await Promise.race([ci.exit().catch(() => {}), new Promise(r => setTimeout(r, 2000))]);
       removeEventListener('keydown', down, true);
       removeEventListener('keyup', up, true);
+      const focused = [canvas, document.body].includes(document.activeElement);
       canvas.remove();
       vt3Screen.hidden = false;
       vt3Screen.style.display = '';
-      vt3Screen.focus();
+      if (focused) vt3Screen.focus();
       if (endButton) endButton.hidden = true;
       current = null;
       resolve({how, code, cause, files: kept});
@@ -254,7 +271,7 @@ function watch(ci, job, vt3Screen, endButton) {
       stopped = true;
       finish('stopped', 0, '');
     };
-    current = {stop};
+    current = {stop, ci};
   });
 }
 

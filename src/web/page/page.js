@@ -1,11 +1,13 @@
 // The page: the PC's screen on the canvas, the keys, the speaker, drives A
 // and C, and a status line that says what is going on and what went wrong.
 import {loadMachine} from './machine.js';
-import {Screen, Width, Height} from './screen.js';
-import {keyNotation} from './keys.js';
+import {Screen} from './screen.js';
+import {keyNotation, notationOf, keyOfNotation, isReleaseKey, reachesThePc} from './keys.js';
 import {Speaker} from './sound.js';
 import {loadDrive, saveDrive} from './store.js';
-import {runDos, stopDos, dosRunning, prepareDosBox} from './dosbox_in_page.js';
+import {runDos, stopDos, dosRunning, pressDosKey, prepareDosBox} from './dosbox_in_page.js';
+import {OnScreenKeyboard} from './onscreen_keyboard.js';
+import {fitScreens, wireFullScreen} from './screen_fit.js';
 
 const $ = id => document.getElementById(id);
 const canvas = $('screen'), statusLine = $('status'), mirror = $('mirror');
@@ -25,6 +27,7 @@ let drawn = {cells: null, cursor: '', blink: null};
 let pendingDraw = false;
 let firstScreen = false;
 let lastRun = null;  // the run that ended last, for the tests
+let gameShown = false;  // the mirror says the game's screen has no text
 
 function say(text, failed) {
   failure = failed ? text : '';
@@ -108,8 +111,14 @@ async function ended(current, status, error) {
   handleEvents();
   current.status = status;
   lastRun = current;
-  draw(true);
   if (run === current) run = null;
+  // The screen keeps the run's last picture, steady, unless the program
+  // cleared it on its way out.
+  const cells = machine.screen();
+  if (!blank(cells)) {
+    screen.draw(cells, null, true);
+    mirror.textContent = screen.text(cells);
+  }
   const lines = summaryLines(status, error || machine.message());
   try {
     await keepC();
@@ -122,11 +131,18 @@ async function ended(current, status, error) {
     item.textContent = line;
     return item;
   }));
-  $('summary').hidden = lines.length === 0;
+  // A run that could not start or failed is said once, in the status line.
+  const failed = status === 1 || status === 2;
+  $('summary').hidden = lines.length === 0 || failed;
   if (run) return;  // a new run has started meanwhile
   activity = status === 4 ? 'stopped' : 'ended';
-  if (status === 1 || status === 2) say(lines[0], true);
+  if (failed) say(lines[0], true);
   else showStatus();
+}
+
+function blank(cells) {
+  for (let i = 0; i < cells.length; i += 2) if (cells[i] !== 0 && cells[i] !== 32) return false;
+  return true;
 }
 
 function summaryLines(status, message) {
@@ -147,9 +163,11 @@ function summaryLines(status, message) {
                'keeps it, as the page does not.');
   const game = gameOnC();
   if (game) {
-    lines.push('The game is installed in ' + game +
-               ', kept in this browser: reloading the page starts its launcher.');
-    lines.push('To play it with vt3 and DOSBox on Linux, download drive C and run: vt3 --drive ' +
+    lines.push('The game is installed in ' + game + ', kept in this browser. To play again, ' +
+               'press "Start again" (or reload the page): the launcher starts the game.');
+    lines.push('To keep the game outside this browser, press "Download drive C": it saves the ' +
+               'hard disk as the image vt3-drive-c.img.');
+    lines.push('On Linux, vt3 plays the game from that image with DOSBox: vt3 --drive ' +
                'C=vt3-drive-c.img:rw --start \'' + game + '\' --dos-runner dosbox');
   }
   return lines;
@@ -189,7 +207,7 @@ function draw(force) {
   const blinks = cursor.visible || cells.some((b, i) => (i & 1) && (b & 0x80));
   if (!force && same && (!blinks || drawn.blink === blink)) return false;
   screen.draw(cells, cursor, blink);
-  if (!same) {
+  if (!same && !gameShown) {
     mirror.textContent = screen.text(cells);
     // For the benchmark: when the program's first screen showed.
     if (!firstScreen && mirror.textContent.trim()) {
@@ -203,8 +221,14 @@ function draw(force) {
 
 function tick() {
   handleEvents();
-  draw(false);
+  if (dosRunning() !== gameShown) {
+    gameShown = dosRunning();
+    drawn.cells = null;
+    if (gameShown) mirror.textContent = 'The game runs in DOSBox: its screen has no text copy ' +
+                                        'while it runs.';
+  }
   if (run) {
+    draw(false);
     const state = machine.state();
     // A COPY's line comes as it starts; a pause may follow the last one.
     const copying = performance.now() - lastCopy < 500;
@@ -226,7 +250,6 @@ async function drawAfterKey() {
 }
 
 function typeKeys(notation) {
-  speaker.wake();
   if (!run) return false;
   if (!machine.keys(notation)) {
     say('the key ' + notation + ' is not one the PC knows', true);
@@ -240,24 +263,41 @@ function typeKeys(notation) {
   return true;
 }
 
-// Keys go to the PC wherever the page has the focus, except on its controls,
-// whose own keys (Enter, Space, Tab) work them.
+// A key or click of the user's starts the sound, as browsers allow only then.
+for (const gesture of ['keydown', 'pointerdown'])
+  addEventListener(gesture, () => speaker.wake(), true);
+
+// The documented key leaves the screen, ahead of vt3's and DOSBox's handlers.
 addEventListener('keydown', event => {
-  if (event.target.closest && event.target.closest('button, input, label, a')) return;
+  if (!isReleaseKey(event) || !reachesThePc(event)) return;
+  event.preventDefault();
+  event.stopImmediatePropagation();
+  $('full-screen').focus();
+}, true);
+
+// Keys go to the PC from its screen (Tab too), or from nowhere in
+// particular (but Tab); on the page's controls their own keys work them.
+addEventListener('keydown', event => {
+  if (!reachesThePc(event)) return;
   const notation = keyNotation(event);
   if (!notation || !run) return;
   event.preventDefault();
   typeKeys(notation);
 });
 
-function fitScreen() {
-  const ratio = devicePixelRatio || 1;
-  const room = Math.min((innerWidth - 24) * ratio / Width, (innerHeight - 220) * ratio / Height);
-  const scale = Math.max(1, Math.floor(room));
-  canvas.style.width = Width * scale / ratio + 'px';
-  canvas.style.height = Height * scale / ratio + 'px';
+// The screen that takes keys now: DOSBox's while the game runs, else vt3's.
+function activeScreen() {
+  return document.getElementById('dosbox-screen') || canvas;
 }
-addEventListener('resize', fitScreen);
+
+// A key of the on-screen keyboard or of the page's key buttons, to
+// whichever PC runs.
+function sendKey(key) {
+  if (pressDosKey(key)) return;
+  const notation = notationOf(key);
+  if (notation) typeKeys(notation);
+  else if (run) say('the key ' + key.code + ' with these modifiers is not one the PC knows', true);
+}
 
 // ---- Drive A ----
 
@@ -406,7 +446,6 @@ function startAsReloaded() {
 function guarded(action) {
   return async (...args) => {
     try {
-      speaker.wake();
       await action(...args);
     } catch (e) {
       say(describeError(e), true);
@@ -416,6 +455,10 @@ function guarded(action) {
 
 function wire() {
   $('demo').onclick = guarded(useDemo);
+  // The file pickers are buttons, so the keyboard and screen readers find them.
+  for (const [button, input] of [['choose-image', 'pick-image'], ['choose-folder', 'pick-folder'],
+                                 ['choose-c', 'load-c']])
+    $(button).onclick = () => $(input).click();
   $('pick-image').onchange = guarded(async e => {
     const file = e.target.files[0];
     e.target.value = '';
@@ -458,11 +501,20 @@ function wire() {
   // The browser may keep the box ticked over a reload.
   speaker.setMuted($('mute').checked);
   $('mute').onchange = e => speaker.setMuted(e.target.checked);
+  // These keys go to the PC that runs, and the focus back to its screen.
   for (const button of document.querySelectorAll('button.key'))
     button.onclick = () => {
-      typeKeys(button.dataset.key);
-      canvas.focus();
+      sendKey(keyOfNotation(button.dataset.key));
+      activeScreen().focus();
     };
+  const keyboard = new OnScreenKeyboard($('keyboard'), sendKey);
+  const showKeyboard = shown => {
+    keyboard.show(shown);
+    $('show-keyboard').setAttribute('aria-pressed', String(shown));
+  };
+  showKeyboard(matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0);
+  $('show-keyboard').onclick = () => showKeyboard(!keyboard.shown);
+  wireFullScreen($('frame'), $('full-screen'), $('leave-full-screen'), activeScreen);
   addEventListener('dragover', e => {
     e.preventDefault();
     document.body.classList.add('dropping');
@@ -473,11 +525,10 @@ function wire() {
     document.body.classList.remove('dropping');
     await dropped(e.dataTransfer);
   }));
-  canvas.addEventListener('pointerdown', () => speaker.wake());
 }
 
 async function main() {
-  fitScreen();
+  fitScreens($('frame'));
   wire();
   const font = fetch('pcfont.bin').then(r => {
     if (!r.ok) throw new Error('the PC font did not load (' + r.status + ')');
@@ -486,7 +537,9 @@ async function main() {
   [machine] = await Promise.all([loadMachine(), font.then(f => { screen = new Screen(canvas, f); })]);
   draw(true);
   // The game goes to DOSBox in this page; its screen takes the canvas's place.
-  machine.setDosRunner(job => runDos(job, {screen: canvas, endButton: $('end-game')}), stopDos);
+  machine.setDosRunner(job => runDos(job, {screen: canvas, endButton: $('end-game'),
+                                            sound: (samples, rate) => speaker.samples(samples, rate)}),
+                       stopDos);
   machine.clearTree(C);
   try {
     for (const [path, bytes] of await loadDrive('C')) {
