@@ -142,7 +142,7 @@ const roads = [
      const c = await driveC(page);
      check(c.has('VT3/VXRUN.COM') && /^EGA\r\n 0 \r\n/.test(Buffer.from(c.get('VT3/VX3.DAT') || []).toString('latin1')),
            'drive C is as it was: ' + [...c.keys()].join());
-   }],
+   }, {console: [/dosbox\/wdosbox\.wasm$/]}],
   ['a DOSBox that fails to start is reported', async (page, origin) => {
      page.brokenDosBox = true;
      await page.goto(origin + '/index.html');

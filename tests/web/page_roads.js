@@ -260,6 +260,8 @@ const roads = [
        const canvas = document.createElement('canvas');
        canvas.width = 720;
        canvas.height = 400;
+       // Read back often below; the screen draws into the same context.
+       canvas.getContext('2d', {alpha: false, willReadFrequently: true});
        const screen = new Screen(canvas, font);
        const cells = new Uint8Array(4000);
        for (let i = 0; i < 4000; i += 2) cells[i + 1] = 0x07;
