@@ -177,10 +177,13 @@ const roads = [
                        'download-c', 'choose-c', 'empty-c', 'screenshot', 'show-keyboard'])
        check(reached.has(id), 'Tab reaches ' + id);
      check(await waitingAt(page, '(Y/N)'), 'the Tabs through the page answer no question');
+     // The picker's own input is clicked (the browser's chooser then opens).
+     await page.evaluate(() => document.getElementById('pick-image').addEventListener(
+                           'click', e => { window.vt3Picked = true; e.preventDefault(); }));
      await page.focus('#choose-image');
-     const chooser = page.waitForFileChooser({timeout: 3000});
      await page.keyboard.press('Enter');
-     check(await chooser.then(() => true, () => false), 'the image picker opens from the keyboard');
+     check(await until(page, 'the image picker opens', () => page.evaluate(() => window.vt3Picked)),
+           'the image picker opens from the keyboard');
    }],
   ['the game\'s sound starts at the first key, and the mute silences it', async (page, origin) => {
      await fresh(page, origin, Desktop);
