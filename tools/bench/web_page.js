@@ -2,9 +2,9 @@
 // demonstration diskette apart, as it is the user's data, not the page),
 // the time from the page's load to the program's first screen with a warm
 // cache (index.html#demo, medians of RUNS loads after a first one), and the
-// time from a key to the redrawn screen (the key's event to the end of the
-// drawing it caused, at the directory question, typing and rubbing out a
-// letter). A benchmark, not a test: it prints and checks nothing.
+// time from a key, and from a click on the on-screen keys, to the redrawn
+// screen (the key's or pointer's event to the end of the drawing it caused,
+// at the directory question, typing and rubbing out a letter). A benchmark, not a test: it prints and checks nothing.
 // Usage: node tools/bench/web_page.js [WEB_BUILD [RUNS]]   (default ./build-web 9)
 'use strict';
 const fs = require('fs');
@@ -76,6 +76,7 @@ function sizes() {
       window.benchKeys = [];
       let pressed = 0;
       addEventListener('keydown', e => { pressed = e.timeStamp; }, true);
+      addEventListener('pointerdown', e => { pressed = e.timeStamp; }, true);
       window.benchLate = 0;
       // A key whose change missed this drawing is drawn by the next frame.
       window.vt3PageDrawn = changed => {
@@ -88,10 +89,21 @@ function sizes() {
       await page.keyboard.press(i % 2 ? 'Backspace' : 'A');
       await page.waitForFunction(n => window.benchKeys.length + window.benchLate >= n, {}, i + 1);
     }
-    const [times, late] = await page.evaluate(() => [window.benchKeys, window.benchLate]);
-    console.log('key to redrawn screen: median ' + median(times).toFixed(2) + ' ms, slowest ' +
-                Math.max(...times).toFixed(2) + ' ms over ' + times.length + ' keys; ' + late +
-                ' keys left to the next frame');
+    const report = async what => {
+      const [times, late] = await page.evaluate(() => [window.benchKeys, window.benchLate]);
+      console.log(what + ' to redrawn screen: median ' + median(times).toFixed(2) + ' ms, slowest ' +
+                  Math.max(...times).toFixed(2) + ' ms over ' + times.length + ' keys; ' + late +
+                  ' keys left to the next frame');
+      await page.evaluate(() => { window.benchKeys = []; window.benchLate = 0; });
+    };
+    await report('key');
+    // The same keys tapped on the page's own keyboard.
+    await page.click('#show-keyboard');
+    for (let i = 0; i < keys; i++) {
+      await page.click('#keyboard button[data-code="' + (i % 2 ? 'Backspace' : 'KeyA') + '"]');
+      await page.waitForFunction(n => window.benchKeys.length + window.benchLate >= n, {}, i + 1);
+    }
+    await report('on-screen key');
   } finally {
     await browser.close();
     server.kill();

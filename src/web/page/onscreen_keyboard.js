@@ -31,7 +31,14 @@ export class OnScreenKeyboard {
     for (const row of Rows) {
       const line = document.createElement('div');
       line.className = 'row';
-      for (const key of row) {
+      // Where a narrow screen (page.css) breaks the row in two even halves.
+      const half = Math.ceil(row.length / 2);
+      for (const [at, key] of row.entries()) {
+        if (at === half) {
+          const cut = document.createElement('span');
+          cut.className = 'cut';
+          line.append(cut);
+        }
         const button = document.createElement('button');
         button.type = 'button';
         button.textContent = key.label;

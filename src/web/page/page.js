@@ -1,7 +1,7 @@
 // The page: the PC's screen on the canvas, the keys, the speaker, drives A
 // and C, and a status line that says what is going on and what went wrong.
 import {loadMachine} from './machine.js';
-import {Screen} from './screen.js';
+import {Screen, textPage} from './screen.js';
 import {keyNotation, notationOf, keyOfNotation, isReleaseKey, reachesThePc} from './keys.js';
 import {Speaker} from './sound.js';
 import {loadDrive, saveDrive} from './store.js';
@@ -115,10 +115,7 @@ async function ended(current, status, error) {
   // The screen keeps the run's last picture, steady, unless the program
   // cleared it on its way out.
   const cells = machine.screen();
-  if (!blank(cells)) {
-    screen.draw(cells, null, true);
-    mirror.textContent = screen.text(cells);
-  }
+  if (!blank(cells)) show(cells);
   const lines = summaryLines(status, error || machine.message());
   try {
     await keepC();
@@ -139,6 +136,20 @@ async function ended(current, status, error) {
   if (failed) say(lines[0], true);
   else showStatus();
 }
+
+// `cells` drawn steady, without the cursor, and kept as the screen's picture.
+function show(cells) {
+  screen.draw(cells, null, true);
+  mirror.textContent = screen.text(cells);
+  drawn = {cells, cursor: '', blink: null};
+}
+
+// What the screen says before any run, for someone new to all this.
+const Welcome = ['No diskette is in drive A yet.', '',
+                 'Press "Install the demonstration" beside or above this screen',
+                 'to install the demonstration game from its diskette,',
+                 'or pick your own game disk: a disk image or a folder.', '',
+                 'Then answer the installer\'s questions with the keys.'];
 
 function blank(cells) {
   for (let i = 0; i < cells.length; i += 2) if (cells[i] !== 0 && cells[i] !== 32) return false;
@@ -418,13 +429,14 @@ function save(blob, name) {
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
 
-// The screen as the snapshots show it: steady, without the cursor.
+// The screen as the snapshots show it: steady, without the cursor; after a
+// run, the picture it kept.
 function screenshot() {
-  const cells = machine.screen();
+  const cells = run || !drawn.cells ? machine.screen() : drawn.cells;
   screen.draw(cells, null, true);
   canvas.toBlob(blob => {
     save(blob, 'vt3-screen.png');
-    draw(true);
+    if (run) draw(true);
   }, 'image/png');
 }
 
@@ -437,6 +449,7 @@ function startAsReloaded() {
   if (game) prepareDosBox();
   if (game) return startRun(game);
   if (driveA) return startRun('A:\\');
+  show(textPage(Welcome));
   activity = 'idle';
   showStatus('choose a diskette for drive A: the demonstration diskette, an image or a folder');
   return null;

@@ -75,3 +75,20 @@ export class Screen {
     return lines.join('\n');
   }
 }
+
+// A text page of the page's own (4,000 bytes): `lines` centred one under
+// the other in the middle rows, light grey on black, the rest blank.
+export function textPage(lines) {
+  const cells = new Uint8Array(Columns * Rows * 2);
+  for (let i = 0; i < cells.length; i += 2) {
+    cells[i] = 32;
+    cells[i + 1] = 0x07;
+  }
+  const top = Math.max(0, Math.floor((Rows - lines.length) / 2));
+  lines.slice(0, Rows).forEach((line, n) => {
+    const text = line.slice(0, Columns);
+    const left = Math.floor((Columns - text.length) / 2);
+    for (let i = 0; i < text.length; i++) cells[((top + n) * Columns + left + i) * 2] = text.charCodeAt(i) & 0x7F;
+  });
+  return cells;
+}
