@@ -81,6 +81,18 @@ async function pressKey(page, key) {
   await button.tap();
 }
 
+// Ctrl with a letter: held on the real keyboard, or tapped on the page's own
+// (Ctrl stays down for the next key).
+async function pressCtrl(page, letter) {
+  if (touchOnly) {
+    await pressKey(page, 'ControlLeft');
+    return pressKey(page, letter);
+  }
+  await page.keyboard.down('Control');
+  await page.keyboard.press('Key' + letter);
+  await page.keyboard.up('Control');
+}
+
 async function answer(page, questions) {
   for (const [question, key] of questions) {
     if (!await waitingAt(page, question)) return false;
@@ -184,4 +196,4 @@ function workDirectory(prefix) {
 }
 
 module.exports = {loadPuppeteer, check, installKeys, mirror, runState, until, waitingAt, answer,
-                  ended, keyToDosBox, pressKey, walkRoads, workDirectory, device, touchOnly};
+                  ended, keyToDosBox, pressKey, pressCtrl, walkRoads, workDirectory, device, touchOnly};

@@ -7,8 +7,8 @@
 const fs = require('fs');
 const path = require('path');
 const {execFileSync} = require('child_process');
-const {loadPuppeteer, check, installKeys, until, waitingAt, answer, ended, keyToDosBox,
-       walkRoads, workDirectory} = require('./page_harness');
+const {loadPuppeteer, check, installKeys, until, waitingAt, answer, ended, keyToDosBox, pressKey,
+       pressCtrl, walkRoads, workDirectory} = require('./page_harness');
 
 const [pageDir, nodeModules, demoDir, nativeVt3] = process.argv.slice(2);
 const puppeteer = loadPuppeteer(nodeModules);
@@ -142,7 +142,7 @@ const roads = [
      if (!await waitingAt(page, 'Press any key to continue')) return;
      const start = await page.evaluate(() => vt3Page.gameOnC());
      check(start === 'C:\\VT3', 'the page finds the game in C:\\VT3: ' + start);
-     await page.keyboard.press('x');
+     await pressKey(page, 'x');
      if (!await playDemoGame(page) || !await ended(page)) return;
      const run = await page.evaluate(() => vt3Page.lastRun());
      const commands = run.events.filter(e => e.startsWith('command ')).join();
@@ -239,9 +239,7 @@ const roads = [
      await page.click('#demo');
      if (!await answer(page, installKeys.slice(0, 1))) return;
      if (!await waitingAt(page, '(Y/N)')) return;
-     await page.keyboard.down('Control');
-     await page.keyboard.press('KeyC');
-     await page.keyboard.up('Control');
+     await pressCtrl(page, 'C');
      if (!await waitingAt(page, 'Is this correct? (Y/N)')) return;
      await page.click('button[data-key="<Ctrl+W>"]');
      if (!await waitingAt(page, 'On which drive')) return;
@@ -301,7 +299,7 @@ const roads = [
      if (!await answer(page, installKeys.slice(0, 3))) return;
      if (!await waitingAt(page, 'On which drive')) return;
      await page.evaluate(() => { window.vt3Tones.length = 0; });
-     await page.keyboard.press('Z');
+     await pressKey(page, 'Z');
      const tones = await until(page, 'two tones are played', () => page.evaluate(
                                  () => window.vt3Tones.filter(t => t.stop !== undefined).length >= 2 &&
                                        window.vt3Tones));
@@ -311,7 +309,7 @@ const roads = [
      check(tones[1].start >= tones[0].stop - 0.02, 'the second tone follows the first: ' + heard);
      await page.click('#mute');
      await page.focus('#screen');
-     await page.keyboard.press('Z');
+     await pressKey(page, 'Z');
      // The beep takes 0.4 s of the run's time, then the question waits again.
      await new Promise(r => setTimeout(r, 100));
      await waitingAt(page, 'On which drive');

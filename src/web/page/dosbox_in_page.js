@@ -196,12 +196,18 @@ function watch(ci, job, vt3Screen, endButton, sound) {
     if (sound) ci.events().onSoundPush(samples => sound(samples, ci.soundFrequency()));
 
     // The keys are DOSBox's while it runs, ahead of the page's own handler.
+    // A key held down is let go in DOSBox wherever the focus has gone meanwhile
+    // (Ctrl of Ctrl+], say), so that none stays down there.
+    const held = new Set();
     const key = pressed => event => {
       const code = KeyCodes[event.code];
-      if (!reachesThePc(event)) return;
+      if (!reachesThePc(event) && !(!pressed && held.has(code))) return;
       event.preventDefault();
       event.stopImmediatePropagation();
-      if (code !== undefined) ci.sendKeyEvent(code, pressed);
+      if (code === undefined) return;
+      if (pressed) held.add(code);
+      else held.delete(code);
+      ci.sendKeyEvent(code, pressed);
     };
     const down = key(true), up = key(false);
     addEventListener('keydown', down, true);

@@ -527,6 +527,8 @@ function wire() {
   };
   showKeyboard(matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0);
   $('show-keyboard').onclick = () => showKeyboard(!keyboard.shown);
+  // A finger on the screen wants keys to type with.
+  canvas.addEventListener('pointerdown', e => e.pointerType === 'touch' && showKeyboard(true));
   wireFullScreen($('frame'), $('full-screen'), $('leave-full-screen'), activeScreen);
   addEventListener('dragover', e => {
     e.preventDefault();
