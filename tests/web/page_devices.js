@@ -133,8 +133,9 @@ const roads = [
   ['the key buttons and the on-screen keys reach the game in DOSBox', async (page, origin) => {
      await fresh(page, origin, Desktop);
      if (!await answer(page, [installKeys[0]]) || !await inDosBox(page)) return;
-     check((await page.$eval('#mirror', m => m.textContent)).includes('has no text copy'),
-           'the text copy says the game\'s screen has none');
+     check(await until(page, 'the text copy says the game\'s screen has none', async () =>
+                         (await page.$eval('#mirror', m => m.textContent)).includes('has no text copy')),
+           'the text copy says so');
      const esc = 'button[data-key="<Esc>"]';
      if (!await untilGameEnds(page, 'the Esc button', () => page.click(esc)) || !await ended(page)) return;
      await page.click('#restart');
