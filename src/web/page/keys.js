@@ -45,7 +45,6 @@ export function keyOfNotation(notation) {
 
 // The key that moves the focus out of the PC's screen to the page's
 // controls (Tab being the PC's own there): Ctrl+], by its place on the keyboard.
-export const ReleaseKeyName = 'Ctrl+]';
 export function isReleaseKey(event) {
   return event.ctrlKey && !event.altKey && event.code === 'BracketRight';
 }

@@ -234,9 +234,9 @@ function tick() {
   handleEvents();
   if (dosRunning() !== gameShown) {
     gameShown = dosRunning();
-    drawn.cells = null;
-    if (gameShown) mirror.textContent = 'The game runs in DOSBox: its screen has no text copy ' +
-                                        'while it runs.';
+    mirror.textContent = gameShown ? 'The game runs in DOSBox: its screen has no text copy while ' +
+                                     'it runs.'
+                                   : drawn.cells ? screen.text(drawn.cells) : '';
   }
   if (run) {
     draw(false);
