@@ -96,7 +96,7 @@ const roads = [
        const b = await box(page, '#screen');
        return b.height < vt3.height && b.bottom <= 720 && b;
      });
-     check(!smaller || smaller.height >= 0.85 * 720 - 64, 'and fills the smaller one: ' + JSON.stringify(smaller));
+     check(!smaller || smaller.height >= 0.85 * 720 - 80, 'and fills the smaller one: ' + JSON.stringify(smaller));
      await page.setViewport({width: 360, height: 640});
      await until(page, 'the page follows a 360 px window', () =>
                    page.evaluate(() => document.documentElement.scrollWidth <= 360));
@@ -136,6 +136,12 @@ const roads = [
      check(await until(page, 'the text copy says the game\'s screen has none', async () =>
                          (await page.$eval('#mirror', m => m.textContent)).includes('has no text copy')),
            'the text copy says so');
+     await page.focus('#dosbox-screen');
+     await page.keyboard.down('Control');
+     await page.keyboard.press('BracketRight');
+     await page.keyboard.up('Control');
+     check(await page.evaluate(() => document.activeElement.id) === 'full-screen',
+           'Ctrl+] moves the focus out of the game\'s screen too');
      const esc = 'button[data-key="<Esc>"]';
      if (!await untilGameEnds(page, 'the Esc button', () => page.click(esc)) || !await ended(page)) return;
      await page.click('#restart');

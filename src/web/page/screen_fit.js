@@ -5,7 +5,7 @@
 // nearest-neighbour (page.css), so they stay crisp.
 
 // Room kept below the screen in the window for the bar under it.
-const BarPx = 64;
+const BarPx = 80;
 
 function fit(frame) {
   const full = document.fullscreenElement === frame;
