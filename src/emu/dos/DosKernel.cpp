@@ -29,7 +29,7 @@ DosKernel::DosKernel(EmulatedPc& pc) : pc_(pc) {
         if (d >= 'A' && d <= 'Z' && volume) drives_[d] = volume;
     }
     if (!drives_.count(ShellDrive)) drives_[ShellDrive] = shellVolume_ = ShellVolume();
-    for (const auto& [letter, volume] : drives_) directories_[letter] = "\\";
+    for (const auto& [letter, volume] : drives_) directories_.emplace(letter, "\\");
 
     const std::string& start = config.start;
     if (start.size() >= 2 && start[1] == ':' && DriveExists(DriveLetter(start[0])))
