@@ -8,16 +8,22 @@ all: build
 # configure TREE GROUPS [CACHE-LINE CMAKE-ARGUMENTS PREFIX]: the Debian packages of
 # GROUPS checked, the missing ones installed (tools/packages.txt; with
 # VT3_NO_INSTALL=1 only named), then TREE configured unless cmake has once
-# finished there (and, with a CACHE-LINE, its cache holds that line). A
+# finished there (and its cache holds the CACHE-LINE and the WERROR setting). A
 # configure that fails or is cut short leaves no mark and no cache behind,
 # so the next make configures again.
 define configure
 @sh tools/packages.sh $(2)
-@if [ ! -e $(1)/vt3-configured ] $(if $(3),|| ! grep -qxF '$(3)' $(1)/CMakeCache.txt); then \
+@if [ ! -e $(1)/vt3-configured ] $(foreach line,$(3) $(WERROR_LINE),|| ! grep -qxF '$(line)' $(1)/CMakeCache.txt); then \
     rm -f $(1)/vt3-configured; \
-    $(5) cmake -S . -B $(1) $(4) && touch $(1)/vt3-configured || { rm -f $(1)/CMakeCache.txt; exit 1; }; \
+    $(5) cmake -S . -B $(1) $(4) $(WERROR_ARGS) && touch $(1)/vt3-configured || { rm -f $(1)/CMakeCache.txt; exit 1; }; \
 fi
 endef
+
+# WERROR=1 (as CI builds): a compiler warning in the project's own code
+# fails the build. A tree follows the setting of the make that uses it.
+WERROR_SETTING = $(if $(WERROR),ON,OFF)
+WERROR_ARGS = -DVT3_WERROR=$(WERROR_SETTING)
+WERROR_LINE = VT3_WERROR:BOOL=$(WERROR_SETTING)
 
 # The test suites and GoogleTest only for make test and make sanitize.
 TESTING = BUILD_TESTING:BOOL=ON

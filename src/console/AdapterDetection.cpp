@@ -106,20 +106,20 @@ void DetectAdapter() {
     uint16_t code;
     if (kind < 0) {
         if (!PortAnswers(MonoStatusPort)) {
-            code = 0xFFFF;
+            code = AdapterCodeNone;
         } else if (!HerculesPresent()) {
-            code = 0x00FF;
+            code = AdapterCodeMonoText;
         } else {
             Pc().PortOut(HerculesConfigPort, 3);  // graphics allowed, both pages
-            code = 0x0003;
+            code = AdapterCodeHercules;
         }
     } else if (!PortAnswers(MonoStatusPort)) {
         code = static_cast<uint16_t>(kind);
     } else if (!HerculesPresent()) {
-        code = static_cast<uint16_t>(kind + 0x10);
+        code = static_cast<uint16_t>(kind + AdapterCodeSecondMono);
     } else {
         Pc().PortOut(HerculesConfigPort, 1);  // graphics allowed, first page only
-        code = static_cast<uint16_t>(kind + 0x20);
+        code = static_cast<uint16_t>(kind + AdapterCodeSecondHercules);
     }
     State.AdapterCode = code;
     State.AdapterKind = static_cast<uint8_t>(code & 0x0F);

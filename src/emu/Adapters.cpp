@@ -38,426 +38,184 @@ constexpr uint16_t Bios = 0xF000, CardRom = 0xC000;
 // characters, where the PC, XT and AT BIOSes keep them.
 constexpr uint16_t BiosInt10 = 0xF065, BiosFont = 0xFA6E;
 
-const MachineProfile vga = {
-    "an IBM AT (int 15h C0h model FCh, submodel 01h, which names no VGA) with a "
-    "256 KB VGA card: the card's ROM text names it",
-    true,
-    0xFC,
-    0x01,
-    0,
-    {RomHeader(0x40), Ascii(0x1E, "IBM VGA Compatible BIOS"), Ascii(0x30, " 761295520"),
-     Ascii(0x40, "Version 1.02 (C) 1989")},
-    true,
-    0x00,
-    0x03,
-    0x0009,
-    0x60,
-    0x11,
-    CardRom,
-    0x0150,
-    CardRom,
-    0x3A00,
-    true,
-    MonoStatus::Absent,
-    false,
-    false,
-};
+// A row per machine: the profile, its name for --adapter, whether a second
+// monochrome display can join it, and what its BIOS and cards show.
+// clang-format off
+const MachineProfile machines[] = {
+    {.profile = AdapterProfile::Vga, .name = "vga", .takesSecondDisplay = true,
+     .machine = "an IBM AT (int 15h C0h model FCh, submodel 01h, which names no VGA) with a 256 KB "
+                "VGA card: the card's ROM text names it",
+     .configTable = true, .model = 0xFC, .submodel = 0x01, .configErrorAh = 0,
+     .rom = {RomHeader(0x40), Ascii(0x1E, "IBM VGA Compatible BIOS"), Ascii(0x30, " 761295520"),
+             Ascii(0x40, "Version 1.02 (C) 1989")},
+     .egaService = true, .egaBh = 0x00, .egaBl = 0x03, .egaCx = 0x0009, .egaInfo87 = 0x60,
+     .videoByte89 = 0x11,
+     .int10Segment = CardRom, .int10Offset = 0x0150, .int43Segment = CardRom, .int43Offset = 0x3A00,
+     .colourStatus = true, .monoStatus = MonoStatus::Absent, .monoMemoryMirrored = false,
+     .monochromeDisplay = false},
 
-// The card keeps its status register at 3DAh in this model whatever display
-// is attached, so 3BAh answers only for a separate monochrome card.
-const MachineProfile vgaMono = {
-    "an IBM PS/2 Model 50 (model FCh, submodel 04h) with its built-in VGA driving "
-    "a monochrome display; its video BIOS is part of the system ROM",
-    true,
-    0xFC,
-    0x04,
-    0,
-    {},
-    true,
-    0x01,
-    0x03,
-    0x000B,
-    0x62,
-    0x15,
-    Bios,
-    BiosInt10,
-    Bios,
-    BiosFont,
-    true,
-    MonoStatus::Absent,
-    false,
-    true,
-};
+    // The card keeps its status register at 3DAh in this model whatever display
+    // is attached, so 3BAh answers only for a separate monochrome card.
+    {.profile = AdapterProfile::VgaMono, .name = "vga-mono", .takesSecondDisplay = true,
+     .machine = "an IBM PS/2 Model 50 (model FCh, submodel 04h) with its built-in VGA driving a "
+                "monochrome display; its video BIOS is part of the system ROM",
+     .configTable = true, .model = 0xFC, .submodel = 0x04, .configErrorAh = 0,
+     .rom = {},
+     .egaService = true, .egaBh = 0x01, .egaBl = 0x03, .egaCx = 0x000B, .egaInfo87 = 0x62,
+     .videoByte89 = 0x15,
+     .int10Segment = Bios, .int10Offset = BiosInt10, .int43Segment = Bios, .int43Offset = BiosFont,
+     .colourStatus = true, .monoStatus = MonoStatus::Absent, .monoMemoryMirrored = false,
+     .monochromeDisplay = true},
 
-const MachineProfile ega = {
-    "an IBM AT with its first BIOS (no C0h: carry, AH 86h) and an IBM EGA card "
-    "with 64 KB: the EGA information service answers",
-    false,
-    0,
-    0,
-    0x86,
-    {RomHeader(0x20), Ascii(0x1E, "IBM"), Ascii(0x50, "(C) COPYRIGHT IBM 1984")},
-    true,
-    0x00,
-    0x00,
-    0x0009,
-    0x00,
-    0x00,
-    CardRom,
-    0x0CD7,
-    CardRom,
-    0x2230,
-    true,
-    MonoStatus::Absent,
-    false,
-    false,
-};
+    {.profile = AdapterProfile::Ega, .name = "ega", .takesSecondDisplay = true,
+     .machine = "an IBM AT with its first BIOS (no C0h: carry, AH 86h) and an IBM EGA card with 64 "
+                "KB: the EGA information service answers",
+     .configTable = false, .model = 0, .submodel = 0, .configErrorAh = 0x86,
+     .rom = {RomHeader(0x20), Ascii(0x1E, "IBM"), Ascii(0x50, "(C) COPYRIGHT IBM 1984")},
+     .egaService = true, .egaBh = 0x00, .egaBl = 0x00, .egaCx = 0x0009, .egaInfo87 = 0x00,
+     .videoByte89 = 0x00,
+     .int10Segment = CardRom, .int10Offset = 0x0CD7, .int43Segment = CardRom, .int43Offset = 0x2230,
+     .colourStatus = true, .monoStatus = MonoStatus::Absent, .monoMemoryMirrored = false,
+     .monochromeDisplay = false},
 
-const MachineProfile egaMono = {
-    "an IBM XT (no C0h) with an early clone EGA card of 128 KB on a monochrome "
-    "display: its BIOS lacks the 12h service and names the card only past the "
-    "first 259 bytes, so the EGA information byte decides",
-    false,
-    0,
-    0,
-    0x86,
-    {RomHeader(0x20), Ascii(0x104, "EGA BIOS V2.1")},
-    false,
-    0,
-    0,
-    0,
-    0x22,
-    0x00,
-    CardRom,
-    0x0180,
-    CardRom,
-    0x1E00,
-    true,
-    MonoStatus::Absent,
-    false,
-    true,
-};
+    {.profile = AdapterProfile::EgaMono, .name = "ega-mono", .takesSecondDisplay = true,
+     .machine = "an IBM XT (no C0h) with an early clone EGA card of 128 KB on a monochrome "
+                "display: its BIOS lacks the 12h service and names the card only past the first "
+                "259 bytes, so the EGA information byte decides",
+     .configTable = false, .model = 0, .submodel = 0, .configErrorAh = 0x86,
+     .rom = {RomHeader(0x20), Ascii(0x104, "EGA BIOS V2.1")},
+     .egaService = false, .egaBh = 0, .egaBl = 0, .egaCx = 0, .egaInfo87 = 0x22,
+     .videoByte89 = 0x00,
+     .int10Segment = CardRom, .int10Offset = 0x0180, .int43Segment = CardRom, .int43Offset = 0x1E00,
+     .colourStatus = true, .monoStatus = MonoStatus::Absent, .monoMemoryMirrored = false,
+     .monochromeDisplay = true},
 
-const MachineProfile mcga = {
-    "an IBM PS/2 Model 30 (model FAh, submodel 00h) with its built-in MCGA and a "
-    "colour display",
-    true,
-    0xFA,
-    0x00,
-    0,
-    {},
-    false,
-    0,
-    0,
-    0,
-    0x00,
-    0x10,
-    Bios,
-    BiosInt10,
-    Bios,
-    BiosFont,
-    true,
-    MonoStatus::Absent,
-    false,
-    false,
-};
+    {.profile = AdapterProfile::Mcga, .name = "mcga", .takesSecondDisplay = true,
+     .machine = "an IBM PS/2 Model 30 (model FAh, submodel 00h) with its built-in MCGA and a "
+                "colour display",
+     .configTable = true, .model = 0xFA, .submodel = 0x00, .configErrorAh = 0,
+     .rom = {},
+     .egaService = false, .egaBh = 0, .egaBl = 0, .egaCx = 0, .egaInfo87 = 0x00,
+     .videoByte89 = 0x10,
+     .int10Segment = Bios, .int10Offset = BiosInt10, .int43Segment = Bios, .int43Offset = BiosFont,
+     .colourStatus = true, .monoStatus = MonoStatus::Absent, .monoMemoryMirrored = false,
+     .monochromeDisplay = false},
 
-const MachineProfile mcgaMono = {
-    "an IBM PS/2 Model 25 (model FAh, submodel 01h) with its built-in MCGA and "
-    "its monochrome display",
-    true,
-    0xFA,
-    0x01,
-    0,
-    {},
-    false,
-    0,
-    0,
-    0,
-    0x00,
-    0x14,
-    Bios,
-    BiosInt10,
-    Bios,
-    BiosFont,
-    true,
-    MonoStatus::Absent,
-    false,
-    true,
-};
+    {.profile = AdapterProfile::McgaMono, .name = "mcga-mono", .takesSecondDisplay = true,
+     .machine = "an IBM PS/2 Model 25 (model FAh, submodel 01h) with its built-in MCGA and its "
+                "monochrome display",
+     .configTable = true, .model = 0xFA, .submodel = 0x01, .configErrorAh = 0,
+     .rom = {},
+     .egaService = false, .egaBh = 0, .egaBl = 0, .egaCx = 0, .egaInfo87 = 0x00,
+     .videoByte89 = 0x14,
+     .int10Segment = Bios, .int10Offset = BiosInt10, .int43Segment = Bios, .int43Offset = BiosFont,
+     .colourStatus = true, .monoStatus = MonoStatus::Absent, .monoMemoryMirrored = false,
+     .monochromeDisplay = true},
 
-const MachineProfile cga = {
-    "an IBM XT (no C0h: carry, AH 86h) with a CGA card, which has no ROM",
-    false,
-    0,
-    0,
-    0x86,
-    {},
-    false,
-    0,
-    0,
-    0,
-    0x00,
-    0x00,
-    Bios,
-    BiosInt10,
-    Bios,
-    BiosFont,
-    true,
-    MonoStatus::Absent,
-    false,
-    false,
-};
+    {.profile = AdapterProfile::Cga, .name = "cga", .takesSecondDisplay = true,
+     .machine = "an IBM XT (no C0h: carry, AH 86h) with a CGA card, which has no ROM",
+     .configTable = false, .model = 0, .submodel = 0, .configErrorAh = 0x86,
+     .rom = {},
+     .egaService = false, .egaBh = 0, .egaBl = 0, .egaCx = 0, .egaInfo87 = 0x00,
+     .videoByte89 = 0x00,
+     .int10Segment = Bios, .int10Offset = BiosInt10, .int43Segment = Bios, .int43Offset = BiosFont,
+     .colourStatus = true, .monoStatus = MonoStatus::Absent, .monoMemoryMirrored = false,
+     .monochromeDisplay = false},
 
-const MachineProfile mda = {
-    "the first IBM PC (int 15h is its cassette service: C0h gives carry, AH 80h) "
-    "with a monochrome display adapter, whose 4 KB repeat across B000h",
-    false,
-    0,
-    0,
-    0x80,
-    {},
-    false,
-    0,
-    0,
-    0,
-    0x00,
-    0x00,
-    Bios,
-    BiosInt10,
-    Bios,
-    BiosFont,
-    false,
-    MonoStatus::Constant,
-    true,
-    true,
-};
+    {.profile = AdapterProfile::Mda, .name = "mda", .takesSecondDisplay = false,
+     .machine = "the first IBM PC (int 15h is its cassette service: C0h gives carry, AH 80h) with "
+                "a monochrome display adapter, whose 4 KB repeat across B000h",
+     .configTable = false, .model = 0, .submodel = 0, .configErrorAh = 0x80,
+     .rom = {},
+     .egaService = false, .egaBh = 0, .egaBl = 0, .egaCx = 0, .egaInfo87 = 0x00,
+     .videoByte89 = 0x00,
+     .int10Segment = Bios, .int10Offset = BiosInt10, .int43Segment = Bios, .int43Offset = BiosFont,
+     .colourStatus = false, .monoStatus = MonoStatus::Constant, .monoMemoryMirrored = true,
+     .monochromeDisplay = true},
 
-const MachineProfile hercules = {
-    "an XT clone (no C0h) with a Hercules Graphics Card: 64 KB at B000h and the "
-    "vertical sync on bit 7 of 3BAh",
-    false,
-    0,
-    0,
-    0x86,
-    {},
-    false,
-    0,
-    0,
-    0,
-    0x00,
-    0x00,
-    Bios,
-    BiosInt10,
-    Bios,
-    BiosFont,
-    false,
-    MonoStatus::Toggling,
-    false,
-    true,
-};
+    {.profile = AdapterProfile::Hercules, .name = "hercules", .takesSecondDisplay = false,
+     .machine = "an XT clone (no C0h) with a Hercules Graphics Card: 64 KB at B000h and the "
+                "vertical sync on bit 7 of 3BAh",
+     .configTable = false, .model = 0, .submodel = 0, .configErrorAh = 0x86,
+     .rom = {},
+     .egaService = false, .egaBh = 0, .egaBl = 0, .egaCx = 0, .egaInfo87 = 0x00,
+     .videoByte89 = 0x00,
+     .int10Segment = Bios, .int10Offset = BiosInt10, .int43Segment = Bios, .int43Offset = BiosFont,
+     .colourStatus = false, .monoStatus = MonoStatus::Toggling, .monoMemoryMirrored = false,
+     .monochromeDisplay = true},
 
-const MachineProfile none = {
-    "an XT (no C0h) without a display card, run from a serial terminal",
-    false,
-    0,
-    0,
-    0x86,
-    {},
-    false,
-    0,
-    0,
-    0,
-    0x00,
-    0x00,
-    Bios,
-    BiosInt10,
-    Bios,
-    BiosFont,
-    false,
-    MonoStatus::Absent,
-    false,
-    true,
-};
+    {.profile = AdapterProfile::None, .name = "none", .takesSecondDisplay = false,
+     .machine = "an XT (no C0h) without a display card, run from a serial terminal",
+     .configTable = false, .model = 0, .submodel = 0, .configErrorAh = 0x86,
+     .rom = {},
+     .egaService = false, .egaBh = 0, .egaBl = 0, .egaCx = 0, .egaInfo87 = 0x00,
+     .videoByte89 = 0x00,
+     .int10Segment = Bios, .int10Offset = BiosInt10, .int43Segment = Bios, .int43Offset = BiosFont,
+     .colourStatus = false, .monoStatus = MonoStatus::Absent, .monoMemoryMirrored = false,
+     .monochromeDisplay = true},
 
-// DOSBox 0.74 reports model FCh/00h and the bytes 60h and 51h at 0040:0087h
-// and 0040:0089h on every machine type, which is where these differ from the
-// cards they are named after.
-const MachineProfile dosboxSvgaS3 = {
-    "DOSBox 0.74 with machine=svga_s3",
-    true,
-    0xFC,
-    0x00,
-    0,
-    {RomHeader(0x40), Ascii(0x1E, "IBM compatible BIOS")},
-    true,
-    0x00,
-    0x03,
-    0x0009,
-    0x60,
-    0x51,
-    Bios,
-    0x1140,
-    CardRom,
-    0x1A00,
-    true,
-    MonoStatus::Absent,
-    false,
-    false,
-};
+    // DOSBox 0.74 reports model FCh/00h and the bytes 60h and 51h at 0040:0087h
+    // and 0040:0089h on every machine type, which is where these differ from the
+    // cards they are named after.
+    {.profile = AdapterProfile::DosboxSvgaS3, .name = "dosbox-svga_s3", .takesSecondDisplay = false,
+     .machine = "DOSBox 0.74 with machine=svga_s3",
+     .configTable = true, .model = 0xFC, .submodel = 0x00, .configErrorAh = 0,
+     .rom = {RomHeader(0x40), Ascii(0x1E, "IBM compatible BIOS")},
+     .egaService = true, .egaBh = 0x00, .egaBl = 0x03, .egaCx = 0x0009, .egaInfo87 = 0x60,
+     .videoByte89 = 0x51,
+     .int10Segment = Bios, .int10Offset = 0x1140, .int43Segment = CardRom, .int43Offset = 0x1A00,
+     .colourStatus = true, .monoStatus = MonoStatus::Absent, .monoMemoryMirrored = false,
+     .monochromeDisplay = false},
 
-const MachineProfile dosboxEga = {
-    "DOSBox 0.74 with machine=ega",
-    true,
-    0xFC,
-    0x00,
-    0,
-    {},
-    true,
-    0x00,
-    0x03,
-    0x0009,
-    0x60,
-    0x51,
-    Bios,
-    0x1140,
-    Bios,
-    BiosFont,
-    true,
-    MonoStatus::Absent,
-    false,
-    false,
-};
+    {.profile = AdapterProfile::DosboxEga, .name = "dosbox-ega", .takesSecondDisplay = false,
+     .machine = "DOSBox 0.74 with machine=ega",
+     .configTable = true, .model = 0xFC, .submodel = 0x00, .configErrorAh = 0,
+     .rom = {},
+     .egaService = true, .egaBh = 0x00, .egaBl = 0x03, .egaCx = 0x0009, .egaInfo87 = 0x60,
+     .videoByte89 = 0x51,
+     .int10Segment = Bios, .int10Offset = 0x1140, .int43Segment = Bios, .int43Offset = BiosFont,
+     .colourStatus = true, .monoStatus = MonoStatus::Absent, .monoMemoryMirrored = false,
+     .monochromeDisplay = false},
 
-const MachineProfile dosboxCga = {
-    "DOSBox 0.74 with machine=cga",
-    true,
-    0xFC,
-    0x00,
-    0,
-    {FontBitmaps()},
-    false,
-    0,
-    0,
-    0,
-    0x60,
-    0x51,
-    Bios,
-    0x1140,
-    Bios,
-    BiosFont,
-    true,
-    MonoStatus::Absent,
-    false,
-    false,
-};
+    {.profile = AdapterProfile::DosboxCga, .name = "dosbox-cga", .takesSecondDisplay = false,
+     .machine = "DOSBox 0.74 with machine=cga",
+     .configTable = true, .model = 0xFC, .submodel = 0x00, .configErrorAh = 0,
+     .rom = {FontBitmaps()},
+     .egaService = false, .egaBh = 0, .egaBl = 0, .egaCx = 0, .egaInfo87 = 0x60,
+     .videoByte89 = 0x51,
+     .int10Segment = Bios, .int10Offset = 0x1140, .int43Segment = Bios, .int43Offset = BiosFont,
+     .colourStatus = true, .monoStatus = MonoStatus::Absent, .monoMemoryMirrored = false,
+     .monochromeDisplay = false},
 
-const MachineProfile dosboxHercules = {
-    "DOSBox 0.74 with machine=hercules",
-    true,
-    0xFC,
-    0x00,
-    0,
-    {},
-    false,
-    0,
-    0,
-    0,
-    0x60,
-    0x51,
-    Bios,
-    0x1140,
-    Bios,
-    BiosFont,
-    false,
-    MonoStatus::Toggling,
-    false,
-    true,
-};
+    {.profile = AdapterProfile::DosboxHercules, .name = "dosbox-hercules",
+     .takesSecondDisplay = false,
+     .machine = "DOSBox 0.74 with machine=hercules",
+     .configTable = true, .model = 0xFC, .submodel = 0x00, .configErrorAh = 0,
+     .rom = {},
+     .egaService = false, .egaBh = 0, .egaBl = 0, .egaCx = 0, .egaInfo87 = 0x60,
+     .videoByte89 = 0x51,
+     .int10Segment = Bios, .int10Offset = 0x1140, .int43Segment = Bios, .int43Offset = BiosFont,
+     .colourStatus = false, .monoStatus = MonoStatus::Toggling, .monoMemoryMirrored = false,
+     .monochromeDisplay = true},
 
-const MachineProfile dosboxTandy = {
-    "DOSBox 0.74 with machine=tandy",
-    true,
-    0xFF,
-    0x0A,
-    0,
-    {},
-    false,
-    0,
-    0,
-    0,
-    0x60,
-    0x51,
-    Bios,
-    0x1140,
-    Bios,
-    BiosFont,
-    true,
-    MonoStatus::Absent,
-    false,
-    false,
+    {.profile = AdapterProfile::DosboxTandy, .name = "dosbox-tandy", .takesSecondDisplay = false,
+     .machine = "DOSBox 0.74 with machine=tandy",
+     .configTable = true, .model = 0xFF, .submodel = 0x0A, .configErrorAh = 0,
+     .rom = {},
+     .egaService = false, .egaBh = 0, .egaBl = 0, .egaCx = 0, .egaInfo87 = 0x60,
+     .videoByte89 = 0x51,
+     .int10Segment = Bios, .int10Offset = 0x1140, .int43Segment = Bios, .int43Offset = BiosFont,
+     .colourStatus = true, .monoStatus = MonoStatus::Absent, .monoMemoryMirrored = false,
+     .monochromeDisplay = false},
 };
-
-struct NamedProfile {
-    const char* name;
-    AdapterProfile profile;
-    bool takesSecondDisplay;
-};
-
-constexpr NamedProfile names[] = {
-    {"vga", AdapterProfile::Vga, true},
-    {"vga-mono", AdapterProfile::VgaMono, true},
-    {"ega", AdapterProfile::Ega, true},
-    {"ega-mono", AdapterProfile::EgaMono, true},
-    {"mcga", AdapterProfile::Mcga, true},
-    {"mcga-mono", AdapterProfile::McgaMono, true},
-    {"cga", AdapterProfile::Cga, true},
-    {"mda", AdapterProfile::Mda, false},
-    {"hercules", AdapterProfile::Hercules, false},
-    {"none", AdapterProfile::None, false},
-    {"dosbox-svga_s3", AdapterProfile::DosboxSvgaS3, false},
-    {"dosbox-ega", AdapterProfile::DosboxEga, false},
-    {"dosbox-cga", AdapterProfile::DosboxCga, false},
-    {"dosbox-hercules", AdapterProfile::DosboxHercules, false},
-    {"dosbox-tandy", AdapterProfile::DosboxTandy, false},
-};
+// clang-format on
 
 }  // namespace
 
 const MachineProfile& ProfileOf(AdapterProfile primary) {
-    switch (primary) {
-        case AdapterProfile::Vga:
-            return vga;
-        case AdapterProfile::VgaMono:
-            return vgaMono;
-        case AdapterProfile::Ega:
-            return ega;
-        case AdapterProfile::EgaMono:
-            return egaMono;
-        case AdapterProfile::Mcga:
-            return mcga;
-        case AdapterProfile::McgaMono:
-            return mcgaMono;
-        case AdapterProfile::Cga:
-            return cga;
-        case AdapterProfile::Mda:
-            return mda;
-        case AdapterProfile::Hercules:
-            return hercules;
-        case AdapterProfile::None:
-            return none;
-        case AdapterProfile::DosboxSvgaS3:
-            return dosboxSvgaS3;
-        case AdapterProfile::DosboxEga:
-            return dosboxEga;
-        case AdapterProfile::DosboxCga:
-            return dosboxCga;
-        case AdapterProfile::DosboxHercules:
-            return dosboxHercules;
-        case AdapterProfile::DosboxTandy:
-            return dosboxTandy;
-    }
-    return vga;
+    for (const MachineProfile& row : machines)
+        if (row.profile == primary) return row;
+    return machines[0];
 }
 
 MonoStatus MonoStatusOf(const AdapterSetup& setup) {
@@ -490,7 +248,7 @@ std::optional<AdapterSetup> ParseAdapterName(const std::string& name) {
         base = name.substr(0, plus);
         suffix = name.substr(plus + 1);
     }
-    for (const NamedProfile& entry : names) {
+    for (const MachineProfile& entry : machines) {
         if (base != entry.name) continue;
         AdapterSetup setup{entry.profile, SecondDisplay::None};
         if (suffix.empty() && name.find('+') == std::string::npos) return setup;
@@ -508,7 +266,7 @@ std::optional<AdapterSetup> ParseAdapterName(const std::string& name) {
 
 std::string AdapterName(const AdapterSetup& setup) {
     std::string name;
-    for (const NamedProfile& entry : names)
+    for (const MachineProfile& entry : machines)
         if (entry.profile == setup.primary) name = entry.name;
     if (setup.second == SecondDisplay::Mda) name += "+mda";
     if (setup.second == SecondDisplay::Hercules) name += "+hercules";

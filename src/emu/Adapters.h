@@ -45,7 +45,10 @@ enum class MonoStatus : uint8_t {
 
 // Everything a machine shows to the probes, as its BIOS and cards set it up.
 struct MachineProfile {
-    const char* machine;  // the real machine the profile stands for
+    AdapterProfile profile;
+    const char* name;         // for --adapter
+    bool takesSecondDisplay;  // "+mda" and "+hercules" may follow the name
+    const char* machine;      // the real machine the profile stands for
     // int 15h C0h: the configuration table, or the error the BIOS gives.
     bool configTable;
     uint8_t model, submodel;

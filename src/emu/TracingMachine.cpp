@@ -1,6 +1,7 @@
 #include "emu/TracingMachine.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -239,6 +240,8 @@ DosResult TracingMachine::DosExecute(const char* path, const uint8_t* commandTai
 void TracingMachine::DosTerminate() {
     out_ << Dos(0x00) << '\n';
     inner_.DosTerminate();
+    // Never reached: the compiler does not carry noreturn through a virtual call.
+    std::abort();
 }
 
 void TracingMachine::InstallBreakHandler(void (*handler)()) {

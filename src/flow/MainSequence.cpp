@@ -33,8 +33,10 @@ void StartUp() {
 }
 
 uint16_t ChooseVideoSegment(uint16_t adapterCode) {
-    return adapterCode == 0x0002 || adapterCode == 0x0003 || adapterCode == 0x00FF ? 0xB000
-                                                                                   : 0xB800;
+    if (adapterCode == AdapterCodeEgaMono || adapterCode == AdapterCodeHercules ||
+        adapterCode == AdapterCodeMonoText)
+        return 0xB000;
+    return 0xB800;
 }
 
 // The places control can be in after the record read; each trapped failure

@@ -233,9 +233,10 @@ TEST_F(FatImageFixture, DamagedImagesGiveDosErrorsAndNeverHang) {
         Shell(*pc, "COPY A:\\SUB\\*.* C:\\");
         const std::string name = LastComponent(std::string(damage.file).substr(2));
         EXPECT_FALSE(pc->dos().VolumeOf('C')->Exists("\\" + name)) << damage.what;
-        if (std::string(damage.file).find("SUB") == std::string::npos)
+        if (std::string(damage.file).find("SUB") == std::string::npos) {
             EXPECT_NE(ScreenText(*pc).find("Read error"), std::string::npos) << damage.what << "\n"
                                                                              << ScreenText(*pc);
+        }
 
         // The installer from the damaged disk: whatever it meets, it ends.
         PcConfig config;
@@ -424,7 +425,9 @@ TEST_F(FatImageFixture, HiddenAndSystemFilesAreNotCopiedByWildcards) {
     for (const Case& k : cases) {
         const DosResult r = pc->DosFindFirst(k.name, k.attributes, found);
         EXPECT_EQ(r.carry, k.found == 0) << k.name << " " << k.attributes;
-        if (k.found) EXPECT_EQ(found.attribute, k.found) << k.name << " " << k.attributes;
+        if (k.found) {
+            EXPECT_EQ(found.attribute, k.found) << k.name << " " << k.attributes;
+        }
     }
 }
 

@@ -182,7 +182,9 @@ void Apply(EmulatedPc& pc, MemoryVolume& c, const Step& step, uint8_t seed, Tree
             }
             break;
     }
-    if (model) EXPECT_EQ(failed, step.refused) << step.op << " " << step.path;
+    if (model) {
+        EXPECT_EQ(failed, step.refused) << step.op << " " << step.path;
+    }
 }
 
 std::vector<Step> Numbered(char op, const std::string& prefix, int from, int to, size_t size) {
@@ -209,8 +211,8 @@ TEST_F(ImageChanges, TheIndexStaysWhatTheImageHolds) {
         const char* what;
         std::vector<Step> steps;
         // Where given, the directory's names in the order mtools lists them.
-        std::string directory;
-        std::vector<std::string> order;
+        std::string directory = {};
+        std::vector<std::string> order = {};
     };
     const std::vector<Sequence> table = {
         {"a subdirectory outgrows its clusters, and new names take the freed slots",
@@ -225,7 +227,7 @@ TEST_F(ImageChanges, TheIndexStaysWhatTheImageHolds) {
          [] {
              std::vector<std::string> order;
              for (int i = 0; i < 70; ++i) {
-                 char name[16];
+                 char name[20];
                  std::snprintf(name, sizeof name, "F%03d.DAT", i);
                  order.push_back(i == 5    ? "NEW1.DAT"
                                  : i == 40 ? "NEW2.DAT"
@@ -358,7 +360,9 @@ TEST(FatNameKeys, EveryEntryGivesTheKeyOfTheNameItShows) {
         const auto name = e.Name();
         FatNameKey key;
         ASSERT_EQ(e.Key(key), name.has_value()) << "[" << raw << "]";
-        if (name) EXPECT_TRUE(key == FatNameKey::Of(*name)) << "[" << raw << "] " << *name;
+        if (name) {
+            EXPECT_TRUE(key == FatNameKey::Of(*name)) << "[" << raw << "] " << *name;
+        }
     }
 }
 

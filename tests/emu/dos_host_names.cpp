@@ -18,7 +18,7 @@ TEST(HostNames, ADirectorySeesEveryChangeMadeFromOutside) {
         fs::remove_all(dir);
         fs::create_directories(dir / "games");
         for (int i = 0; i < count; ++i) {
-            char name[16];
+            char name[20];
             std::snprintf(name, sizeof name, "f%04d.dat", i);
             std::ofstream(dir / "games" / name) << "lower";
         }

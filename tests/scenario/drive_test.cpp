@@ -265,7 +265,9 @@ TEST(DriveTest, RetriesLeaveAtMostTheOneProbeFileThatWouldNotGo) {
         EXPECT_TRUE(EndsWith(Shown(run.screensAtKey[DriveKey + 1]), DiskProblem))
             << Shown(run.screensAtKey[DriveKey + 1]);
         EXPECT_EQ(RootNames(run), k.root);
-        if (k.test) EXPECT_EQ(run.File(run.c, "\\TEST"), Bytes(k.test));
+        if (k.test) {
+            EXPECT_EQ(run.File(run.c, "\\TEST"), Bytes(k.test));
+        }
     }
 }
 

@@ -9,30 +9,20 @@
 # -r runs of each (default 21), -b the build directory (default build).
 set -euo pipefail
 
+. "$(dirname "$0")/lib.sh"
 runs=21
 build=build
-while getopts "r:b:" opt; do
-    case $opt in
-        r) runs=$OPTARG ;;
-        b) build=$OPTARG ;;
-        *) sed -n '2,9p' "$0"; exit 2 ;;
-    esac
-done
-here=$(cd "$(dirname "$0")/../.." && pwd)
-build=$(cd "$build" 2>/dev/null && pwd || echo "$here/$build")
-vt3=$build/src/host/vt3
-[ -x "$vt3" ] || { echo "build vt3 first (make build)" >&2; exit 1; }
+bench_options r:b: "$@"
+native_build
 work=$(mktemp -d /tmp/vt3-snapshots.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
 run() {
-    local start end
-    start=$(date +%s%N)
+    local start
+    start=$(now_us)
     "$vt3" --demo --headless --dos-runner none --keys 'xYYC<Enter>x' "$@" >/dev/null 2>&1 || true
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000))
+    echo $(($(now_us) - start))
 }
-median() { sort -n | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}'; }
 
 : >"$work/with"
 : >"$work/without"

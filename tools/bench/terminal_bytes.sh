@@ -5,13 +5,16 @@
 # key and command, so changes undone in between are not counted); "glyphs"
 # are those of them that are not blank. A benchmark, not a test: it prints
 # its figures and succeeds when the run completes.
-# Usage: tools/bench/terminal_bytes.sh [VT3 [DEMO_DISK]]   (default: ./build)
+#
+#   tools/bench/terminal_bytes.sh [-b BUILD_DIR]
+#
+# -b the build directory (default build). KEEP=DIR keeps the work there.
 set -u
-here=$(cd "$(dirname "$0")/../.." && pwd)
-VT3=${1:-$here/build/src/host/vt3}
-DISK=${2:-$here/build/src/host/demo}
-command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed" >&2; exit 1; }
-command -v python3 >/dev/null 2>&1 || { echo "python3 is not installed" >&2; exit 1; }
+. "$(dirname "$0")/lib.sh"
+build=build
+bench_options b: "$@"
+native_build
+need tmux python3
 
 work=$(mktemp -d)
 sock=vt3-bench-$$
@@ -57,10 +60,10 @@ printf '%-16s %8s %8s %8s %11s %12s\n' TERM bytes cells glyphs bytes/cell bytes/
 for term in tmux-256color xterm-256color xterm screen; do
     d=$work/$term
     mkdir -p "$d/A" "$d/C" "$d/shots"
-    cp "$DISK"/* "$d/A/"
+    cp "$demo"/* "$d/A/"
     cat > "$d/run.sh" <<RUN
 sleep 0.3
-TERM=$term '$VT3' --drive 'A=$d/A' --floppy A=ready --drive 'C=$d/C' --start 'A:\\' --screens '$d/shots'
+TERM=$term '$vt3' --drive 'A=$d/A' --floppy A=ready --drive 'C=$d/C' --start 'A:\\' --screens '$d/shots'
 touch '$d/finished'
 sleep 600
 RUN

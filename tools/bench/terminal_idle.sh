@@ -2,22 +2,24 @@
 # Counts the system calls vt3 makes in 5 seconds while the installer's first
 # question waits for a key (strace -c -f in a tmux pane of 80 x 25). A
 # benchmark, not a test: it prints the figure.
-# Usage: tools/bench/terminal_idle.sh [VT3 [DEMO_DISK]]   (default: ./build)
+#
+#   tools/bench/terminal_idle.sh [-b BUILD_DIR]
+#
+# -b the build directory (default build).
 set -u
-here=$(cd "$(dirname "$0")/../.." && pwd)
-VT3=${1:-$here/build/src/host/vt3}
-DISK=${2:-$here/build/src/host/demo}
-for tool in tmux strace; do
-    command -v $tool >/dev/null 2>&1 || { echo "$tool is not installed" >&2; exit 1; }
-done
+. "$(dirname "$0")/lib.sh"
+build=build
+bench_options b: "$@"
+native_build
+need tmux strace
 
 work=$(mktemp -d)
 sock=vt3-idle-$$
 trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/A" "$work/C"
-cp "$DISK"/* "$work/A/"
+cp "$demo"/* "$work/A/"
 tmux -L "$sock" new-session -d -s i -x 80 -y 25 \
-    "echo \$\$ > '$work/pid'; exec '$VT3' --drive 'A=$work/A' --floppy A=ready --drive 'C=$work/C' --start 'A:\\'"
+    "echo \$\$ > '$work/pid'; exec '$vt3' --drive 'A=$work/A' --floppy A=ready --drive 'C=$work/C' --start 'A:\\'"
 wait_for() {
     i=0
     while ! tmux -L "$sock" capture-pane -p -t i | grep -qF -- "$1"; do

@@ -12,19 +12,13 @@ const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 const {servePage, launchChromium} = require('../web/local_browser');
+const {median, webBuildAndRuns} = require('./lib');
 
-const here = path.resolve(__dirname, '../..');
-const web = path.resolve(process.argv[2] || path.join(here, 'build-web'));
-const runs = Number(process.argv[3] || 5);
+const {web, runs} = webBuildAndRuns(5);
 const pageDir = path.join(web, 'page');
 const demoDir = path.join(web, 'src/web/demo');
 const realmode = path.join(web, 'src/realmode');
 const puppeteer = require(path.join(web, 'src/web/page/npm/node_modules/puppeteer-core'));
-
-const median = list => {
-  const s = [...list].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 
 function sizes() {
   let raw = 0, packed = 0, dosRaw = 0, dosPacked = 0;

@@ -12,17 +12,11 @@ const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
 const {servePage, launchChromium} = require('../web/local_browser');
+const {median, webBuildAndRuns} = require('./lib');
 
-const here = path.resolve(__dirname, '../..');
-const web = path.resolve(process.argv[2] || path.join(here, 'build-web'));
-const runs = Number(process.argv[3] || 9);
+const {web, runs} = webBuildAndRuns(9);
 const pageDir = path.join(web, 'page');
 const puppeteer = require(path.join(web, 'src/web/page/npm/node_modules/puppeteer-core'));
-
-const median = list => {
-  const s = [...list].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 
 function sizes() {
   let raw = 0, packed = 0;

@@ -29,7 +29,7 @@ DosKernel::DosKernel(EmulatedPc& pc) : pc_(pc) {
         if (d >= 'A' && d <= 'Z' && volume) drives_[d] = volume;
     }
     if (!drives_.count(ShellDrive)) drives_[ShellDrive] = shellVolume_ = ShellVolume();
-    for (const auto& [letter, volume] : drives_) directories_[letter] = "\\";
+    for (const auto& [letter, volume] : drives_) directories_.emplace(letter, "\\");
 
     const std::string& start = config.start;
     if (start.size() >= 2 && start[1] == ':' && DriveExists(DriveLetter(start[0])))
@@ -171,7 +171,7 @@ DosResult DosKernel::MakeDirectory(std::string_view name) {
         return DosFail(deviceError ? deviceError : DosError::AccessDenied);
     DosPath p = Normalise(name);
     if (p.error) return DosFail(p.error);
-    if (auto e = Injected(0x39, p)) return DosFail(*e);
+    if (auto e = Injected(DosFunction::MakeDirectory, p)) return DosFail(*e);
     if (uint16_t e = VolumeOf(p.drive)->MakeDirectory(p.path)) return DosFail(e);
     return DosOk();
 }
@@ -181,7 +181,7 @@ DosResult DosKernel::ChangeDirectory(std::string_view name) {
     if (DeviceIn(name, deviceError)) return DosFail(DosError::PathNotFound);
     DosPath p = Normalise(name);
     if (p.error) return DosFail(p.error);
-    if (auto e = Injected(0x3B, p)) return DosFail(*e);
+    if (auto e = Injected(DosFunction::ChangeDirectory, p)) return DosFail(*e);
     VolumeEntry entry;
     if (VolumeOf(p.drive)->Find(p.path, entry) != 0 || !entry.directory)
         return DosFail(DosError::PathNotFound);
@@ -195,7 +195,7 @@ DosResult DosKernel::Delete(std::string_view name) {
         return DosFail(deviceError ? deviceError : DosError::AccessDenied);
     DosPath p = Normalise(name);
     if (p.error) return DosFail(p.error);
-    if (auto e = Injected(0x41, p)) return DosFail(*e);
+    if (auto e = Injected(DosFunction::DeleteFile, p)) return DosFail(*e);
     if (uint16_t e = VolumeOf(p.drive)->Delete(p.path)) return DosFail(e);
     return DosOk();
 }
@@ -241,7 +241,7 @@ DosResult DosKernel::Create(std::string_view name, uint16_t attributes) {
         return deviceError ? DosFail(deviceError) : OpenDevice(std::move(*device), 2);
     DosPath p = Normalise(name);
     if (p.error) return DosFail(p.error);
-    if (auto e = Injected(0x3C, p)) return DosFail(*e);
+    if (auto e = Injected(DosFunction::CreateFile, p)) return DosFail(*e);
     if (attributes & 0x18) return DosFail(DosError::AccessDenied);  // a label or a directory
     return NewHandle(p, 2, [&](Volume& volume, std::unique_ptr<VolumeFile>& file) {
         return volume.Create(p.path, attributes & 0x01, file);
@@ -253,7 +253,7 @@ DosResult DosKernel::Create(std::string_view name, uint16_t attributes) {
 DosResult DosKernel::CreateNew(std::string_view name, uint16_t attributes) {
     DosPath p = Normalise(name);
     if (p.error) return DosFail(p.error);
-    if (auto e = Injected(0x5B, p)) return DosFail(*e);
+    if (auto e = Injected(DosFunction::CreateNewFile, p)) return DosFail(*e);
     VolumeEntry entry;
     if (VolumeOf(p.drive)->Find(p.path, entry) == 0) return DosFail(DosError::FileExists);
     return Create(name, attributes);
@@ -293,7 +293,7 @@ DosResult DosKernel::FindFirst(std::string_view name, uint16_t attributes, FindD
         return deviceError ? DosFail(deviceError) : put(device->name, 0x40, 0);
     DosPath p = Normalise(name, true);
     if (p.error) return DosFail(p.error);
-    if (auto e = Injected(0x4E, p)) return DosFail(*e);
+    if (auto e = Injected(DosFunction::FindFirst, p)) return DosFail(*e);
     auto volume = VolumeOf(p.drive);
     const std::string parent = ParentPath(p.path), leaf = LastComponent(p.path);
     VolumeEntry entry;
@@ -330,7 +330,7 @@ DosResult DosKernel::Open(std::string_view name, uint8_t mode) {
         return deviceError ? DosFail(deviceError) : OpenDevice(std::move(*device), access);
     DosPath p = Normalise(name);
     if (p.error) return DosFail(p.error);
-    if (auto e = Injected(0x3D, p)) return DosFail(*e);
+    if (auto e = Injected(DosFunction::OpenFile, p)) return DosFail(*e);
     return NewHandle(p, access, [&](Volume& volume, std::unique_ptr<VolumeFile>& file) {
         return volume.Open(p.path, access != 0, file);
     });
@@ -341,7 +341,8 @@ DosResult DosKernel::Close(uint16_t handle) {
     OpenFile* f = HandleFile(handle);
     if (!f) return DosFail(DosError::InvalidHandle);
     if (!f->device)
-        if (auto e = f->volume->InjectedFailure(0x3E, f->path)) return DosFail(*e);
+        if (auto e = f->volume->InjectedFailure(DosFunction::CloseFile, f->path))
+            return DosFail(*e);
     handles_[handle].reset();
     return DosOk();
 }
@@ -351,7 +352,7 @@ DosResult DosKernel::Read(uint16_t handle, void* buffer, uint16_t count) {
     if (!f) return DosFail(DosError::InvalidHandle);
     if (f->access == 1) return DosFail(DosError::AccessDenied);
     if (f->device) return f->device->Read(*this, static_cast<uint8_t*>(buffer), count);
-    if (auto e = f->volume->InjectedFailure(0x3F, f->path)) return DosFail(*e);
+    if (auto e = f->volume->InjectedFailure(DosFunction::ReadFile, f->path)) return DosFail(*e);
     size_t n = f->file->ReadAt(f->position, static_cast<uint8_t*>(buffer), count);
     if (uint16_t e = f->file->ReadError()) return DosFail(e);
     f->position += n;
@@ -368,7 +369,7 @@ DosResult DosKernel::Write(uint16_t handle, const void* buffer, uint16_t count) 
     if (!f) return DosFail(DosError::InvalidHandle);
     if (f->access == 0) return DosFail(DosError::AccessDenied);
     if (f->device) return f->device->Write(*this, static_cast<const uint8_t*>(buffer), count);
-    if (auto e = f->volume->InjectedFailure(0x40, f->path)) return DosFail(*e);
+    if (auto e = f->volume->InjectedFailure(DosFunction::WriteFile, f->path)) return DosFail(*e);
     if (count == 0) {
         f->written = true;
         // A write of nothing sets the file's length to the position.

@@ -31,6 +31,21 @@ constexpr uint16_t GeneralFailure = 0x1F;
 constexpr uint16_t FileExists = 0x50;
 }  // namespace DosError
 
+// The int 21h functions a failure can be injected into (Volume::FailOperation).
+namespace DosFunction {
+constexpr uint8_t MakeDirectory = 0x39;
+constexpr uint8_t ChangeDirectory = 0x3B;
+constexpr uint8_t CreateFile = 0x3C;
+constexpr uint8_t OpenFile = 0x3D;
+constexpr uint8_t CloseFile = 0x3E;
+constexpr uint8_t ReadFile = 0x3F;
+constexpr uint8_t WriteFile = 0x40;
+constexpr uint8_t DeleteFile = 0x41;
+constexpr uint8_t Execute = 0x4B;
+constexpr uint8_t FindFirst = 0x4E;
+constexpr uint8_t CreateNewFile = 0x5B;
+}  // namespace DosFunction
+
 // A path made absolute on its drive: "\" for the root, "\GAMES\VX3.DAT"
 // below it; upper case, every component a valid 8.3 name.
 struct DosPath {

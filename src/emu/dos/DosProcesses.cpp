@@ -134,7 +134,7 @@ DosResult DosKernel::Execute(std::string_view path, const uint8_t* commandTail) 
         return DosFail(deviceError ? deviceError : DosError::AccessDenied);
     DosPath p = Normalise(path);
     if (p.error) return DosFail(p.error);
-    if (auto e = Injected(0x4B, p)) return DosFail(*e);
+    if (auto e = Injected(DosFunction::Execute, p)) return DosFail(*e);
     VolumeEntry entry;
     if (uint16_t e = VolumeOf(p.drive)->Find(p.path, entry)) return DosFail(e);
     if (entry.directory) return DosFail(DosError::AccessDenied);

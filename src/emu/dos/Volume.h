@@ -158,9 +158,9 @@ class Volume {
     // The disk is full once `bytes` more bytes have been stored; nullopt
     // lifts the limit.
     void SetCapacity(std::optional<uint64_t> bytes) { capacity_ = bytes; }
-    // DOS function `dosFunction` (3Ch, 3Dh, 3Eh, 3Fh, 40h, 41h, 39h, 3Bh,
-    // 4Bh...) fails with `dosError` on the name given (any name when empty;
-    // a last component such as "VX3.DAT" or a whole path "\VT3\VX3.DAT").
+    // DOS function `dosFunction` (one of DosFunction) fails with `dosError`
+    // on the name given (any name when empty; a last component such as
+    // "VX3.DAT" or a whole path "\VT3\VX3.DAT").
     void FailOperation(uint8_t dosFunction, std::string nameOrEmpty, uint16_t dosError);
     void ClearFailures() { failures_.clear(); }
 

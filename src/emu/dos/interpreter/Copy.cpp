@@ -182,15 +182,16 @@ Outcome CopyThroughHandles(DosKernel& dos, const std::string& from, const std::s
 // file until the new one is complete, whatever happens to the copy or to vt3.
 Outcome CopyOne(DosKernel& dos, Volume& sources, const std::string& from, VolumeFile& in,
                 Volume& targets, const std::string& to, AsideFile& out) {
-    if (!out.file && (targets.InjectedFailure(0x3C, to) || targets.CreateAside(to, out))) {
+    if (!out.file &&
+        (targets.InjectedFailure(DosFunction::CreateFile, to) || targets.CreateAside(to, out))) {
         Line(dos, "File creation error");
         return Outcome::Skipped;
     }
-    const bool readFailed = sources.InjectedFailure(0x3F, from).has_value();
+    const bool readFailed = sources.InjectedFailure(DosFunction::ReadFile, from).has_value();
     bool full = false;
     uint16_t error = 0;
     if (!readFailed) {
-        if (targets.InjectedFailure(0x40, to) && in.Size() > 0)
+        if (targets.InjectedFailure(DosFunction::WriteFile, to) && in.Size() > 0)
             full = true;
         else
             targets.CopyInto(in, 0, out, full, error);
@@ -243,7 +244,8 @@ unsigned CopyAll(DosKernel& dos, const Sources& sources, const Target& target) {
         // Opened first, so that the test below and the target's creation
         // follow each other with nothing in between.
         std::unique_ptr<VolumeFile> in;
-        if (sources.volume->InjectedFailure(0x3D, from) || sources.volume->Open(from, false, in))
+        if (sources.volume->InjectedFailure(DosFunction::OpenFile, from) ||
+            sources.volume->Open(from, false, in))
             in.reset();
         if (sources.volume->SameFile(from, targets, to)) {
             if (!joining) {
