@@ -93,10 +93,14 @@ volatile bool overflowEnough = false;
 
 }  // namespace
 
-Terminal::Terminal() {
+void Terminal::Check() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         throw std::runtime_error("no terminal to draw the screen in (use --headless with --keys)");
     CheckTerminalType();
+}
+
+Terminal::Terminal() {
+    Check();
     TerminalRestore::Begin(STDIN_FILENO, STDOUT_FILENO);
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     if (newterm(nullptr, stdout, stdin) == nullptr) {

@@ -26,6 +26,8 @@ class Terminal {
     // cursor.
     Terminal();
     ~Terminal();
+    // The same refusals, with nothing changed: before anything is made.
+    static void Check();
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
