@@ -54,6 +54,7 @@ class Terminal {
     bool ShowTooSmall(const ScreenView& view);
     void DrawCell(int row, int column, uint8_t ch, uint8_t attribute, CellRun& run) const;
 
+    std::string titleOn_, titleOff_;  // the terminal's title set, and put back
     bool utf8_ = true;
     bool colour_ = false;
     int foregrounds_ = 8;  // colour pairs per background: 8, or 16 with bright colours

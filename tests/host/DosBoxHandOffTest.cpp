@@ -332,7 +332,7 @@ TEST_F(StandIn, AFailingEngineLeavesADosStyleLineOnTheScreen) {
     fs::create_directories(root / "C");
     std::ofstream(root / "C" / "GAME.COM") << "x";
     EndSummary summary;
-    HostSession session(nullptr, std::nullopt, ChooseDosEngine(std::nullopt), 0, summary);
+    HostSession session(nullptr, nullptr, ChooseDosEngine(std::nullopt), 0, summary);
     PcConfig config;
     config.drives['C'] = HostVolume::Create(root / "C");
     config.hooks = &session;

@@ -18,7 +18,7 @@ echo "$(basename "$deb"):"
 dpkg -c "$deb" | tee "$work/contents"
 for f in ./usr/bin/vt3 ./usr/share/vt3/demo/VX3.SCR ./usr/share/vt3/demo/VXRUN.COM \
     ./usr/share/doc/vt3/README.md ./usr/share/applications/vt3.desktop \
-    ./usr/share/icons/hicolor/32x32/apps/vt3.png ./usr/share/bash-completion/completions/vt3; do
+    ./usr/share/icons/hicolor/48x48/apps/vt3.png ./usr/share/bash-completion/completions/vt3; do
     grep -q " $f\$" "$work/contents" || fail "the package lacks $f"
 done
 for f in ./usr/share/man/man1/vt3.1.gz ./usr/share/doc/vt3/copyright ./usr/share/doc/vt3/changelog.gz; do
