@@ -71,6 +71,12 @@ SCENARIOS = {
         start="A:\\", keys="<Enter>YYC<Enter>",
         expect={"C/VT3/VX3.DAT": record("EGA", 0), "C/VT3.BAT": batch("VT3"),
                 "C/VT3/VXRUN.COM": "@snap", "C/VT3/VX3.SCR": title()}),
+    # F11 and F12, which only the enhanced keyboard calls see, answer the
+    # title and the yes/no questions as any key but N does.
+    "install-function-keys": dict(
+        drives={"A": dict(files=game_disk(), floppy=True), "C": dict(files={}, size=HARD_DISK)},
+        start="A:\\", keys="<F11><F12><F11>C<Enter>",
+        expect={"C/VT3/VX3.DAT": record("EGA", 0), "C/VT3.BAT": batch("VT3")}),
     # A user's TEST and TEST1 in the root: the probe takes another name and
     # leaves both as they were.
     "probe-keeps-test": dict(
