@@ -34,8 +34,7 @@ int main(int argc, char** argv) {
     const int left = CentreX - Side * Step / 2, top = CentreY - Side * Step / 2;
     for (int y = 0; y < Side; ++y)
         for (int x = 0; x < Side; ++x)
-            icon.pixels.push_back(
-                screen.pixels[(top + y * Step) * screen.width + left + x * Step]);
+            icon.pixels.push_back(screen.pixels[(top + y * Step) * screen.width + left + x * Step]);
     try {
         WritePng(argv[2], icon);
     } catch (const std::exception& e) {

@@ -245,7 +245,9 @@ int PrintInfo(const std::string& text, const char* what) {
 // game is not there, or it would only show an error and make an empty title.
 bool GameHere() {
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(fs::current_path(), ec)) {
+    fs::directory_iterator names(fs::current_path(), ec);
+    if (ec) return true;  // the drive's own check says why
+    for (const auto& entry : names) {
         std::string name = entry.path().filename().string();
         for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         if (name == "VX3.DAT" || name == "VX3.SCR") return true;
