@@ -180,7 +180,9 @@ SCENARIOS = {
         native_status=1, native_says="vt3: Drive C could not be written: "),
     # Stop at the standard report: the program ends with the report shown.
     "report-stop": dict(drives={"C": dict(files=installed(with_title=False), size=HARD_DISK)},
-                        start="C:\\VT3", keys="s", expect={"C/VT3/VX3.DAT": record("EGA", 0)}),
+                        start="C:\\VT3", keys="s", expect={"C/VT3/VX3.DAT": record("EGA", 0)},
+                        # vt3 names the error screen's stop, with a status of its own.
+                        native_status=6, native_says="vt3: The program stopped at its error "),
 }
 
 # A directory named after a device, which DOSBox makes (as some DOSes do):

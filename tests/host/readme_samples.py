@@ -44,7 +44,7 @@ def main():
         shots = os.path.join(work, "shots")
         done = subprocess.run([vt3, "--demo", "--headless", "--dos-runner", "none", "--keys",
                                "xYYC<Enter>", "--screens", shots],
-                              env=dict(os.environ, TMPDIR=work), capture_output=True, text=True,
+                              env=dict(os.environ, XDG_CACHE_HOME=work), capture_output=True, text=True,
                               timeout=120)
         if done.returncode != 0:
             print("FAIL: the demonstration ended with %d:\n%s" % (done.returncode, done.stderr))
