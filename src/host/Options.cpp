@@ -226,8 +226,10 @@ Runs the start-up program of Vantorix III (its installer and launcher) on an
 emulated PC in this terminal. Host directories and disk images are the PC's
 drives.
 
-  --drive L=DIR          drive L (A-Z) is the host directory DIR; may repeat;
-                         with none, C is the current directory
+  --drive L=DIR          drive L (A-Z) is the host directory DIR; may repeat
+                         for other letters; with none, C is the current
+                         directory, which must hold the game (VX3.DAT or
+                         VX3.SCR) unless --start is given
   --drive L=FILE[:rw]    drive L is the FAT12 or FAT16 disk image FILE (a
                          diskette, or a hard disk with a partition table),
                          read-only unless :rw; a diskette image in A or B is
@@ -241,7 +243,8 @@ drives.
                          +hercules for a second display (vga+mda)
   --disk L=SPC,AVAIL,BPS,TOTAL
                          the free-space answer for drive L
-  --memory KB            memory size the BIOS reports (default 640)
+  --memory KB            memory size the BIOS reports, 0 to 1024 (default
+                         640); below 80 the program ends at once
   --env NAME=VALUE       a variable of the program's environment
   --keys KEYS            keys typed ahead: characters, <Enter> <Esc> <Tab>
                          <Backspace> <F1>..<F12> <Up> <Down> <Left> <Right>
@@ -263,17 +266,24 @@ drives.
                          settings but not your [autoexec], refused where its
                          window cannot open, its output in a new log under
                          ~/.cache/vt3; any other command gets DOSBox-style -c
-                         lines; the summary at the end names the engine used
-  --dos-timeout SECONDS  stop a DOS program's engine after SECONDS
+                         lines; a command not found is refused, and so is a
+                         drive whose host path holds a control byte (01h-1Fh
+                         or 7Fh) or a quote, or a directory longer than 238
+                         bytes; the summary at the end names the engine used
+  --dos-timeout SECONDS  stop a DOS program's engine after SECONDS (1 to
+                         86400)
   --trace FILE           write each DOS and BIOS call the program makes, with
                          its registers in and out, to FILE, one line each
   --demo                 run from a fresh copy of the demonstration disk as
-                         drive A, with an empty drive C; with --drive
-                         A=VT3DEMO.IMG, from the disk's diskette image
+                         drive A, with an empty drive C, in a new folder
+                         under ~/.cache/vt3/demo (the last five kept); with
+                         --drive A=VT3DEMO.IMG, from the disk's diskette
+                         image; --drive C=DIR installs into DIR
   -h, --help             this text
   --version              the version
 An option's value follows it as --opt=VALUE or --opt VALUE; -- ends the
-options.
+options. An option with one value, or a drive letter, is given once.
+Everything is checked before anything is made or run.
 
 Every key typed goes to the PC (Ctrl+C and Ctrl+Z included) except the host
 key, Ctrl+] and a second key:
@@ -289,8 +299,9 @@ or from the disk's image:
 
 Exit status: 0 the program ended; 1 a failure of the host: a message, or a
 drive's directory that could not be read or written (the summary at the end
-says which and why); 2 a bad option; 3 a headless run ran out of keys; 4
-ended with the host key; 5 a DOS program such as the game failed, or was not
-run (but for --dos-runner none).
+says which and why); 2 a bad option, or no game in the current directory; 3
+a headless run ran out of keys; 4 ended with the host key; 5 a DOS program
+such as the game failed, or was not run (but for --dos-runner none); 6 the
+program stopped at its error screen (answered S; the summary says why).
 )";
 }
