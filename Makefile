@@ -117,16 +117,16 @@ demo-image:
 # bin/vt3, share/vt3 (the demonstration disk), the man page and the README
 # under PREFIX (default /usr/local); DESTDIR is honoured.
 install: build
-	cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
+	@cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
 
 # A Debian package of the same files, in $(BUILD).
 package: build
-	cd $(BUILD) && cpack -G DEB
+	@cd $(BUILD) && cpack -G DEB
 
 # VT3.COM and the helpers of the DOSBox tests, in $(BUILD)/src/realmode.
 dos:
 	$(call configure,$(BUILD),build)
-	cmake --build $(BUILD) -j $(JOBS) --target VT3_com KEYS_com SNAP_com SCREEN_com
+	@cmake --build $(BUILD) -j $(JOBS) --target VT3_com KEYS_com SNAP_com SCREEN_com
 
 # Every C++ source in the project's own style (.clang-format); CI runs format-check.
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')

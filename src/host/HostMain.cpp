@@ -265,7 +265,7 @@ int RefuseNoGameHere() {
     std::fputs(
         "To try vt3 on its demonstration disk:\n"
         "  vt3 --demo\n"
-        "To install a game from its disk (a directory or a disk image) onto a directory PC:\n"
+        "To install a game from its disk (a directory or an image) onto a directory PC:\n"
         "  vt3 --drive A=DISK --drive C=PC --start 'A:\\'\n"
         "vt3 --help tells more.\n",
         stderr);
