@@ -47,7 +47,6 @@ DemoWorkspace MakeDemoWorkspace(const fs::path& disk, bool driveA, bool driveC) 
     const fs::path runs = CacheDirectory("demo", trouble);
     if (runs.empty())
         throw std::runtime_error("cannot make a directory for the demonstration: " + trouble);
-    MakeRoom(runs, "run-", "", DemoRunsKept);
     DemoWorkspace w;
     w.root = runs / RunName("run-", "");
     std::error_code ec;
@@ -64,4 +63,9 @@ DemoWorkspace MakeDemoWorkspace(const fs::path& disk, bool driveA, bool driveC) 
         fs::create_directory(w.driveC);
     }
     return w;
+}
+
+void ForgetOldDemoRuns(const DemoWorkspace& kept) {
+    // The new run is among them, and the newest.
+    MakeRoom(kept.root.parent_path(), "run-", "", DemoRunsKept + 1);
 }

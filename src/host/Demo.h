@@ -20,6 +20,8 @@ std::filesystem::path FindDemoImage();
 constexpr size_t DemoRunsKept = 5;
 
 // A new run's folder, $XDG_CACHE_HOME/vt3/demo/run-TIME-PID, with A (a copy
-// of `disk`) and C (empty) where asked for; the oldest runs are removed so
-// that DemoRunsKept are left. Throws std::runtime_error when it cannot.
+// of `disk`) and C (empty) where asked for. Throws std::runtime_error when it
+// cannot.
 DemoWorkspace MakeDemoWorkspace(const std::filesystem::path& disk, bool driveA, bool driveC);
+// Once the run is sure to go on: the oldest runs removed, DemoRunsKept left.
+void ForgetOldDemoRuns(const DemoWorkspace& kept);

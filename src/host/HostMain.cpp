@@ -372,6 +372,7 @@ int RunHost(const std::vector<std::string>& args) {
         return 1;
     }
     made.keep = true;
+    if (demo) ForgetOldDemoRuns(*demo);
 
     RunOutcome outcome;
     EndSummary summary;

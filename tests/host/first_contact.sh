@@ -51,6 +51,13 @@ vt3 --drive A="$work/cut.img" --drive C="$work/own-c" --start 'A:\' --headless
 expect_status 2
 expect_said "vt3: --drive: the image is cut short: its file has 20000 bytes, its volume 1474560 (\"A=$work/cut.img\")"
 
+# A refused demonstration leaves no folder and forgets no earlier run.
+way=demo-refused
+ls "$XDG_CACHE_HOME/vt3/demo" > "$work/runs-before"
+vt3 --demo --drive A="$work/cut.img" --headless
+expect_status 2
+ls "$XDG_CACHE_HOME/vt3/demo" | cmp -s - "$work/runs-before" || fail "the refused run changed the runs kept"
+
 way=memory
 vt3 --demo --headless --dos-runner none --memory 64
 expect_status 0
