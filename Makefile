@@ -1,5 +1,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Quiet: no "Entering directory" lines, from this make or the build's own.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all build test sanitize fuzz fuzz-build fuzz-smoke web web-test web-serve demo demo-image dos install package format format-check clean
 
@@ -30,12 +32,12 @@ TESTING = BUILD_TESTING:BOOL=ON
 
 build:
 	$(call configure,$(BUILD),build)
-	cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS)
 
 test:
 	$(call configure,$(BUILD),build test,$(TESTING),-DBUILD_TESTING=ON)
-	cmake --build $(BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The native program and the unit, emulator and scenario tests built with
 # AddressSanitizer and UndefinedBehaviorSanitizer in their own build tree;
@@ -103,30 +105,34 @@ DEMO_RUN = $(if $(DEMO_KEYS),--headless --keys "$$DEMO_KEYS")
 # Status 5 (the game not run, where DOSBox has no window) is the summary's to
 # explain; the demonstration itself went well.
 DEMO_OUTCOME = || [ $$? -eq 5 ]
+# Without a terminal the keys must come from DEMO_KEYS.
+DEMO_TERMINAL = $(if $(DEMO_KEYS),,@[ -t 0 ] && [ -t 1 ] || { echo "make $@: no terminal to play in; give the keys to type with DEMO_KEYS, such as make $@ DEMO_KEYS='xYYC<Enter>x'" >&2; exit 2; })
 demo:
 	$(call configure,$(BUILD),build)
-	cmake --build $(BUILD) -j $(JOBS) --target vt3
-	$(BUILD)/src/host/vt3 --demo $(DEMO_RUN) $(DEMO_OUTCOME)
+	@cmake --build $(BUILD) -j $(JOBS) --target vt3
+	$(DEMO_TERMINAL)
+	@$(BUILD)/src/host/vt3 --demo $(DEMO_RUN) $(DEMO_OUTCOME)
 
 # The same, with drive A the demonstration diskette image VT3DEMO.IMG.
 demo-image:
 	$(call configure,$(BUILD),build)
-	cmake --build $(BUILD) -j $(JOBS) --target vt3
-	$(BUILD)/src/host/vt3 --demo --drive A=$(BUILD)/src/host/VT3DEMO.IMG $(DEMO_RUN) $(DEMO_OUTCOME)
+	@cmake --build $(BUILD) -j $(JOBS) --target vt3
+	$(DEMO_TERMINAL)
+	@$(BUILD)/src/host/vt3 --demo --drive A=$(BUILD)/src/host/VT3DEMO.IMG $(DEMO_RUN) $(DEMO_OUTCOME)
 
 # bin/vt3, share/vt3 (the demonstration disk), the man page and the README
 # under PREFIX (default /usr/local); DESTDIR is honoured.
 install: build
-	cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
+	@cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
 
 # A Debian package of the same files, in $(BUILD).
 package: build
-	cd $(BUILD) && cpack -G DEB
+	@cd $(BUILD) && cpack -G DEB
 
 # VT3.COM and the helpers of the DOSBox tests, in $(BUILD)/src/realmode.
 dos:
 	$(call configure,$(BUILD),build)
-	cmake --build $(BUILD) -j $(JOBS) --target VT3_com KEYS_com SNAP_com SCREEN_com
+	@cmake --build $(BUILD) -j $(JOBS) --target VT3_com KEYS_com SNAP_com SCREEN_com
 
 # Every C++ source in the project's own style (.clang-format); CI runs format-check.
 FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')

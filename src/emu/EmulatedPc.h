@@ -57,6 +57,9 @@ class EmulatedPc final : public Machine {
     DosKernel& dos() { return dos_; }
     PcHooks& hooks() { return *hooks_; }
     const PcConfig& config() const { return config_; }
+    // The name the program last opened or created a file under, as it gave
+    // it: what its error report's file number was about.
+    const std::string& LastFileNamed() const { return lastFileNamed_; }
 
     // Machine: DOS (src/emu/dos/EmulatedPcDos.cpp).
     void DosDisplayOutput(uint8_t ch) override;
@@ -112,6 +115,7 @@ class EmulatedPc final : public Machine {
 
   private:
     PcConfig config_;
+    std::string lastFileNamed_;
     PcHooks defaultHooks_;
     PcHooks* hooks_;
     Memory memory_;

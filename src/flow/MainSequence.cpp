@@ -15,16 +15,11 @@
 
 namespace {
 
-// The program's memory block, from its PSP: program, constants and data,
-// the load area of the title picture and the stack.
-constexpr uint32_t ProgramBlockBytes = 47872;
-
 void StartUp() {
     ResetProgramState();
     const uint16_t psp = Pc().ProgramSegment();
-    const uint32_t blockEndKb = (uint32_t{psp} * 16 + ProgramBlockBytes) / 1024;
     // Too little memory: end at once, before anything is shown.
-    if (!(Pc().MemorySizeKb() > blockEndKb + 1)) Pc().DosTerminate();
+    if (Pc().MemorySizeKb() < LeastMemoryKb(psp)) Pc().DosTerminate();
     (void)Pc().DosResizeMemory(psp, ProgramBlockBytes / 16);
     RememberDivisionVector();
     DetectAdapter();

@@ -1,10 +1,9 @@
 #include "host/Demo.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <stdexcept>
 #include <string>
+
+#include "host/CacheDir.h"
 
 #ifndef VT3_INSTALLED_DEMO
 #define VT3_INSTALLED_DEMO "../share/vt3/demo"
@@ -43,15 +42,30 @@ fs::path FindDemoImage() {
     throw std::runtime_error("the demonstration diskette image is not built (run make)");
 }
 
-DemoWorkspace MakeDemoWorkspace(const fs::path& disk) {
-    const fs::path temp = fs::temp_directory_path();
-    std::string pattern = (temp / "vt3-demo-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a directory for the demonstration in " +
-                                 temp.string());
-    DemoWorkspace w{pattern, fs::path(pattern) / "A", fs::path(pattern) / "C"};
-    fs::create_directory(w.driveA);
-    fs::create_directory(w.driveC);
-    fs::copy(disk, w.driveA, fs::copy_options::recursive);
+DemoWorkspace MakeDemoWorkspace(const fs::path& disk, bool driveA, bool driveC) {
+    std::string trouble;
+    const fs::path runs = CacheDirectory("demo", trouble);
+    if (runs.empty())
+        throw std::runtime_error("cannot make a directory for the demonstration: " + trouble);
+    DemoWorkspace w;
+    w.root = runs / RunName("run-", "");
+    std::error_code ec;
+    if (!fs::create_directory(w.root, ec))
+        throw std::runtime_error("cannot make the directory " + w.root.string() + ": " +
+                                 (ec ? ec.message() : "it exists"));
+    if (driveA) {
+        w.driveA = w.root / "A";
+        fs::create_directory(w.driveA);
+        fs::copy(disk, w.driveA, fs::copy_options::recursive);
+    }
+    if (driveC) {
+        w.driveC = w.root / "C";
+        fs::create_directory(w.driveC);
+    }
     return w;
+}
+
+void ForgetOldDemoRuns(const DemoWorkspace& kept) {
+    // The new run is among them, and the newest.
+    MakeRoom(kept.root.parent_path(), "run-", "", DemoRunsKept + 1);
 }

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <sstream>
 
@@ -45,9 +46,18 @@ std::string DosBoxWindowProblem() {
         if (name == "caca" || name == "aalib")
             return "SDL_VIDEODRIVER=" + name +
                    " would draw DOSBox as text into its log while vt3 holds the terminal";
-        return "";
+        if (name != "x11") return "";
     }
-    if (Value("DISPLAY")) return "";
+    if (const char* display = Value("DISPLAY")) {
+        // Opened and closed again: DOSBox would only say "Can't init SDL"
+        // after the run.
+        xcb_connection_t* connection = xcb_connect(display, nullptr);
+        const bool opened = xcb_connection_has_error(connection) == 0;
+        xcb_disconnect(connection);
+        if (opened) return "";
+        return "the X display " + std::string(display) +
+               " cannot be opened for DOSBox's window (DISPLAY=" + display + ")";
+    }
     if (Value("WAYLAND_DISPLAY"))
         return "no X display for DOSBox's window (DISPLAY is unset, and DOSBox 0.74 cannot "
                "use WAYLAND_DISPLAY)";
@@ -83,6 +93,10 @@ DosEngine ChooseDosEngine(const std::optional<std::string>& setting) {
     }
     engine.kind = NamesDosBox(engine.setting) ? DosEngine::Kind::DosBox : DosEngine::Kind::Command;
     engine.command = engine.setting;
+    if (FindOnPath(FirstWord(engine.setting)).empty()) {
+        engine.notFound = FirstWord(engine.setting);
+        return engine;
+    }
     if (engine.kind == DosEngine::Kind::DosBox) engine.unusable = DosBoxWindowProblem();
     return engine;
 }

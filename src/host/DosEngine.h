@@ -16,6 +16,7 @@ struct DosEngine {
     std::string setting;   // as given: "auto", "none" or the command
     std::string why;       // for None: why no program is run
     std::string unusable;  // for DosBox asked for by name: why it cannot run here
+    std::string notFound;  // the program of a command that is not on PATH
 };
 
 // `setting` unset means auto: DOSBox when "dosbox" is on PATH and its window
@@ -28,6 +29,7 @@ DosEngine ChooseDosEngine(const std::optional<std::string>& setting);
 // is an SDL 1.2 program, so it needs an X display (DISPLAY), or a video
 // driver the user chose with SDL_VIDEODRIVER. A text driver (caca, aalib)
 // would draw into the log while vt3 holds the terminal, so it counts as none.
+// An X display is opened (and closed) to see that it can be.
 std::string DosBoxWindowProblem();
 
 // Where DOSBox's window does open, for advice: "where an X display is open

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "frontend/DosBoxHandOff.h"
+#include "host/CacheDir.h"
 #include "host/DriveLinks.h"
 #include "host/HostFiles.h"
 #include "host/ImageCopy.h"
@@ -336,46 +337,8 @@ std::string FindScreenHelper() {
 }
 
 std::string NewDosBoxLogPath(std::string& trouble) {
-    const char* cache = getenv("XDG_CACHE_HOME");
-    const char* home = getenv("HOME");
-    fs::path dir;
-    if (cache && *cache == '/')
-        dir = cache;
-    else if (home && *home)
-        dir = fs::path(home) / ".cache";
-    else
-        trouble = "neither XDG_CACHE_HOME nor HOME names a directory for it";
+    const fs::path dir = CacheDirectory("", trouble);
     if (dir.empty()) return "";
-    dir /= "vt3";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (!ec && !fs::is_directory(dir, ec)) ec = std::make_error_code(std::errc::not_a_directory);
-    if (ec) {
-        trouble = "cannot make the directory " + dir.string() + ": " + ec.message();
-        return "";
-    }
-    // Named by the time of the run to the microsecond, so that the names
-    // sort in the order of the runs.
-    struct timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    struct tm local {};
-    localtime_r(&now.tv_sec, &local);
-    char stamp[48];
-    const size_t length = strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::snprintf(stamp + length, sizeof stamp - length, ".%06ld", now.tv_nsec / 1000);
-    const std::string name =
-        std::string(DosBoxLogPrefix) + stamp + "-" + std::to_string(getpid()) + ".log";
-    std::vector<std::string> older;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        const std::string file = entry.path().filename().string();
-        if (file.compare(0, std::strlen(DosBoxLogPrefix), DosBoxLogPrefix) == 0 &&
-            file.size() > 4 && file.compare(file.size() - 4, 4, ".log") == 0)
-            older.push_back(file);
-    }
-    std::sort(older.begin(), older.end());
-    while (older.size() >= DosBoxLogsKept) {
-        fs::remove(dir / older.front(), ec);
-        older.erase(older.begin());
-    }
-    return (dir / name).string();
+    MakeRoom(dir, DosBoxLogPrefix, ".log", DosBoxLogsKept);
+    return (dir / RunName(DosBoxLogPrefix, ".log")).string();
 }

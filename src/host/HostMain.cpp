@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ext/stdio_filebuf.h>
@@ -14,15 +15,19 @@
 
 #include "emu/EmulatedPc.h"
 #include "emu/TracingMachine.h"
+#include "emu/dos/DosKernel.h"
 #include "emu/dos/fat/FatImageVolume.h"
 #include "flow/MainSequence.h"
 #include "frontend/EndSummary.h"
+#include "frontend/ErrorScreenStop.h"
+#include "frontend/ScreenView.h"
 #include "host/Demo.h"
 #include "host/DosEngine.h"
 #include "host/DosRunner.h"
 #include "host/HostFiles.h"
 #include "host/HostSession.h"
 #include "host/Options.h"
+#include "host/Snapshots.h"
 #include "host/Terminal.h"
 #include "host/TerminalRestore.h"
 
@@ -75,6 +80,14 @@ std::shared_ptr<Volume> DriveVolume(char letter, const std::string& given, const
     std::string why;
     auto volume = FatImageVolume::FromFile(canonical, writable, why);
     if (!volume) throw OptionError(from + ": " + why + " " + shown);
+    // Cut short, it would only give the program's "Fatal Network" error.
+    const FatLayout& layout = volume->Image().Layout();
+    const uint64_t volumeBytes =
+        layout.volumeStart + uint64_t{layout.totalSectors} * layout.bytesPerSector;
+    if (static_cast<uint64_t>(st.st_size) < volumeBytes)
+        throw OptionError(from + ": the image is cut short: its file has " +
+                          std::to_string(st.st_size) + " bytes, its volume " +
+                          std::to_string(volumeBytes) + " " + shown);
     // Told apart by the file opened, not by its name.
     const auto identity = volume->Image().HostFile();
     if (auto same = images.find(identity); same != images.end()) {
@@ -165,11 +178,13 @@ void SummariseInstallation(const GamePlace& game, const DosEngine& engine, EndSu
 // `trace`, through a machine that writes each call there. The terminal is
 // given back before the installation is summed up.
 RunOutcome RunOnThePc(const HostOptions& options, PcConfig config, std::ostream* trace,
-                      const DosEngine& engine, EndSummary& summary, bool& dosProgramFailed) {
+                      std::unique_ptr<SnapshotWriter> snapshots, const DosEngine& engine,
+                      EndSummary& summary, bool& dosProgramFailed,
+                      std::optional<ErrorScreenStop>& errorStop) {
     std::setlocale(LC_ALL, "");
     std::unique_ptr<Terminal> terminal;
     if (!options.headless) terminal = std::make_unique<Terminal>();
-    HostSession session(terminal.get(), options.screensDir, engine, options.dosTimeoutSeconds,
+    HostSession session(terminal.get(), std::move(snapshots), engine, options.dosTimeoutSeconds,
                         summary);
     config.hooks = &session;
     EmulatedPc pc(std::move(config));
@@ -187,6 +202,9 @@ RunOutcome RunOnThePc(const HostOptions& options, PcConfig config, std::ostream*
     }
     terminal.reset();
     if (session.InstalledGame()) SummariseInstallation(*session.InstalledGame(), engine, summary);
+    if (outcome.how == RunOutcome::How::Exited)
+        if ((errorStop = StoppedAtErrorScreen(ReadScreen(pc))))
+            summary.Add(ExplainErrorScreenStop(*errorStop, pc.LastFileNamed()));
     dosProgramFailed = session.DosProgramFailed();
     return outcome;
 }
@@ -211,57 +229,119 @@ bool SummariseRefusals(const std::map<char, std::shared_ptr<Volume>>& drives, En
     return any;
 }
 
+// --help and --version: their text on standard output, a write error (a
+// full device, a closed pipe) said and status 1.
+int PrintInfo(const std::string& text, const char* what) {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "vt3: cannot write the %s: %s\n", what, std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+// Plain vt3 runs the program in the current directory: refused where the
+// game is not there, or it would only show an error and make an empty title.
+bool GameHere() {
+    std::error_code ec;
+    fs::directory_iterator names(fs::current_path(), ec);
+    if (ec) return true;  // the drive's own check says why
+    for (const auto& entry : names) {
+        std::string name = entry.path().filename().string();
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (name == "VX3.DAT" || name == "VX3.SCR") return true;
+    }
+    return false;
+}
+
+int RefuseNoGameHere() {
+    std::fputs(WrapWords("vt3: no game here: the current directory " + fs::current_path().string() +
+                             " holds neither VX3.DAT (an installed game's record) nor VX3.SCR "
+                             "(its title picture).",
+                         TerminalWidth(stderr), "     ")
+                   .c_str(),
+               stderr);
+    std::fputs(
+        "To try vt3 on its demonstration disk:\n"
+        "  vt3 --demo\n"
+        "To install a game from its disk (a directory or an image) onto a directory PC:\n"
+        "  vt3 --drive A=DISK --drive C=PC --start 'A:\\'\n"
+        "vt3 --help tells more.\n",
+        stderr);
+    return 2;
+}
+
+// Whatever a refused start had made goes again: nothing is left behind.
+struct MadeForRun {
+    std::vector<fs::path> paths;
+    bool keep = false;
+    ~MadeForRun() {
+        std::error_code ec;
+        if (!keep)
+            for (auto it = paths.rbegin(); it != paths.rend(); ++it) fs::remove_all(*it, ec);
+    }
+};
+
 }  // namespace
 
 int RunHost(const std::vector<std::string>& args) {
     HostOptions options;
     PcConfig config;
     std::optional<DemoWorkspace> demo;
+    MadeForRun made;
     // The trace file is the user's to name, but never a link, a FIFO or a device.
     std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> traceFile;
     std::unique_ptr<std::ostream> trace;
+    std::unique_ptr<SnapshotWriter> snapshots;
     DosEngine engine;
     try {
         options = ParseOptions(args);
-        if (options.help) {
-            std::fputs(UsageText().c_str(), stdout);
-            std::fputs(WrapWords("Here --dos-runner " + options.dosRunner.value_or("auto") +
-                                     " runs DOS programs with: " +
-                                     DescribeDosEngine(ChooseDosEngine(options.dosRunner)) + ".",
-                                 80, "")
-                           .insert(0, "\n")
-                           .c_str(),
-                       stdout);
-            return 0;
-        }
-        if (options.version) {
-            std::fputs(VersionText, stdout);
-            return 0;
-        }
-        if (options.demo) {
-            demo = MakeDemoWorkspace(FindDemoDisk());
-            options.drives.try_emplace('A', demo->driveA.string());
-            options.drives.try_emplace('C', demo->driveC.string());
-            if (!options.floppyAx[0]) options.floppyAx[0] = 0x0000;
-            if (!options.start) options.start = "A:\\";
-        }
-        const bool defaultDrive = options.drives.empty();
-        if (defaultDrive) options.drives['C'] = fs::current_path().string();
+        if (options.help)
+            return PrintInfo(
+                UsageText() + "\n" +
+                    WrapWords("Here --dos-runner " + options.dosRunner.value_or("auto") +
+                                  " runs DOS programs with: " +
+                                  DescribeDosEngine(ChooseDosEngine(options.dosRunner)) + ".",
+                              80, ""),
+                "help");
+        if (options.version) return PrintInfo(VersionText, "version");
+        if (!options.demo && options.drives.empty() && !options.start && !GameHere())
+            return RefuseNoGameHere();
         engine = ChooseDosEngine(options.dosRunner);
+        if (!engine.notFound.empty())
+            throw OptionError(
+                "--dos-runner: no program " + engine.notFound + " to run DOS programs with (" +
+                (engine.notFound.find('/') == std::string::npos ? "it is not on PATH"
+                                                                : "no such executable file") +
+                "). Install DOSBox and give --dos-runner dosbox, or give "
+                "--dos-runner none to run no DOS programs.");
         if (!engine.unusable.empty())
             throw OptionError("--dos-runner: DOSBox cannot run here: " + engine.unusable +
                               ". Start vt3 " + WhereDosBoxCanRun() +
                               ", or give --dos-runner none to run no DOS programs.");
-        config = MachineFor(options, engine.kind != DosEngine::Kind::None, defaultDrive);
-        if (options.screensDir) {
-            std::error_code ec;
-            fs::create_directories(*options.screensDir, ec);
-            if (ec || ::access(options.screensDir->c_str(), W_OK | X_OK) != 0)
-                throw OptionError("--screens: cannot write into the directory: " +
-                                  (ec ? ec.message() : std::string(std::strerror(errno))) + " (\"" +
-                                  *options.screensDir + "\")");
+        // The drives are checked before the terminal, and only then is
+        // anything made: the demonstration's drives last.
+        if (!options.demo) {
+            const bool defaultDrive = options.drives.empty();
+            if (defaultDrive) options.drives['C'] = fs::current_path().string();
+            config = MachineFor(options, engine.kind != DosEngine::Kind::None, defaultDrive);
+        }
+        if (!options.headless) Terminal::Check();
+        if (options.demo) {
+            demo = MakeDemoWorkspace(FindDemoDisk(), !options.drives.count('A'),
+                                     !options.drives.count('C'));
+            made.paths.push_back(demo->root);
+            if (!demo->driveA.empty()) options.drives['A'] = demo->driveA.string();
+            if (!demo->driveC.empty()) options.drives['C'] = demo->driveC.string();
+            if (!options.floppyAx[0]) options.floppyAx[0] = 0x0000;
+            if (!options.start) options.start = "A:\\";
+            config = MachineFor(options, engine.kind != DosEngine::Kind::None, false);
         }
         if (options.trace) {
+            std::error_code ec;
+            if (!fs::exists(fs::symlink_status(*options.trace, ec)))
+                made.paths.push_back(*options.trace);
             try {
                 traceFile = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(
                     ReplaceFile(*options.trace).Release(), std::ios::out | std::ios::binary);
@@ -269,6 +349,18 @@ int RunHost(const std::vector<std::string>& args) {
                 throw OptionError(std::string("--trace: ") + e.what());
             }
             trace = std::make_unique<std::ostream>(traceFile.get());
+        }
+        if (options.screensDir) {
+            std::error_code ec;
+            if (!fs::exists(fs::symlink_status(*options.screensDir, ec)))
+                made.paths.push_back(*options.screensDir);
+            try {
+                snapshots = std::make_unique<SnapshotWriter>(*options.screensDir);
+            } catch (const std::exception& e) {
+                const std::string why = e.what();
+                throw OptionError(why.compare(0, 10, "--screens:") == 0 ? why
+                                                                        : "--screens: " + why);
+            }
         }
     } catch (const OptionError& e) {
         std::fputs(
@@ -279,6 +371,8 @@ int RunHost(const std::vector<std::string>& args) {
         std::fprintf(stderr, "vt3: %s\n", e.what());
         return 1;
     }
+    made.keep = true;
+    if (demo) ForgetOldDemoRuns(*demo);
 
     RunOutcome outcome;
     EndSummary summary;
@@ -287,9 +381,10 @@ int RunHost(const std::vector<std::string>& args) {
     std::FILE* summaryTo = options.headless ? stderr : stdout;
     const std::map<char, std::shared_ptr<Volume>> drives = config.drives;
     bool dosProgramFailed = false;
+    std::optional<ErrorScreenStop> errorStop;
     try {
-        outcome =
-            RunOnThePc(options, std::move(config), trace.get(), engine, summary, dosProgramFailed);
+        outcome = RunOnThePc(options, std::move(config), trace.get(), std::move(snapshots), engine,
+                             summary, dosProgramFailed, errorStop);
     } catch (const std::exception& e) {
         TerminalRestore::Restore();
         SummariseRefusals(drives, summary);
@@ -298,7 +393,12 @@ int RunHost(const std::vector<std::string>& args) {
         return 1;
     }
     const bool refused = SummariseRefusals(drives, summary);
-    if (demo) summary.Add("The demonstration's drive C is " + demo->driveC.string());
+    if (options.memoryKb < LeastMemoryKb(DosKernel::ProgramSegment))
+        summary.Add("The program ended at once: --memory " + std::to_string(options.memoryKb) +
+                    " is less than the " +
+                    std::to_string(LeastMemoryKb(DosKernel::ProgramSegment)) +
+                    " KB it needs to go on.");
+    if (demo) summary.Add("The demonstration's drive C is " + options.drives.at('C'));
     summary.Print(summaryTo);
     if (outcome.how == RunOutcome::How::HostQuit) return 4;
     if (outcome.how == RunOutcome::How::KeysExhausted) {
@@ -307,5 +407,6 @@ int RunHost(const std::vector<std::string>& args) {
     }
     if (refused) return 1;
     if (dosProgramFailed) return 5;
+    if (errorStop) return 6;
     return outcome.exitCode;
 }

@@ -50,14 +50,13 @@ std::pair<std::string, std::string> DescribeRun(const std::string& program, cons
 
 }  // namespace
 
-HostSession::HostSession(Terminal* terminal, std::optional<std::string> screensDir,
+HostSession::HostSession(Terminal* terminal, std::unique_ptr<SnapshotWriter> snapshots,
                          DosEngine engine, unsigned dosTimeoutSeconds, EndSummary& summary)
     : terminal_(terminal),
+      snapshots_(std::move(snapshots)),
       engine_(std::move(engine)),
       dosTimeoutSeconds_(dosTimeoutSeconds),
-      summary_(summary) {
-    if (screensDir) snapshots_ = std::make_unique<SnapshotWriter>(*screensDir);
-}
+      summary_(summary) {}
 
 bool HostSession::Show() {
     return terminal_ && pc_ && terminal_->Draw(ReadScreen(*pc_));

@@ -28,8 +28,9 @@ struct GamePlace {
 class HostSession final : public PcHooks {
   public:
     // `terminal` null: a headless run, which neither sleeps nor waits.
-    // What became of each DOS program goes into `summary`.
-    HostSession(Terminal* terminal, std::optional<std::string> screensDir, DosEngine engine,
+    // `snapshots` null: no --screens. What became of each DOS program goes
+    // into `summary`.
+    HostSession(Terminal* terminal, std::unique_ptr<SnapshotWriter> snapshots, DosEngine engine,
                 unsigned dosTimeoutSeconds, EndSummary& summary);
     void Attach(EmulatedPc& pc) { pc_ = &pc; }
 

@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <cctype>
+#include <set>
 
 #include "frontend/KeyNotation.h"
 #include "frontend/SettingWords.h"
@@ -25,6 +26,13 @@ std::pair<char, std::string> LetterAndValue(const std::string& option, const std
 }
 
 const std::string AllLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// A drive's value given once: a second one would silently replace the first.
+template <typename Map>
+void OnceFor(const Map& map, char letter, const std::string& option, const std::string& value) {
+    if (map.count(letter))
+        Bad(option, value, "drive " + std::string(1, letter) + " given twice; give it once");
+}
 
 uint16_t FloppyState(const std::string& option, const std::string& value,
                      const std::string& state) {
@@ -52,21 +60,25 @@ FreeSpace DiskAnswer(const std::string& option, const std::string& value,
 struct OptionRule {
     const char* name;  // without the leading "--"
     bool takesValue;
+    bool once;  // a second value would replace the first: refused
     void (*apply)(HostOptions& o, const std::string& option, const std::string& value);
 };
 
 const OptionRule OptionRules[] = {
-    {"drive", true,
+    {"drive", true, false,
      [](HostOptions& o, const std::string& option, const std::string& value) {
          auto [letter, dir] = LetterAndValue(option, value, AllLetters);
+         OnceFor(o.drives, letter, option, value);
          o.drives[letter] = dir;
      }},
-    {"floppy", true,
+    {"floppy", true, false,
      [](HostOptions& o, const std::string& option, const std::string& value) {
          auto [letter, state] = LetterAndValue(option, value, "AB");
+         if (o.floppyAx[letter - 'A'])
+             Bad(option, value, "drive " + std::string(1, letter) + " given twice; give it once");
          o.floppyAx[letter - 'A'] = FloppyState(option, value, state);
      }},
-    {"start", true,
+    {"start", true, true,
      [](HostOptions& o, const std::string& option, const std::string& path) {
          if (path.size() < 2 || path[1] != ':' ||
              !std::isalpha(static_cast<unsigned char>(path[0])) ||
@@ -74,7 +86,7 @@ const OptionRule OptionRules[] = {
              Bad(option, path, "expected a drive and directory such as A:\\ or C:\\GAMES");
          o.start = path;
      }},
-    {"adapter", true,
+    {"adapter", true, true,
      [](HostOptions& o, const std::string& option, const std::string& value) {
          const auto setup = ParseAdapterName(LowerCase(value));
          if (!setup)
@@ -83,56 +95,59 @@ const OptionRule OptionRules[] = {
                  "hercules or none, optionally with +mda or +hercules");
          o.adapter = *setup;
      }},
-    {"disk", true,
+    {"disk", true, false,
      [](HostOptions& o, const std::string& option, const std::string& value) {
          auto [letter, fields] = LetterAndValue(option, value, AllLetters);
+         OnceFor(o.disks, letter, option, value);
          o.disks[letter] = DiskAnswer(option, value, fields);
      }},
-    {"memory", true,
+    {"memory", true, true,
      [](HostOptions& o, const std::string& option, const std::string& value) {
          const auto kb = WholeNumber(value, 10, 1024);
          if (!kb) Bad(option, value, "expected a size in KB from 0 to 1024");
          o.memoryKb = uint16_t(*kb);
      }},
-    {"env", true,
+    {"env", true, false,
      [](HostOptions& o, const std::string& option, const std::string& v) {
          const size_t eq = v.find('=');
          if (eq == 0 || eq == std::string::npos) Bad(option, v, "expected NAME=VALUE");
          o.environment.emplace_back(v.substr(0, eq), v.substr(eq + 1));
      }},
-    {"keys", true,
+    {"keys", true, false,
      [](HostOptions& o, const std::string& option, const std::string& value) {
          std::string error;
          const auto keys = ParseKeyNotation(value, error);
          if (!keys) Bad(option, value, "key not understood: " + error);
          o.keys.insert(o.keys.end(), keys->begin(), keys->end());
      }},
-    {"headless", false,
+    {"headless", false, false,
      [](HostOptions& o, const std::string&, const std::string&) { o.headless = true; }},
-    {"screens", true,
+    {"screens", true, true,
      [](HostOptions& o, const std::string& option, const std::string& value) {
          if (value.empty()) Bad(option, "", "needs a directory");
          o.screensDir = value;
      }},
-    {"dos-runner", true,
+    {"dos-runner", true, true,
      [](HostOptions& o, const std::string& option, const std::string& value) {
          if (value.empty()) Bad(option, "", "needs auto, none or a command");
          o.dosRunner = value;
      }},
-    {"dos-timeout", true,
+    {"dos-timeout", true, true,
      [](HostOptions& o, const std::string& option, const std::string& value) {
          const auto seconds = WholeNumber(value, 10, 86400);
          if (!seconds || *seconds == 0) Bad(option, value, "expected seconds from 1 to 86400");
          o.dosTimeoutSeconds = *seconds;
      }},
-    {"trace", true,
+    {"trace", true, true,
      [](HostOptions& o, const std::string& option, const std::string& value) {
          if (value.empty()) Bad(option, "", "needs a file");
          o.trace = value;
      }},
-    {"demo", false, [](HostOptions& o, const std::string&, const std::string&) { o.demo = true; }},
-    {"help", false, [](HostOptions& o, const std::string&, const std::string&) { o.help = true; }},
-    {"version", false,
+    {"demo", false, false,
+     [](HostOptions& o, const std::string&, const std::string&) { o.demo = true; }},
+    {"help", false, false,
+     [](HostOptions& o, const std::string&, const std::string&) { o.help = true; }},
+    {"version", false, false,
      [](HostOptions& o, const std::string&, const std::string&) { o.version = true; }},
 };
 
@@ -154,6 +169,7 @@ HostOptions ParseOptions(const std::vector<std::string>& args) {
     longOptions.push_back({nullptr, 0, nullptr, 0});
 
     HostOptions o;
+    std::set<const OptionRule*> given;
     // "+": options end at the first argument that is none (the program takes
     // no arguments); ":": a missing value is told apart; no messages of its own.
     optind = 0;
@@ -167,6 +183,7 @@ HostOptions ParseOptions(const std::vector<std::string>& args) {
         const std::string named = word.substr(0, word.find('='));
         if (c == 'h') {
             o.help = true;
+            return o;
         } else if (c == ':') {
             Bad(named, "", "needs a value");
         } else if (c == '?') {
@@ -189,7 +206,12 @@ HostOptions ParseOptions(const std::vector<std::string>& args) {
             Bad(named, "", "unknown option (see --help)");
         } else {
             const OptionRule& rule = OptionRules[c - FirstLongOption];
-            rule.apply(o, "--" + std::string(rule.name), optarg ? optarg : "");
+            const std::string option = "--" + std::string(rule.name);
+            if (rule.once && !given.insert(&rule).second)
+                Bad(option, optarg ? optarg : "", "given twice; give it once");
+            rule.apply(o, option, optarg ? optarg : "");
+            // --help and --version act when met, whatever follows.
+            if (o.help || o.version) return o;
         }
     }
     if (optind < argc)
@@ -204,8 +226,10 @@ Runs the start-up program of Vantorix III (its installer and launcher) on an
 emulated PC in this terminal. Host directories and disk images are the PC's
 drives.
 
-  --drive L=DIR          drive L (A-Z) is the host directory DIR; may repeat;
-                         with none, C is the current directory
+  --drive L=DIR          drive L (A-Z) is the host directory DIR; may repeat
+                         for other letters; with none, C is the current
+                         directory, which must hold the game (VX3.DAT or
+                         VX3.SCR) unless --start is given
   --drive L=FILE[:rw]    drive L is the FAT12 or FAT16 disk image FILE (a
                          diskette, or a hard disk with a partition table),
                          read-only unless :rw; a diskette image in A or B is
@@ -219,7 +243,8 @@ drives.
                          +hercules for a second display (vga+mda)
   --disk L=SPC,AVAIL,BPS,TOTAL
                          the free-space answer for drive L
-  --memory KB            memory size the BIOS reports (default 640)
+  --memory KB            memory size the BIOS reports, 0 to 1024 (default
+                         640); below 80 the program ends at once
   --env NAME=VALUE       a variable of the program's environment
   --keys KEYS            keys typed ahead: characters, <Enter> <Esc> <Tab>
                          <Backspace> <F1>..<F12> <Up> <Down> <Left> <Right>
@@ -241,17 +266,24 @@ drives.
                          settings but not your [autoexec], refused where its
                          window cannot open, its output in a new log under
                          ~/.cache/vt3; any other command gets DOSBox-style -c
-                         lines; the summary at the end names the engine used
-  --dos-timeout SECONDS  stop a DOS program's engine after SECONDS
+                         lines; a command not found is refused, and so is a
+                         drive whose host path holds a control byte (01h-1Fh
+                         or 7Fh) or a quote, or a directory longer than 238
+                         bytes; the summary at the end names the engine used
+  --dos-timeout SECONDS  stop a DOS program's engine after SECONDS (1 to
+                         86400)
   --trace FILE           write each DOS and BIOS call the program makes, with
                          its registers in and out, to FILE, one line each
   --demo                 run from a fresh copy of the demonstration disk as
-                         drive A, with an empty drive C; with --drive
-                         A=VT3DEMO.IMG, from the disk's diskette image
+                         drive A, with an empty drive C, in a new folder
+                         under ~/.cache/vt3/demo (the last five kept); with
+                         --drive A=VT3DEMO.IMG, from the disk's diskette
+                         image; --drive C=DIR installs into DIR
   -h, --help             this text
   --version              the version
 An option's value follows it as --opt=VALUE or --opt VALUE; -- ends the
-options.
+options. An option with one value, or a drive letter, is given once.
+Everything is checked before anything is made or run.
 
 Every key typed goes to the PC (Ctrl+C and Ctrl+Z included) except the host
 key, Ctrl+] and a second key:
@@ -267,8 +299,9 @@ or from the disk's image:
 
 Exit status: 0 the program ended; 1 a failure of the host: a message, or a
 drive's directory that could not be read or written (the summary at the end
-says which and why); 2 a bad option; 3 a headless run ran out of keys; 4
-ended with the host key; 5 a DOS program such as the game failed, or was not
-run (but for --dos-runner none).
+says which and why); 2 a bad option, or no game in the current directory; 3
+a headless run ran out of keys; 4 ended with the host key; 5 a DOS program
+such as the game failed, or was not run (but for --dos-runner none); 6 the
+program stopped at its error screen (answered S; the summary says why).
 )";
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <tuple>
 
 #include "frontend/Glyphs.h"
 #include "host/AcsGlyphs.h"
@@ -51,6 +52,27 @@ void CheckTerminalType() {
     if (!addressable)
         throw std::runtime_error("this terminal cannot place the cursor (TERM=" + TermName() +
                                  "); vt3 needs one that can, such as xterm, screen or linux");
+}
+
+// The way out, on the row below the screen where there is one to spare,
+// and in the terminal's title.
+constexpr const char* HintUtf8 = "Ctrl+] q quits \u00B7 Ctrl+] s saves the screen";
+constexpr const char* HintAscii = "Ctrl+] q quits - Ctrl+] s saves the screen";
+constexpr const char* Title = "vt3 (Ctrl+] q quits)";
+
+// The sequences that set the terminal's title and put the old one back:
+// the status line where terminfo has one, else xterm's title sequence and
+// its title stack on the terminals known to take them.
+std::pair<std::string, std::string> TitleSequences() {
+    const std::string toStatus = Capability("tsl"), fromStatus = Capability("fsl");
+    if (!toStatus.empty() && !fromStatus.empty() && tigetflag(const_cast<char*>("hs")) > 0)
+        return {toStatus + Title + fromStatus, ""};
+    const std::string term = TermName();
+    for (const char* family : {"xterm", "screen", "tmux", "rxvt", "alacritty", "foot", "kitty",
+                               "vte", "gnome", "konsole", "st-"})
+        if (term.compare(0, std::strlen(family), family) == 0)
+            return {std::string("\033[22;0t\033]2;") + Title + "\007", "\033[23;0t"};
+    return {};
 }
 
 bool IsBlank(uint8_t ch) {
@@ -93,10 +115,14 @@ volatile bool overflowEnough = false;
 
 }  // namespace
 
-Terminal::Terminal() {
+void Terminal::Check() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         throw std::runtime_error("no terminal to draw the screen in (use --headless with --keys)");
     CheckTerminalType();
+}
+
+Terminal::Terminal() {
+    Check();
     TerminalRestore::Begin(STDIN_FILENO, STDOUT_FILENO);
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     if (newterm(nullptr, stdout, stdin) == nullptr) {
@@ -127,13 +153,19 @@ Terminal::Terminal() {
     leaveok(stdscr, TRUE);
     clear();
     refresh();
-    TerminalRestore::SetRunning(Capability("smcup") + Capability("civis"),
-                                Capability("sgr0") + Capability("cnorm") + Capability("rmcup"));
+    std::tie(titleOn_, titleOff_) = TitleSequences();
+    putp(titleOn_.c_str());
+    std::fflush(stdout);
+    TerminalRestore::SetRunning(
+        Capability("smcup") + Capability("civis") + titleOn_,
+        Capability("sgr0") + Capability("cnorm") + Capability("rmcup") + titleOff_);
     if (std::getenv("VT3_TEST_STACK_OVERFLOW")) Overflow(0);
 }
 
 Terminal::~Terminal() {
     endwin();
+    std::fputs(titleOff_.c_str(), stdout);
+    std::fflush(stdout);
     TerminalRestore::End();
 }
 
@@ -219,6 +251,13 @@ bool Terminal::Draw(const ScreenView& view) {
         left_ = left;
         erase();
         shown_.reset();
+    }
+    if (!shown_ && top_ + ScreenRows < LINES) {
+        const char* hint = utf8_ ? HintUtf8 : HintAscii;
+        const int width = static_cast<int>(std::strlen(HintAscii));
+        attr_set(A_DIM, 0, nullptr);
+        mvaddstr(top_ + ScreenRows, left_ + (ScreenColumns - width) / 2, hint);
+        attr_set(A_NORMAL, 0, nullptr);
     }
     bool changed = false;
     CellRun run;

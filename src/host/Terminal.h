@@ -26,6 +26,8 @@ class Terminal {
     // cursor.
     Terminal();
     ~Terminal();
+    // The same refusals, with nothing changed: before anything is made.
+    static void Check();
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
@@ -52,6 +54,7 @@ class Terminal {
     bool ShowTooSmall(const ScreenView& view);
     void DrawCell(int row, int column, uint8_t ch, uint8_t attribute, CellRun& run) const;
 
+    std::string titleOn_, titleOff_;  // the terminal's title set, and put back
     bool utf8_ = true;
     bool colour_ = false;
     int foregrounds_ = 8;  // colour pairs per background: 8, or 16 with bright colours

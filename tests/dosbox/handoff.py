@@ -60,7 +60,8 @@ class Case:
     def vt3(self, argv, screens, **extra):
         """Runs vt3 headless; its status and its end summary (standard error)."""
         shutil.rmtree(os.path.join(self.work, screens), ignore_errors=True)
-        argv = argv[:1] + ["--dos-timeout", "60"] + argv[1:] + [
+        limit = [] if "--dos-timeout" in argv else ["--dos-timeout", "60"]
+        argv = argv[:1] + limit + argv[1:] + [
             "--headless", "--screens", os.path.join(self.work, screens)]
         done = subprocess.run(argv, capture_output=True, text=True, env=self.env(**extra),
                               timeout=120)
@@ -69,10 +70,16 @@ class Case:
     def install(self, *more, **extra):
         shutil.rmtree(os.path.join(self.work, "C"))
         os.makedirs(os.path.join(self.work, "C"))
-        return self.vt3([self.args.vt3, "--drive", "A=" + os.path.join(self.work, "A"),
-                         "--floppy", "A=ready", "--drive", "C=" + os.path.join(self.work, "C"),
-                         "--drive", "Y=" + os.path.join(self.work, "Y"), "--start", "A:\\",
-                         "--keys", INSTALL_KEYS] + list(more), "screens", **extra)
+        # A drive the case gives takes the place of the default one (vt3
+        # refuses a letter given twice).
+        given = {more[i + 1][0] for i in range(len(more) - 1) if more[i] == "--drive"}
+        drives = []
+        for letter in "ACY":
+            if letter not in given:
+                drives += ["--drive", letter + "=" + os.path.join(self.work, letter)]
+        return self.vt3([self.args.vt3] + drives + ["--floppy", "A=ready", "--start", "A:\\",
+                                                    "--keys", INSTALL_KEYS] + list(more),
+                        "screens", **extra)
 
     def check(self, ok, what):
         if not ok:
@@ -160,9 +167,13 @@ def missing(c):
     c.said(summary, "C:\\VT3\\VXRUN.COM was not run: no DOS engine, DOSBox is not installed "
                     "(no dosbox on PATH).")
     c.said(summary, "To run it in DOSBox, install DOSBox, then start vt3 the same way.")
+    # Asked for by name, it is refused before anything is done.
     status, summary = c.install("--dos-runner", "dosbox", PATH=empty)
-    c.check(status == 5, "vt3 ended with status %d, not 5" % status)
-    c.said(summary, "C:\\VT3\\VXRUN.COM was not run: DOSBox was not found.")
+    c.check(status == 2, "vt3 ended with status %d, not 2" % status)
+    c.said(summary, "--dos-runner: no program dosbox to run DOS programs with (it is not on "
+                    "PATH). Install DOSBox and give --dos-runner dosbox, or give --dos-runner "
+                    "none to run no DOS programs.")
+    c.check(not os.listdir(os.path.join(c.work, "C")), "the refused run wrote to drive C")
 
 
 def failing(c):

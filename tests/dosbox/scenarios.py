@@ -71,6 +71,12 @@ SCENARIOS = {
         start="A:\\", keys="<Enter>YYC<Enter>",
         expect={"C/VT3/VX3.DAT": record("EGA", 0), "C/VT3.BAT": batch("VT3"),
                 "C/VT3/VXRUN.COM": "@snap", "C/VT3/VX3.SCR": title()}),
+    # F11 and F12, which only the enhanced keyboard calls see, answer the
+    # title and the yes/no questions as any key but N does.
+    "install-function-keys": dict(
+        drives={"A": dict(files=game_disk(), floppy=True), "C": dict(files={}, size=HARD_DISK)},
+        start="A:\\", keys="<F11><F12><F11>C<Enter>",
+        expect={"C/VT3/VX3.DAT": record("EGA", 0), "C/VT3.BAT": batch("VT3")}),
     # A user's TEST and TEST1 in the root: the probe takes another name and
     # leaves both as they were.
     "probe-keeps-test": dict(
@@ -174,7 +180,9 @@ SCENARIOS = {
         native_status=1, native_says="vt3: Drive C could not be written: "),
     # Stop at the standard report: the program ends with the report shown.
     "report-stop": dict(drives={"C": dict(files=installed(with_title=False), size=HARD_DISK)},
-                        start="C:\\VT3", keys="s", expect={"C/VT3/VX3.DAT": record("EGA", 0)}),
+                        start="C:\\VT3", keys="s", expect={"C/VT3/VX3.DAT": record("EGA", 0)},
+                        # vt3 names the error screen's stop, with a status of its own.
+                        native_status=6, native_says="vt3: The program stopped at its error "),
 }
 
 # A directory named after a device, which DOSBox makes (as some DOSes do):

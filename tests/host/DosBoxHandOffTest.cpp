@@ -186,6 +186,10 @@ exit 0
                                          "xYYC<Enter>",
                                          "--screens",
                                          (root / "screens").string()};
+        // A drive C of the case's own takes the place of the fixture's.
+        for (size_t i = 0; i + 1 < extra.size(); ++i)
+            if (extra[i] == "--drive" && extra[i + 1].compare(0, 2, "C=") == 0)
+                args.erase(args.begin() + 4, args.begin() + 6);
         args.insert(args.end(), extra.begin(), extra.end());
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
@@ -267,9 +271,6 @@ TEST_F(StandIn, EveryWayTheEngineFailsIsNamedInTheSummary) {
         {"sleep",
          {"--dos-timeout", "1"},
          "C:\\VT3\\VXRUN.COM failed: DOSBox was stopped after the time limit."},
-        {"ok",
-         {"--dos-runner", "dosbox-missing"},
-         "C:\\VT3\\VXRUN.COM was not run: DOSBox was not found."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Install(c.how, c.extra), 5) << c.how;
@@ -278,6 +279,13 @@ TEST_F(StandIn, EveryWayTheEngineFailsIsNamedInTheSummary) {
             << errors;
         EXPECT_FALSE(Log().empty()) << c.how << "\n" << errors;
     }
+    // An engine that is not there is refused before anything is made.
+    EXPECT_EQ(Install("ok", {"--dos-runner", "dosbox-missing"}), 2);
+    EXPECT_NE(errors.find("vt3: --dos-runner: no program dosbox-missing to run DOS programs with "
+                          "(it is not on PATH)."),
+              std::string::npos)
+        << errors;
+    EXPECT_FALSE(fs::exists(root / "screens"));
     // --dos-runner none says how to run it, and not running it is no failure.
     fs::remove(root / "rec" / "args");
     EXPECT_EQ(Install("ok", {"--dos-runner", "none"}), 0);
@@ -294,7 +302,9 @@ TEST_F(StandIn, EveryWayTheEngineFailsIsNamedInTheSummary) {
 // quotes, where SDL would fall back to drawing text into the log.
 TEST_F(StandIn, DosBoxGetsX11UnlessTheUserChoseAndItsOwnWordsWhenItGivesUp) {
     unsetenv("SDL_VIDEODRIVER");
-    setenv("DISPLAY", ":97", 1);
+    EXPECT_STREQ(DosBoxVideoDriver(), "x11");
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    EXPECT_EQ(DosBoxVideoDriver(), nullptr);
     fs::create_directories(root / "bin2");
     std::ofstream(root / "bin2" / "dosbox") << "#!/bin/sh\necho \"$SDL_VIDEODRIVER\" > "
                                                "\"$REC/driver\"\necho '---'\necho 'Exit to error: "
@@ -303,9 +313,8 @@ TEST_F(StandIn, DosBoxGetsX11UnlessTheUserChoseAndItsOwnWordsWhenItGivesUp) {
     setenv("REC", (root / "rec").c_str(), 1);
     setenv("PATH", ((root / "bin2").string() + ":" + oldPath).c_str(), 1);
     EXPECT_EQ(Install("ok"), 5);
-    unsetenv("DISPLAY");
     unsetenv("REC");
-    EXPECT_EQ(Read(root / "rec" / "driver"), "x11\n");
+    EXPECT_EQ(Read(root / "rec" / "driver"), "dummy\n");
     EXPECT_NE(errors.find("vt3: C:\\VT3\\VXRUN.COM was not run: DOSBox stopped: \"Can't init SDL "
                           "No available video device\".\n"),
               std::string::npos)
@@ -332,7 +341,7 @@ TEST_F(StandIn, AFailingEngineLeavesADosStyleLineOnTheScreen) {
     fs::create_directories(root / "C");
     std::ofstream(root / "C" / "GAME.COM") << "x";
     EndSummary summary;
-    HostSession session(nullptr, std::nullopt, ChooseDosEngine(std::nullopt), 0, summary);
+    HostSession session(nullptr, nullptr, ChooseDosEngine(std::nullopt), 0, summary);
     PcConfig config;
     config.drives['C'] = HostVolume::Create(root / "C");
     config.hooks = &session;
@@ -485,7 +494,7 @@ TEST_F(StandIn, AutoPicksDosBoxOnlyWhereItIsInstalledAndCanShowItsWindow) {
         const char* command;
     } cases[] = {
         {nullptr, nullptr, "SDL_VIDEODRIVER", DosEngine::Kind::DosBox, "dosbox"},
-        {nullptr, nullptr, "DISPLAY", DosEngine::Kind::DosBox, "dosbox"},
+        {nullptr, nullptr, "DISPLAY", DosEngine::Kind::None, ""},  // one that cannot be opened
         {nullptr, nullptr, "WAYLAND_DISPLAY", DosEngine::Kind::None, ""},
         {nullptr, nullptr, nullptr, DosEngine::Kind::None, ""},
         {nullptr, "/nowhere", "DISPLAY", DosEngine::Kind::None, ""},
@@ -499,7 +508,7 @@ TEST_F(StandIn, AutoPicksDosBoxOnlyWhereItIsInstalledAndCanShowItsWindow) {
     for (const auto& c : cases) {
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
         if (c.display)
-            setenv(c.display, c.display == std::string("SDL_VIDEODRIVER") ? "x11" : ":0", 1);
+            setenv(c.display, c.display == std::string("SDL_VIDEODRIVER") ? "dummy" : ":4000", 1);
         setenv("PATH", c.path ? c.path : withDosBox.c_str(), 1);
         const DosEngine engine =
             ChooseDosEngine(c.setting ? std::optional<std::string>(c.setting) : std::nullopt);
@@ -519,7 +528,7 @@ TEST_F(StandIn, AutoPicksDosBoxOnlyWhereItIsInstalledAndCanShowItsWindow) {
                    {"SDL_VIDEODRIVER", "caca", true},
                    {"SDL_VIDEODRIVER", "aalib", true},
                    {"SDL_VIDEODRIVER", "dummy", false},
-                   {"DISPLAY", ":0", false}};
+                   {"DISPLAY", ":4000", true}};
     for (const auto& w : windows) {
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
         if (w.name) setenv(w.name, w.value, 1);
@@ -529,6 +538,9 @@ TEST_F(StandIn, AutoPicksDosBoxOnlyWhereItIsInstalledAndCanShowItsWindow) {
     }
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) unsetenv(name);
     setenv("SDL_VIDEODRIVER", "dummy", 1);  // as the fixture had it
+    // A command whose program is not there is named.
+    EXPECT_EQ(ChooseDosEngine("my-runner-nowhere --fast").notFound, "my-runner-nowhere");
+    EXPECT_EQ(ChooseDosEngine("/no/such/dosbox").notFound, "/no/such/dosbox");
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ TEST(DosRunner, WithoutOneTheInterpreterSaysWhy) {
     auto drive = HostVolume::Create(dir);
     drive->PutFile("\\RUN.COM", "x");
     EndSummary summary;
-    HostSession session(nullptr, std::nullopt, ChooseDosEngine("none"), 0, summary);
+    HostSession session(nullptr, nullptr, ChooseDosEngine("none"), 0, summary);
     PcConfig config;
     config.drives['C'] = drive;
     config.hooks = &session;

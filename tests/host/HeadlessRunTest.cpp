@@ -83,11 +83,11 @@ std::vector<std::string> IndexFrom(const fs::path& screens, const std::string& f
 // The error beep of a rejected drive and the bell of a ninth character in
 // the directory name stand in the index in order with the keys.
 TEST_F(HeadlessRun, TheIndexListsTonesAndBellsInOrderWithTheKeys) {
-    setenv("TMPDIR", root.c_str(), 1);
+    setenv("XDG_CACHE_HOME", root.c_str(), 1);
     const fs::path screens = root / "screens";
     const int status = Run({"--demo", "--headless", "--dos-runner", "none", "--keys",
                             "xYYGCABCDEFGHI<Enter>", "--screens", screens.string()});
-    unsetenv("TMPDIR");
+    unsetenv("XDG_CACHE_HOME");
     ASSERT_EQ(status, 0) << errors;
     std::vector<std::string> index = IndexFrom(screens, "key 47");
     index.resize(16);
@@ -150,10 +150,10 @@ TEST_F(HeadlessRun, TheTraceHoldsEachDosAndBiosCallInOrder) {
 }
 
 TEST_F(HeadlessRun, KeysRunningOutStopsWithThreeAndAFinalSnapshot) {
-    setenv("TMPDIR", root.c_str(), 1);
+    setenv("XDG_CACHE_HOME", root.c_str(), 1);
     const fs::path screens = root / "screens";
     EXPECT_EQ(Run({"--demo", "--headless", "--keys", "xY", "--screens", screens.string()}), 3);
-    unsetenv("TMPDIR");
+    unsetenv("XDG_CACHE_HOME");
     EXPECT_NE(errors.find("keys ran out"), std::string::npos);
     EXPECT_NE(errors.find("drive C is " + root.string()), std::string::npos) << errors;
     const std::vector<std::string> index = Lines(Read(screens / "index.txt"));
@@ -176,7 +176,8 @@ TEST_F(HeadlessRun, HostInputsThatCannotServeAreRefusedBeforeTheRun) {
     } cases[] = {
         {{"--screens", (root / "file").string()},
          2,
-         "--screens: cannot write into the directory: Not a directory"},
+         "--screens: cannot write snapshots into " + (root / "file").string() +
+             ": Not a directory"},
         {{"--trace", (root / "file" / "trace.txt").string()}, 2, "--trace: cannot write"},
         {{"--trace", (root / "link").string()},
          2,
@@ -204,7 +205,7 @@ TEST_F(HeadlessRun, HostInputsThatCannotServeAreRefusedBeforeTheRun) {
 // --screens writes only into a directory of the user's that no one else can
 // write to, never over an earlier run's snapshots, and makes every file new:
 // a link or a FIFO planted under one of its names is refused, never followed
-// or opened.
+// or opened. What can be seen at the start is refused there (status 2).
 TEST_F(HeadlessRun, SnapshotsGoOnlyIntoAPrivateDirectoryAndNeverOverAnything) {
     const fs::path outside = root / "outside";
     fs::create_directory(outside);
@@ -212,9 +213,10 @@ TEST_F(HeadlessRun, SnapshotsGoOnlyIntoAPrivateDirectoryAndNeverOverAnything) {
         const char* name;
         std::function<bool(const fs::path&)> prepare;  // false: the case cannot be made here
         const char* said;                              // empty: the run goes through
+        int status;
     } cases[] = {
         {"another user's", [](const fs::path& d) { return chown(d.c_str(), 65534, 65534) == 0; },
-         " is not your own directory (its owner is 65534)"},
+         " is not your own directory (its owner is 65534)", 2},
         {"another user's link to one of the user's",
          [&](const fs::path& d) {
              fs::remove(d);
@@ -222,36 +224,37 @@ TEST_F(HeadlessRun, SnapshotsGoOnlyIntoAPrivateDirectoryAndNeverOverAnything) {
              fs::create_directory_symlink(outside / "mine", d);
              return lchown(d.c_str(), 65534, 65534) == 0;
          },
-         " is not your own directory (its owner is 65534)"},
+         " is not your own directory (its owner is 65534)", 2},
         {"writable by all", [](const fs::path& d) { return chmod(d.c_str(), 0777) == 0; },
-         "--screens: others can write to "},
+         "--screens: others can write to ", 2},
         {"an earlier set",
          [](const fs::path& d) { return std::ofstream(d / "index.txt") << "001 end\n", true; },
          " already holds snapshots (index.txt); give a new or empty directory, or remove them "
-         "first"},
+         "first",
+         2},
         {"a dangling link as index.txt",
          [&](const fs::path& d) {
              fs::create_symlink(outside / "index.txt", d / "index.txt");
              return true;
          },
-         " already holds snapshots (index.txt)"},
+         " already holds snapshots (index.txt)", 2},
         {"a FIFO as index.html",
          [](const fs::path& d) { return mkfifo((d / "index.html").c_str(), 0600) == 0; },
-         " already holds snapshots (index.html)"},
+         " already holds snapshots (index.html)", 2},
         {"a FIFO as 001.txt",
          [](const fs::path& d) { return mkfifo((d / "001.txt").c_str(), 0600) == 0; },
-         " already holds snapshots (001.txt)"},
+         " already holds snapshots (001.txt)", 2},
         {"a dangling link as 002.png",
          [&](const fs::path& d) {
              fs::create_symlink(outside / "002.png", d / "002.png");
              return true;
          },
-         "cannot write snapshot 002: a name of it is taken in "},
+         "cannot write snapshot 002: a name of it is taken in ", 1},
         {"a FIFO as 003.bin",
          [](const fs::path& d) { return mkfifo((d / "003.bin").c_str(), 0600) == 0; },
-         "cannot write snapshot 003: a name of it is taken in "},
+         "cannot write snapshot 003: a name of it is taken in ", 1},
         {"an empty one of the user's",
-         [](const fs::path& d) { return chmod(d.c_str(), 0755) == 0; }, ""},
+         [](const fs::path& d) { return chmod(d.c_str(), 0755) == 0; }, "", 3},
     };
     fs::create_directory(root / "hd");
     for (const auto& c : cases) {
@@ -261,7 +264,7 @@ TEST_F(HeadlessRun, SnapshotsGoOnlyIntoAPrivateDirectoryAndNeverOverAnything) {
         if (!c.prepare(screens)) continue;
         const int status = Run({"--drive", "C=" + (root / "hd").string(), "--headless", "--keys",
                                 "xx", "--screens", screens.string()});
-        EXPECT_EQ(status, *c.said ? 1 : 3) << c.name << ": " << errors;
+        EXPECT_EQ(status, c.status) << c.name << ": " << errors;
         EXPECT_NE(errors.find(c.said), std::string::npos) << c.name << ": " << errors;
         EXPECT_TRUE(fs::is_empty(outside) || fs::is_empty(outside / "mine")) << c.name;
         fs::remove_all(outside / "mine");
@@ -271,11 +274,16 @@ TEST_F(HeadlessRun, SnapshotsGoOnlyIntoAPrivateDirectoryAndNeverOverAnything) {
 TEST_F(HeadlessRun, NoOptionMeansTheCurrentDirectoryAsDriveC) {
     const fs::path before = fs::current_path();
     fs::current_path(root);
+    // No game here: refused with the commands that help, nothing made.
+    EXPECT_EQ(Run({"--headless", "--keys", "x"}), 2);
+    EXPECT_NE(errors.find("vt3: no game here"), std::string::npos) << errors;
+    EXPECT_TRUE(fs::is_empty(root));
+    // Its record, in any case of letters, is the game: the launcher road.
+    std::ofstream(root / "vx3.dat") << "";
     const int status = Run({"--headless", "--keys", "x"});
     fs::current_path(before);
-    // No title picture here: its file is made empty and the error report asks.
-    EXPECT_EQ(status, 3);
-    EXPECT_TRUE(fs::exists(root / "VX3.SCR"));
+    EXPECT_NE(status, 2) << errors;
+    EXPECT_EQ(errors.find("no game here"), std::string::npos) << errors;
 }
 
 TEST_F(HeadlessRun, WithoutATerminalOnlyAHeadlessRunGoesOn) {

@@ -45,6 +45,13 @@ TEST(Options, BadOptionsAndValuesExitWithTwoAndAreNamed) {
         {{"--dos-runner", ""}, "--dos-runner: needs auto, none or a command"},
         {{"--dos-timeout", "0"}, "--dos-timeout"},
         {{"--dos-timeout", "soon"}, "--dos-timeout"},
+        {{"--drive", "C=/tmp", "--drive", "c=/"}, "--drive: drive C given twice; give it once"},
+        {{"--floppy", "A=open", "--floppy", "A=ready"}, "--floppy: drive A given twice"},
+        {{"--disk", "C=1,2,3,4", "--disk", "C=1,2,3,4"}, "--disk: drive C given twice"},
+        {{"--memory", "256", "--memory=512"}, "--memory: given twice; give it once (\"512\")"},
+        {{"--adapter", "ega", "--adapter", "ega"}, "--adapter: given twice"},
+        {{"--start", "C:\\", "--start", "C:\\"}, "--start: given twice"},
+        {{"--bogus", "--help"}, "--bogus: unknown"},
     };
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
@@ -91,6 +98,12 @@ TEST(Options, GnuConventions) {
     }
     EXPECT_EQ(ParseOptions({"--env=X=1=2"}).environment.at(0).second, "1=2");
     EXPECT_TRUE(ParseOptions({"-h"}).help);
+    // --help and --version act when met: what follows is not looked at.
+    EXPECT_TRUE(ParseOptions({"--help", "--bogus", "stray"}).help);
+    EXPECT_TRUE(ParseOptions({"--version", "--memory", "none"}).version);
+    // Options that add to a list may repeat.
+    EXPECT_EQ(ParseOptions({"--env", "A=1", "--env", "B=2"}).environment.size(), 2u);
+    EXPECT_EQ(ParseOptions({"--drive", "C=/tmp", "--drive", "D=/tmp"}).drives.size(), 2u);
 }
 
 // The example of --help, pasted into a shell, hands vt3 the words it shows.

@@ -299,8 +299,9 @@ TEST(ScreenPicture, TheScreenshotKeyWritesIntoTheScreensDirectoryOrTheCurrentOne
     fs::create_directory(dir.path / "here");
     const fs::path shots = dir.path / "shots";
     EndSummary summary;
-    HostSession withScreens(nullptr, shots.string(), DosEngine{}, 0, summary);
-    HostSession without(nullptr, std::nullopt, DosEngine{}, 0, summary);
+    HostSession withScreens(nullptr, std::make_unique<SnapshotWriter>(shots), DosEngine{}, 0,
+                            summary);
+    HostSession without(nullptr, nullptr, DosEngine{}, 0, summary);
     PcConfig config;
     config.drives['C'] = HostVolume::Create(dir.path / "hd");
     EmulatedPc pc(std::move(config));

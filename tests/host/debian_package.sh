@@ -1,7 +1,7 @@
 #!/bin/sh
 # The Debian package CPack makes: its files (program, demonstration disk, man
-# page, README) and its relations (ncurses, libpng and libdeflate, DOSBox
-# suggested).
+# page, README, desktop entry, icon, bash completion) and its relations
+# (ncurses, libpng and libdeflate, DOSBox recommended).
 # Usage: debian_package.sh CPACK BUILD_DIR
 set -u
 CPACK=$1
@@ -17,18 +17,19 @@ deb=$(ls "$work"/out/*.deb 2> /dev/null | head -n 1)
 echo "$(basename "$deb"):"
 dpkg -c "$deb" | tee "$work/contents"
 for f in ./usr/bin/vt3 ./usr/share/vt3/demo/VX3.SCR ./usr/share/vt3/demo/VXRUN.COM \
-    ./usr/share/doc/vt3/README.md; do
+    ./usr/share/doc/vt3/README.md ./usr/share/applications/vt3.desktop \
+    ./usr/share/icons/hicolor/48x48/apps/vt3.png ./usr/share/bash-completion/completions/vt3; do
     grep -q " $f\$" "$work/contents" || fail "the package lacks $f"
 done
 for f in ./usr/share/man/man1/vt3.1.gz ./usr/share/doc/vt3/copyright ./usr/share/doc/vt3/changelog.gz; do
     grep -q " $f\$" "$work/contents" || fail "the package lacks $f"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-suggests=$(dpkg-deb -f "$deb" Suggests)
+recommends=$(dpkg-deb -f "$deb" Recommends)
 echo "Depends: $depends"
-echo "Suggests: $suggests"
+echo "Recommends: $recommends"
 case $depends in *libncurses*) ;; *) fail "no ncurses dependency" ;; esac
 case $depends in *libpng*) ;; *) fail "no libpng dependency" ;; esac
 case $depends in *libdeflate*) ;; *) fail "no libdeflate dependency" ;; esac
-case $suggests in *dosbox*) ;; *) fail "DOSBox is not suggested" ;; esac
+case $recommends in *dosbox*) ;; *) fail "DOSBox is not recommended" ;; esac
 exit $((failures > 0))

@@ -14,6 +14,7 @@ command -v tmux >/dev/null 2>&1 || { echo "tmux not installed"; exit 77; }
 work=$(mktemp -d)
 sock=vt3-summary-$$
 trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+. "$(dirname "$0")/xvfb.sh"
 export LANG=C.UTF-8
 failures=0
 fail() {
@@ -50,10 +51,13 @@ EOF2
     i=0
     while [ $i -lt 100 ]; do
         tmux -L "$sock" capture-pane -p -t "$way" > "$d/pane"
-        # Lines the pane's width broke (five blanks, then a word) joined again.
+        # Lines the pane wrapped (a command longer than its width, on a long
+        # checkout path) joined, and then those vt3 broke (five blanks, then
+        # a word).
+        tmux -L "$sock" capture-pane -p -J -t "$way" | sed 's/ *$//' > "$d/joined"
         awk '/^     [^ ]/ && held != "" { sub(/^ +/, ""); held = held " " $0; next }
              { if (started) print held; held = $0; started = 1 }
-             END { if (started) print held }' "$d/pane" > "$d/screen"
+             END { if (started) print held }' "$d/joined" > "$d/screen"
         grep -q "^status " "$d/screen" && break
         sleep 0.1
         i=$((i + 1))
@@ -80,7 +84,7 @@ grep -q '^     [^ ]' "$d/pane" || fail "no summary line broken at a blank"
 restart=$(sed -n 's/^  //p' "$d/screen" | grep -- '--start')
 
 # What it advised: the same installation where a display is open.
-run ran "PATH='$work/bin:$PATH' DISPLAY=:99"
+run ran "PATH='$work/bin:$PATH' DISPLAY=$xdisplay"
 expect "before vt3"
 expect "vt3: C:\\VT3\\VXRUN.COM runs in DOSBox's window; vt3 goes on when it ends."
 expect "vt3: C:\\VT3\\VXRUN.COM ran in DOSBox (dosbox) and ended normally."

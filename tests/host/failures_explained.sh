@@ -11,6 +11,7 @@ VT3=$1
 DISK=$2
 
 . "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/xvfb.sh"
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 export LANG=C.UTF-8 XDG_CACHE_HOME=$work/cache
 chmod 755 "$work"
@@ -72,16 +73,16 @@ expect_status 5
 expect_said "vt3: C:\\VT3\\VXRUN.COM was not run: no DOS engine, no X display for DOSBox's window (DISPLAY is unset, and DOSBox 0.74 cannot use WAYLAND_DISPLAY)."
 
 # The advice: the same command where DISPLAY is set runs the game.
-install advised "PATH=$work/standin:$PATH" DISPLAY=:99
+install advised "PATH=$work/standin:$PATH" DISPLAY=$xdisplay
 expect_status 0
 expect_said "vt3: C:\\VT3\\VXRUN.COM ran in DOSBox (dosbox) and ended normally."
 
 # --dos-runner none where DOSBox could run: not running the game is no
 # failure, and the advice, the same without the option, runs it.
-install none "PATH=$work/standin:$PATH" DISPLAY=:99 -- --dos-runner none
+install none "PATH=$work/standin:$PATH" DISPLAY=$xdisplay -- --dos-runner none
 expect_status 0
 expect_said "vt3: To run it in DOSBox, start vt3 the same way but without --dos-runner none."
-install none-advice "PATH=$work/standin:$PATH" DISPLAY=:99
+install none-advice "PATH=$work/standin:$PATH" DISPLAY=$xdisplay
 expect_status 0
 expect_said "vt3: C:\\VT3\\VXRUN.COM ran in DOSBox (dosbox) and ended normally."
 
@@ -98,7 +99,7 @@ expect_status 0
 # No DOSBox on PATH: the advice names the package, and apt-get knows it.
 mkdir -p "$work/no-dosbox"
 if apt=$(command -v apt-get); then ln -s "$apt" "$work/no-dosbox/apt-get"; fi
-install no-dosbox "PATH=$work/no-dosbox" DISPLAY=:99
+install no-dosbox "PATH=$work/no-dosbox" DISPLAY=$xdisplay
 expect_status 5
 expect_said "vt3: C:\\VT3\\VXRUN.COM was not run: no DOS engine, DOSBox is not installed (no dosbox on PATH)."
 if [ -n "$apt" ]; then
@@ -108,16 +109,31 @@ else
     expect_said "vt3: To run it in DOSBox, install DOSBox, then start vt3 the same way."
 fi
 
-# A display DOSBox cannot open: the real DOSBox stops at once with its own
-# words, rather than drawing text into its log for ever.
-if command -v dosbox > /dev/null 2>&1; then
-    install stale-display DISPLAY=:77 -- --dos-runner dosbox
-    expect_status 5
-    expect_said "vt3: C:\\VT3\\VXRUN.COM was not run: DOSBox stopped: \"Can't init SDL No available video device\"."
-    grep -q "^vt3: DOSBox's log: $work/cache/vt3/dosbox-.*\.log$" "$d/said" || fail "no DOSBox log named"
-else
-    echo "dosbox not installed: a display it cannot open is not tried"
-fi
+# Refused before anything is made, with status 2: a display that cannot be
+# opened, a DOS runner that is not there; no --screens directory, no trace
+# and no copy of the demonstration left.
+for case in "stale-display DISPLAY=:77 -- --dos-runner dosbox" \
+    "no-runner -- --dos-runner /nonexistent/prog" "no-runner-on-path PATH=/usr/bin:/bin -- --dos-runner dosboxx"; do
+    # shellcheck disable=SC2086
+    install $case --screens "$work/shots-${case%% *}" --trace "$work/trace-${case%% *}"
+    expect_status 2
+    [ -e "$work/shots-$way" ] && fail "the --screens directory was made"
+    [ -e "$work/trace-$way" ] && fail "the trace file was made"
+    [ -e "$d/C/VT3" ] && fail "the refused run installed"
+done
+way=stale-display
+d=$work/$way
+expect_said "vt3: --dos-runner: DOSBox cannot run here: the X display :77 cannot be opened for DOSBox's window (DISPLAY=:77). Start vt3 where an X display is open (DISPLAY set, as in a terminal of your desktop), or give --dos-runner none to run no DOS programs."
+way=no-runner
+d=$work/$way
+expect_said "vt3: --dos-runner: no program /nonexistent/prog to run DOS programs with (no such executable file). Install DOSBox and give --dos-runner dosbox, or give --dos-runner none to run no DOS programs."
+way=no-runner-on-path
+d=$work/$way
+expect_said "vt3: --dos-runner: no program dosboxx to run DOS programs with (it is not on PATH). Install DOSBox and give --dos-runner dosbox, or give --dos-runner none to run no DOS programs."
+# With auto, a display that cannot be opened runs no DOS program, and says why.
+install stale-display-auto "PATH=$work/standin:$PATH" DISPLAY=:77
+expect_status 5
+expect_said "vt3: C:\\VT3\\VXRUN.COM was not run: no DOS engine, the X display :77 cannot be opened for DOSBox's window (DISPLAY=:77)."
 
 # Drive C that the user cannot write: the disk problem screen, ESC, and the
 # host's reason in the summary.

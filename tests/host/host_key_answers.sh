@@ -23,7 +23,7 @@ now_ms() { date +%s%3N; }
 answer() {
     way=$1
     mkdir -p "$work/$way"
-    printf '%s\n' "cd '$work/$way'" "TMPDIR='$work/$way' '$VT3' --demo" "echo \$? > '$work/$way.rc'" \
+    printf '%s\n' "cd '$work/$way'" "XDG_CACHE_HOME='$work/$way' '$VT3' --demo" "echo \$? > '$work/$way.rc'" \
         "sleep 600" > "$work/$way.sh"
     sock=vt3-hostkey-$$-$way
     tmux -L "$sock" new-session -d -s w -x 80 -y 25 "sh '$work/$way.sh'"

@@ -24,8 +24,8 @@ if [ -e "$BUILD/src/realmode/SCREEN.COM" ] && [ ! -e "$root/share/vt3/SCREEN.COM
 fi
 grep -qF "$BUILT_DEMO" "$root/bin/vt3" && fail "the installed vt3 names the build tree's demonstration disk"
 
-mkdir "$work/tmp"
-TMPDIR=$work/tmp "$root/bin/vt3" --demo --headless --dos-runner none --keys 'xYYC<Enter>' --screens "$work/shots" \
+
+XDG_CACHE_HOME=$work/cache "$root/bin/vt3" --demo --headless --dos-runner none --keys 'xYYC<Enter>' --screens "$work/shots" \
     > "$work/out" 2> "$work/err"
 status=$?
 [ $status -eq 0 ] || fail "the installed vt3 --demo ended with $status: $(cat "$work/err")"

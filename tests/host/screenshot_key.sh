@@ -33,8 +33,8 @@ start() {
     way=$1
     dir=$2
     shift 2
-    mkdir -p "$dir" "$work/tmp-$way"
-    printf '%s\n' "cd '$dir'" "TMPDIR='$work/tmp-$way' '$VT3' --demo $*" \
+    mkdir -p "$dir"
+    printf '%s\n' "cd '$dir'" "XDG_CACHE_HOME='$work/cache-$way' '$VT3' --demo $*" \
         "echo \$? > '$work/$way.rc'" "sleep 600" > "$work/$way.sh"
     sock=vt3-shot-$$-$way
     tmux -L "$sock" new-session -d -s w -x 80 -y 25 "sh '$work/$way.sh'"

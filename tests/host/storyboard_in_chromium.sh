@@ -11,7 +11,7 @@ browser=$(command -v chromium || command -v chromium-browser) || { echo "chromiu
 
 . "$(dirname "$0")/lib.sh"
 
-TMPDIR=$work "$VT3" --demo --headless --dos-runner none --keys 'xYYGC<Enter>' --screens "$work/shots" > /dev/null ||
+XDG_CACHE_HOME=$work "$VT3" --demo --headless --dos-runner none --keys 'xYYGC<Enter>' --screens "$work/shots" > /dev/null ||
     fail "the demonstration run failed"
 [ -s "$work/shots/index.html" ] || { echo "FAIL: no index.html"; exit 1; }
 

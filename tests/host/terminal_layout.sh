@@ -2,7 +2,8 @@
 # How the screen sits in a real terminal (a tmux pane): the title's block
 # letters on a terminal without colours (TERM=vt100 in UTF-8, and NO_COLOR),
 # never in reverse video, where they would take the dark colour; the 80 x 25
-# screen in the middle of a 120 x 40 pane; and the too-small notice, at
+# screen in the middle of a 120 x 40 pane; the hint line below the screen
+# where a row is spare, and the title; and the too-small notice, at
 # which typed keys are dropped, the screen coming back as it was once the
 # pane is large enough.
 # Usage: terminal_layout.sh VT3 DEMO_DISK
@@ -73,6 +74,20 @@ if wait_for "Press any key to continue"; then
         { screen | grep -q '^                    Do you wish to proceed' || fail "the installer's lines are not centred"; }
 fi
 
+# The way out: the hint on the row below the screen where one is spare (the
+# last of 80 x 26), none at 80 x 25; the pane's title names it.
+hint="Ctrl+] q quits · Ctrl+] s saves the screen"
+start hint 80 26
+if wait_for "Press any key to continue"; then
+    [ "$(screen | sed -n 26p)" = "                   $hint" ] || fail "no hint on row 26 of 80 x 26: $(screen | sed -n 26p)"
+    title=$(tmux -L "$sock" display -p -t w '#{pane_title}')
+    [ "$title" = "vt3 (Ctrl+] q quits)" ] || fail "the pane's title is \"$title\""
+fi
+start no-hint 80 25
+if wait_for "Press any key to continue"; then
+    screen | grep -qF "Ctrl+] q quits" && fail "a hint at 80 x 25, where no row is spare"
+fi
+
 # At the too-small notice a key is dropped with a bell: the title is still
 # there, and still answers, once the pane is 80 x 25 again.
 start too-small 80 25
@@ -93,5 +108,5 @@ if wait_for "Press any key to continue"; then
     wait_for "Do you wish to proceed with the installation? (Y/N)"
 fi
 
-[ $failures -eq 0 ] && echo "blocks lit without colours, the screen centred, keys dropped at the notice"
+[ $failures -eq 0 ] && echo "blocks lit without colours, the screen centred, the hint where a row is spare, keys dropped at the notice"
 [ $failures -eq 0 ]

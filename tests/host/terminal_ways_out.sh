@@ -95,7 +95,7 @@ finish 0
 # Drive C holds no title picture, so the error report asks.
 start stop-at-error 'C:\'
 wait_for "(C)ontinue or (S)top?" && keys S
-finish 0
+finish 6
 
 # The ninth letter of a directory name rings the bell through DOS, which
 # finds the Ctrl+C typed after it.

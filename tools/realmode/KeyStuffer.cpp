@@ -52,9 +52,10 @@ char DumpName[] = "Y:\\S000.BIN";
 char IndexName[] = "Y:\\INDEX.TXT";
 char Line[160];
 
-// int 16h 01h: the key word waiting, or -1.
+// int 16h 11h: the key word waiting, or -1. The enhanced call: DOSBox's 01h
+// passes over F11 and F12.
 int32_t KeyWaiting() {
-    uint16_t ax = 0x0100;
+    uint16_t ax = 0x1100;
     bool none;
     asm volatile("pushl %%ebp\n\tint $0x16\n\tpopl %%ebp" : "+a"(ax), "=@ccz"(none)::"memory");
     return none ? -1 : ax;

@@ -51,10 +51,12 @@ DosResult EmulatedPc::DosChangeDirectory(const char* name) {
 }
 
 DosResult EmulatedPc::DosCreate(const char* name, uint16_t attributes) {
+    lastFileNamed_ = name;
     return dos_.Create(name, attributes);
 }
 
 DosResult EmulatedPc::DosCreateNew(const char* name, uint16_t attributes) {
+    lastFileNamed_ = name;
     return dos_.CreateNew(name, attributes);
 }
 
@@ -67,6 +69,7 @@ DosResult EmulatedPc::DosFindFirst(const char* name, uint16_t attributes, FindDa
 }
 
 DosResult EmulatedPc::DosOpen(const char* name, uint8_t mode) {
+    lastFileNamed_ = name;
     return dos_.Open(name, mode);
 }
 
