@@ -172,10 +172,10 @@ Exit Spawn(const std::string& shellCommand, const std::vector<std::string>& argu
             dup2(out, 1);
             dup2(out, 2);
         }
+        if (settings.confine && !settings.confine->RestrictSelf()) _exit(DeniedConfinement);
         // Nothing of vt3's but the standard three: an engine left running
         // must not hold a pipe of whoever started vt3.
         closefrom(3);
-        if (settings.confine && !settings.confine->RestrictSelf()) _exit(DeniedConfinement);
         execve("/bin/sh", raw.data(), environment.data());
         _exit(127);
     }
