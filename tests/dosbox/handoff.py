@@ -7,7 +7,7 @@ configuration, in a HOME of the test's, mounts C elsewhere in its autoexec.
 
 Usage: handoff.py CASE --vt3 VT3 --tools DIR --demo DIR --work DIR
 CASE: user-config, relaunch, missing, failing, demo-batch, readonly-image,
-link-out, kernel-limits, image-save.
+link-out, kernel-limits, signals, image-save.
 Exit status 0 when the case holds, 1 with a report otherwise.
 """
 import argparse
@@ -16,8 +16,10 @@ import re
 import resource
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosbox_run  # noqa: E402
@@ -373,6 +375,67 @@ def kernel_limits(c):
     c.check(os.listdir(outside) == [], "something landed outside: %r" % os.listdir(outside))
 
 
+def children(pid):
+    """The processes whose parent is `pid`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[1]) == pid:
+                found.append(int(entry))
+    return found
+
+
+def alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def signals(c):
+    """SIGTERM, SIGHUP and SIGINT to vt3 while the game runs in DOSBox (the
+    demonstration's stand-in, which waits for a key): DOSBox ends with vt3,
+    the private directory goes, and vt3's status is the signal's."""
+    shutil.copy(os.path.join(c.args.demo, "VXRUN.COM"), os.path.join(c.work, "A"))
+    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        tmp = os.path.join(c.work, "tmp-%d" % sig)
+        os.makedirs(tmp)
+        shutil.rmtree(os.path.join(c.work, "C"))
+        os.makedirs(os.path.join(c.work, "C"))
+        argv = [c.args.vt3, "--drive", "A=" + os.path.join(c.work, "A"), "--floppy", "A=ready",
+                "--drive", "C=" + os.path.join(c.work, "C"), "--start", "A:\\", "--keys",
+                INSTALL_KEYS, "--headless"]
+        vt3 = subprocess.Popen(argv, stderr=subprocess.PIPE, env=c.env(TMPDIR=tmp))
+        dosbox = []
+        for _ in range(600):
+            dosbox = [p for p in children(vt3.pid) if alive(p)]
+            if dosbox and any(os.path.exists(os.path.join(tmp, d, "STARTED.TXT"))
+                              for d in os.listdir(tmp)):
+                break
+            time.sleep(0.05)
+        if not c.check(dosbox, "DOSBox did not start"):
+            vt3.kill()
+            continue
+        vt3.send_signal(sig)
+        try:
+            vt3.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            vt3.kill()
+        print("%s: vt3's status %d" % (signal.Signals(sig).name, 128 - vt3.returncode))
+        c.check(vt3.returncode == -sig, "%s: vt3 ended with %r" % (sig, vt3.returncode))
+        c.check(not any(alive(p) for p in dosbox), "%s: DOSBox still runs" % sig)
+        c.check(os.listdir(tmp) == [], "%s: left behind: %r" % (sig, os.listdir(tmp)))
+        for p in dosbox:
+            if alive(p):
+                os.kill(p, signal.SIGKILL)
+
+
 def image_save(c):
     """The game, started by the launcher from a :rw diskette image, writes a
     file into that image under DOSBox (SNAP.COM's dump, standing in for a
@@ -418,7 +481,7 @@ def image_save(c):
 
 CASES = {"user-config": user_config, "relaunch": relaunch, "missing": missing,
          "failing": failing, "demo-batch": demo_batch, "readonly-image": readonly_image,
-         "link-out": link_out, "kernel-limits": kernel_limits,
+         "link-out": link_out, "kernel-limits": kernel_limits, "signals": signals,
          "image-save": image_save}
 
 
