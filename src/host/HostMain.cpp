@@ -203,7 +203,9 @@ bool SummariseRefusals(const std::map<char, std::shared_ptr<Volume>>& drives, En
             const fs::path host = refusal->path.empty() ? volume->HostDirectory()
                                                         : volume->HostDirectory() / refusal->path;
             summary.Add(std::string("Drive ") + letter + " could not be " + what + ": " +
-                        host.string() + ": " + std::strerror(refusal->error) + ".");
+                        host.string() + ": " +
+                        (refusal->detail.empty() ? "" : refusal->detail + ": ") +
+                        std::strerror(refusal->error) + ".");
         };
         say(volume->WriteRefusal(), "written");
         say(volume->ReadRefusal(), "read");

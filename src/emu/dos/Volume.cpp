@@ -31,7 +31,7 @@ void Volume::NoteHostError(int error, bool writing, const std::string& path) {
             return;
     }
     std::optional<HostRefusal>& first = writing ? writeRefusal_ : readRefusal_;
-    if (!first) first = HostRefusal{error, path};
+    if (!first) first = HostRefusal{error, path, ""};
 }
 
 bool Volume::MarkedReadOnly(const std::string& path) {

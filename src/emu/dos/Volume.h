@@ -125,8 +125,9 @@ class Volume {
     // failing file system), which DOS can only number: the first of reading
     // and the first of writing, for the summary after the run.
     struct HostRefusal {
-        int error;         // errno
-        std::string path;  // the host path, below HostDirectory()
+        int error;           // errno
+        std::string path;    // the host path, below HostDirectory()
+        std::string detail;  // what of it, when more is known
     };
     const std::optional<HostRefusal>& ReadRefusal() const { return readRefusal_; }
     const std::optional<HostRefusal>& WriteRefusal() const { return writeRefusal_; }
@@ -199,6 +200,10 @@ class Volume {
     // Kept when `error` is the host's refusal rather than an answer DOS
     // gives as well (a missing name, a name taken).
     void NoteHostError(int error, bool writing, const std::string& path);
+    // A write the host failed that stopped the run: kept whatever came before.
+    void NoteHostFailure(int error, const std::string& path, const std::string& detail) {
+        writeRefusal_ = HostRefusal{error, path, detail};
+    }
 
   private:
     struct Failure {
