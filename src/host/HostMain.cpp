@@ -7,7 +7,6 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -165,7 +164,8 @@ void SummariseInstallation(const GamePlace& game, const DosEngine& engine, EndSu
 // `trace`, through a machine that writes each call there. The terminal is
 // given back before the installation is summed up.
 RunOutcome RunOnThePc(const HostOptions& options, PcConfig config, std::ostream* trace,
-                      const DosEngine& engine, EndSummary& summary, bool& dosProgramFailed) {
+                      const DosEngine& engine, EndSummary& summary, bool& dosProgramFailed,
+                      bool& hostWriteFailed) {
     std::setlocale(LC_ALL, "");
     std::unique_ptr<Terminal> terminal;
     if (!options.headless) terminal = std::make_unique<Terminal>();
@@ -188,6 +188,7 @@ RunOutcome RunOnThePc(const HostOptions& options, PcConfig config, std::ostream*
     terminal.reset();
     if (session.InstalledGame()) SummariseInstallation(*session.InstalledGame(), engine, summary);
     dosProgramFailed = session.DosProgramFailed();
+    hostWriteFailed = session.HostWriteFailed();
     return outcome;
 }
 
@@ -220,7 +221,7 @@ int RunHost(const std::vector<std::string>& args) {
     PcConfig config;
     std::optional<DemoWorkspace> demo;
     // The trace file is the user's to name, but never a link, a FIFO or a device.
-    std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> traceFile;
+    std::unique_ptr<HostFileBuffer> traceFile;
     std::unique_ptr<std::ostream> trace;
     DosEngine engine;
     try {
@@ -265,8 +266,7 @@ int RunHost(const std::vector<std::string>& args) {
         }
         if (options.trace) {
             try {
-                traceFile = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(
-                    ReplaceFile(*options.trace).Release(), std::ios::out | std::ios::binary);
+                traceFile = std::make_unique<HostFileBuffer>(ReplaceFile(*options.trace));
             } catch (const std::exception& e) {
                 throw OptionError(std::string("--trace: ") + e.what());
             }
@@ -288,17 +288,30 @@ int RunHost(const std::vector<std::string>& args) {
     // a headless run has its output for the program's results.
     std::FILE* summaryTo = options.headless ? stderr : stdout;
     const std::map<char, std::shared_ptr<Volume>> drives = config.drives;
-    bool dosProgramFailed = false;
+    bool dosProgramFailed = false, hostWriteFailed = false;
+    // The trace is written whole before the run is summed up: a failure to
+    // write it is one of the run's.
+    const auto traceWritten = [&] {
+        if (!trace) return true;
+        trace->flush();
+        const int error = traceFile->Finish();
+        if (error)
+            summary.Add("The trace could not be written: " + *options.trace + ": " +
+                        std::strerror(error) + ".");
+        return error == 0;
+    };
     try {
-        outcome =
-            RunOnThePc(options, std::move(config), trace.get(), engine, summary, dosProgramFailed);
+        outcome = RunOnThePc(options, std::move(config), trace.get(), engine, summary,
+                             dosProgramFailed, hostWriteFailed);
     } catch (const std::exception& e) {
         TerminalRestore::Restore();
+        traceWritten();
         SummariseRefusals(drives, summary);
         summary.Print(stderr);
         std::fprintf(stderr, "vt3: %s\n", e.what());
         return 1;
     }
+    if (!traceWritten()) hostWriteFailed = true;
     const bool refused = SummariseRefusals(drives, summary);
     if (demo) summary.Add("The demonstration's drive C is " + demo->driveC.string());
     summary.Print(summaryTo);
@@ -307,7 +320,7 @@ int RunHost(const std::vector<std::string>& args) {
         std::fprintf(stderr, "vt3: the keys ran out while the program waited for one\n");
         return 3;
     }
-    if (refused) return 1;
+    if (refused || hostWriteFailed) return 1;
     if (dosProgramFailed) return 5;
     return outcome.exitCode;
 }
