@@ -1,7 +1,7 @@
 #!/bin/sh
 # The Debian package CPack makes: its files (program, demonstration disk, man
-# page, README) and its relations (ncurses, libpng and libdeflate, DOSBox
-# suggested).
+# page, README), its relations (ncurses, libpng and libdeflate, DOSBox
+# suggested) and its program's hardening (hardening-check).
 # Usage: debian_package.sh CPACK BUILD_DIR
 set -u
 CPACK=$1
@@ -31,4 +31,22 @@ case $depends in *libncurses*) ;; *) fail "no ncurses dependency" ;; esac
 case $depends in *libpng*) ;; *) fail "no libpng dependency" ;; esac
 case $depends in *libdeflate*) ;; *) fail "no libdeflate dependency" ;; esac
 case $suggests in *dosbox*) ;; *) fail "DOSBox is not suggested" ;; esac
+# The program hardened as Debian's own packages are.
+if command -v hardening-check > /dev/null 2>&1; then
+    dpkg-deb -x "$deb" "$work/root"
+    # Control-flow protection marks a program only when every object linked
+    # has it: not on a system whose C library's start files lack it (Debian 12).
+    cf=
+    start=$(${CXX:-c++} -print-file-name=Scrt1.o 2> /dev/null)
+    if ! readelf -n "$start" 2> /dev/null | grep -q IBT; then
+        echo "the C library's start files have no control-flow protection: not checked"
+        cf=--nocfprotection
+    fi
+    hardening-check $cf "$work/root/usr/bin/vt3" ||
+        fail "hardening-check finds the program unhardened"
+    objdump -d "$work/root/usr/bin/vt3" | grep -q endbr64 ||
+        [ "$(uname -m)" != x86_64 ] || fail "no control-flow protection (endbr64) in the program"
+else
+    echo "hardening-check (devscripts) not installed: the hardening is not checked"
+fi
 exit $((failures > 0))
