@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -148,7 +148,8 @@ Exit Spawn(const std::string& shellCommand, const std::vector<std::string>& argu
         for (size_t i = 0; i < std::size(RunEndingSignals); ++i) {
             sigaction(RunEndingSignals[i], &note, &before[i]);
             // A signal ignored by whoever started vt3 (nohup) stays ignored.
-            if (before[i].sa_handler == SIG_IGN) sigaction(RunEndingSignals[i], &before[i], nullptr);
+            if (before[i].sa_handler == SIG_IGN)
+                sigaction(RunEndingSignals[i], &before[i], nullptr);
         }
     }
     const auto putBack = [&] {
@@ -294,8 +295,8 @@ void CheckLinks(char letter, const std::string& directory) {
         std::string("drive ") + letter + "'s directory " + ShownHostPath(directory);
     if (!out->failed)
         throw LinkRefused(drive + " holds a symbolic link that leads outside it, " +
-                          ShownHostPath(out->link.string()) + " -> " +
-                          ShownHostPath(out->target) + ", which the DOS runner would follow");
+                          ShownHostPath(out->link.string()) + " -> " + ShownHostPath(out->target) +
+                          ", which the DOS runner would follow");
     throw WalkRefused(drive + " could not be looked through for links that lead outside it: " +
                       ShownHostPath(out->link.string()) + ": " + out->failed.message());
 }
@@ -377,8 +378,7 @@ std::string DosBoxGaveUp(const std::string& logPath) {
 
 // The log is named when it holds something; one that could not be written
 // is a failure of the host's, named with the system's reason.
-void NameLog(const Exit& exit, const std::string& path, const HostFile& log,
-             DosRunResult& result) {
+void NameLog(const Exit& exit, const std::string& path, const HostFile& log, DosRunResult& result) {
     if (!log.IsOpen()) return;
     if (exit.logError) {
         result.logFailure = "DOSBox's log could not be written: " + ShownHostPath(path) + ": " +

@@ -12,7 +12,6 @@
 
 #include <cstring>
 
-
 // The rights of later ABIs, for headers older than the kernel.
 #ifndef LANDLOCK_ACCESS_FS_TRUNCATE
 #define LANDLOCK_ACCESS_FS_TRUNCATE (1ULL << 14)
@@ -74,8 +73,8 @@ LandlockRules::LandlockRules(const std::vector<LandlockRule>& rules) {
         unavailable_ = "Landlock is switched off (VT3_NO_LANDLOCK is set)";
         return;
     }
-    const long abi = syscall(SYS_landlock_create_ruleset, nullptr, 0,
-                             LANDLOCK_CREATE_RULESET_VERSION);
+    const long abi =
+        syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
     if (abi < 0) {
         unavailable_ = errno == EOPNOTSUPP
                            ? "this kernel has Landlock but it is not enabled (see the lsm= boot "
@@ -89,8 +88,8 @@ LandlockRules::LandlockRules(const std::vector<LandlockRule>& rules) {
     attr.handled_access_fs = handled;
     // A kernel newer than this header gets the first fields only; that is
     // what the header's size tells it.
-    fd_ = static_cast<int>(syscall(SYS_landlock_create_ruleset, &attr, sizeof attr.handled_access_fs,
-                                   0));
+    fd_ = static_cast<int>(
+        syscall(SYS_landlock_create_ruleset, &attr, sizeof attr.handled_access_fs, 0));
     if (fd_ < 0) {
         unavailable_ = std::string("Landlock refused a rule set: ") + std::strerror(errno);
         return;
@@ -104,15 +103,15 @@ LandlockRules::LandlockRules(const std::vector<LandlockRule>& rules) {
         beneath.parent_fd = at;
         beneath.allowed_access = Granted(rule.access, handled);
         if (!S_ISDIR(st.st_mode)) beneath.allowed_access &= FileRights;
-        const long added = syscall(SYS_landlock_add_rule, fd_, LANDLOCK_RULE_PATH_BENEATH,
-                                   &beneath, 0);
+        const long added =
+            syscall(SYS_landlock_add_rule, fd_, LANDLOCK_RULE_PATH_BENEATH, &beneath, 0);
         const int error = errno;
         close(at);
         if (added != 0) {
             close(fd_);
             fd_ = -1;
-            unavailable_ = "Landlock refused the rule for " + rule.path + ": " +
-                           std::strerror(error);
+            unavailable_ =
+                "Landlock refused the rule for " + rule.path + ": " + std::strerror(error);
             return;
         }
         listed_.push_back(rule.path + " (" + AccessWords(rule.access) + ")");
@@ -133,8 +132,8 @@ std::vector<LandlockRule> DosBoxSystemRules(const std::string& engineBinary) {
     std::vector<LandlockRule> rules;
     // The programs and their libraries, data and fonts, the system's
     // settings, and what the kernel shows of itself.
-    for (const char* path : {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32",
-                             "/etc", "/proc", "/sys", "/dev", "/tmp/.X11-unix"})
+    for (const char* path : {"/usr", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32", "/etc",
+                             "/proc", "/sys", "/dev", "/tmp/.X11-unix"})
         rules.push_back({path, Access::Read});
     if (!engineBinary.empty()) rules.push_back({engineBinary, Access::Read});
     for (const char* path : {"/dev/null", "/dev/zero", "/dev/snd", "/dev/dri"})

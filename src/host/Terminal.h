@@ -66,6 +66,6 @@ class Terminal {
     ScreenView wanted_;                // what it should hold
     bool haveWanted_ = false;
     bool awayPrefix_ = false;  // away, the last byte read was the host key's prefix
-    std::string pending_;  // input bytes of a key still arriving
+    std::string pending_;      // input bytes of a key still arriving
     std::chrono::steady_clock::time_point pendingSince_;
 };

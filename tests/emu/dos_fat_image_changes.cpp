@@ -531,9 +531,9 @@ namespace {
 // volumes of mkfs.fat's (sizes negative here), one file written until full.
 TEST_F(ImageChanges, AnImageFilledToItsLastClusterReadsBackWithMtools) {
     std::vector<images::DiskKind> kinds = images::DiskKinds();
-    for (const images::DiskKind made : {images::DiskKind{"mkfs.fat 4 MB", -4096},
-                                        images::DiskKind{"mkfs.fat 16 MB", -16384},
-                                        images::DiskKind{"mkfs.fat 20 MB", -20000}})
+    for (const images::DiskKind made :
+         {images::DiskKind{"mkfs.fat 4 MB", -4096}, images::DiskKind{"mkfs.fat 16 MB", -16384},
+          images::DiskKind{"mkfs.fat 20 MB", -20000}})
         kinds.push_back(made);
     int n = 0;
     for (images::DiskKind kind : kinds) {
@@ -541,9 +541,8 @@ TEST_F(ImageChanges, AnImageFilledToItsLastClusterReadsBackWithMtools) {
         const fs::path path = scratch.path / ("full" + std::to_string(n++) + ".img");
         if (kind.diskKb < 0) {
             kind.diskKb = -kind.diskKb;
-            ASSERT_EQ(images::RunTool({"mkfs.fat", "-C", path.string(),
-                                       std::to_string(kind.diskKb)}),
-                      0);
+            ASSERT_EQ(
+                images::RunTool({"mkfs.fat", "-C", path.string(), std::to_string(kind.diskKb)}), 0);
         } else {
             ASSERT_TRUE(images::Format(path, kind.diskKb));
         }

@@ -183,8 +183,8 @@ uint16_t FatImage::WriteBytes(uint64_t offset, const uint8_t* buffer, size_t cou
     }
     ++writes_;
     int error = 0;
-    if (!failed_ && (HostWrite(offset, buffer, count, error) ||
-                     HostWrite(offset, buffer, count, error)))
+    if (!failed_ &&
+        (HostWrite(offset, buffer, count, error) || HostWrite(offset, buffer, count, error)))
         return 0;
     if (!failed_) {
         failed_ = true;
