@@ -44,8 +44,12 @@ if command -v hardening-check > /dev/null 2>&1; then
     fi
     hardening-check $cf "$work/root/usr/bin/vt3" ||
         fail "hardening-check finds the program unhardened"
-    objdump -d "$work/root/usr/bin/vt3" | grep -q endbr64 ||
-        [ "$(uname -m)" != x86_64 ] || fail "no control-flow protection (endbr64) in the program"
+    if [ "$(uname -m)" = x86_64 ]; then
+        objdump -d "$work/root/usr/bin/vt3" > "$work/code"
+        grep -q endbr64 "$work/code" || fail "no control-flow protection (endbr64) in the program"
+        # hardening-check knows only the probing loop of the largest frames.
+        grep -q 'orq  *$0x0,(%rsp)' "$work/code" || fail "no stack clash probes in the program"
+    fi
 else
     echo "hardening-check (devscripts) not installed: the hardening is not checked"
 fi
