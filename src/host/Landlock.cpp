@@ -19,6 +19,9 @@
 #ifndef LANDLOCK_ACCESS_FS_IOCTL_DEV
 #define LANDLOCK_ACCESS_FS_IOCTL_DEV (1ULL << 15)
 #endif
+#ifndef LANDLOCK_ACCESS_FS_RESOLVE_UNIX
+#define LANDLOCK_ACCESS_FS_RESOLVE_UNIX (1ULL << 16)
+#endif
 
 namespace {
 
@@ -33,6 +36,7 @@ uint64_t HandledBy(int abi) {
     if (abi >= 2) rights |= LANDLOCK_ACCESS_FS_REFER;
     if (abi >= 3) rights |= LANDLOCK_ACCESS_FS_TRUNCATE;
     if (abi >= 5) rights |= LANDLOCK_ACCESS_FS_IOCTL_DEV;
+    if (abi >= 9) rights |= LANDLOCK_ACCESS_FS_RESOLVE_UNIX;  // connecting to a named socket
     return rights;
 }
 
@@ -42,6 +46,8 @@ uint64_t Granted(LandlockRule::Access access, uint64_t handled) {
     switch (access) {
         case LandlockRule::Access::Read:
             return read & handled;
+        case LandlockRule::Access::Sockets:
+            return (read | LANDLOCK_ACCESS_FS_RESOLVE_UNIX) & handled;
         case LandlockRule::Access::Device:
             return (LANDLOCK_ACCESS_FS_READ_FILE | LANDLOCK_ACCESS_FS_READ_DIR |
                     LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_TRUNCATE |
@@ -58,6 +64,8 @@ const char* AccessWords(LandlockRule::Access access) {
     switch (access) {
         case LandlockRule::Access::Read:
             return "read";
+        case LandlockRule::Access::Sockets:
+            return "read, connect to its sockets";
         case LandlockRule::Access::Device:
             return "device";
         case LandlockRule::Access::ReadWrite:
@@ -140,13 +148,13 @@ std::vector<LandlockRule> DosBoxSystemRules(const std::string& engineBinary) {
         rules.push_back({path, Access::Device});
     const char* home = getenv("HOME");
     const std::string own = home && *home == '/' ? home : "";
-    // The display's key and the sound server's sockets.
+    // The display's key and sockets, the sound server's sockets.
     if (const char* key = getenv("XAUTHORITY"); key && *key == '/')
         rules.push_back({key, Access::Read});
     else if (!own.empty())
         rules.push_back({own + "/.Xauthority", Access::Read});
     if (const char* runtime = getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
-        rules.push_back({runtime, Access::Read});
+        rules.push_back({runtime, Access::Sockets});
     if (!own.empty()) rules.push_back({own + "/.asoundrc", Access::Read});
     // DOSBox's own configuration: ~/.dosbox (0.74), the XDG folder of later ones.
     if (!own.empty()) rules.push_back({own + "/.dosbox", Access::ReadWrite});

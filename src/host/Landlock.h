@@ -8,7 +8,9 @@
 #include <vector>
 
 struct LandlockRule {
-    enum class Access { ReadWrite, Read, Device };
+    // Device: read, write and control a device; Sockets: read, and connect
+    // to the named sockets beneath (from ABI 9, where the kernel limits that).
+    enum class Access { ReadWrite, Read, Sockets, Device };
     std::string path;
     Access access;
 };
