@@ -33,7 +33,8 @@ class Case:
     def __init__(self, args):
         self.args = args
         self.work = os.path.join(args.work, args.case)
-        shutil.rmtree(self.work, ignore_errors=True)
+        # rm: shutil's recursion gives up on a tree as deep as kernel-limits makes.
+        subprocess.run(["rm", "-rf", self.work], check=True)
         self.failures = []
         for d in ("A", "C", "Y", "elsewhere", "home/.dosbox", "cache"):
             os.makedirs(os.path.join(self.work, d))
