@@ -1,7 +1,8 @@
 #!/bin/sh
 # Host writes that fail are named in the summary with the system's reason,
 # and vt3 ends with status 1: COPY's final link (ENOSPC, EIO) and rename
-# (EIO) onto a host directory, injected by strace; --trace onto a full disk
+# (EIO), a write and a copy of the kernel's (EIO) onto a host directory,
+# injected by strace; --trace onto a full disk
 # and DOSBox's log onto one (a small tmpfs of a mount namespace of its own).
 # An empty DOSBox log is not offered.
 # Usage: host_write_failures.sh VT3 DEMO_DISK
@@ -47,6 +48,13 @@ done
 install rename $(inject -e trace=linkat,renameat,renameat2 -e inject=linkat:error=EEXIST:when=3 \
     -e inject=renameat,renameat2:error=EIO:when=1)
 expect "^vt3: Drive C could not be written: $d/C/VT3/[A-Z0-9.]*: Input/output error\.$"
+
+# A write or a copy of the kernel's that fails with EIO (not a full disk).
+for call in pwrite64 copy_file_range; do
+    # shellcheck disable=SC2046
+    install "$call" $(inject -e trace=$call -e "inject=$call:error=EIO:when=1")
+    expect "^vt3: Drive C could not be written: $d/C: Input/output error\.$"
+done
 
 # A full disk, in a mount namespace of the test's own.
 full=$work/full

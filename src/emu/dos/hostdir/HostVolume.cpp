@@ -74,8 +74,10 @@ class HostFile final : public VolumeFile {
             if (n <= 0) {
                 // A full host disk stores fewer bytes, as a full DOS disk does;
                 // any other failure is reported as DOS would report it.
-                if (n < 0 && errno != ENOSPC && errno != EDQUOT && done == 0)
+                if (n < 0 && errno != ENOSPC && errno != EDQUOT && done == 0) {
                     error = FromErrno(errno);
+                    writeError_ = errno;
+                }
                 break;
             }
             done += static_cast<size_t>(n);
@@ -83,8 +85,11 @@ class HostFile final : public VolumeFile {
         return done;
     }
     uint16_t Resize(uint64_t size) override {
-        return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : FromErrno(errno);
+        if (::ftruncate(fd_, static_cast<off_t>(size)) == 0) return 0;
+        writeError_ = errno;
+        return FromErrno(errno);
     }
+    int HostWriteError() const override { return writeError_; }
     int Descriptor() const override { return fd_; }
     uint64_t OpenedSize() override { return openedSize_; }
 
@@ -99,6 +104,7 @@ class HostFile final : public VolumeFile {
 
   private:
     int fd_;
+    int writeError_ = 0;
     uint64_t openedSize_ = 0;
     HostFd directory_;
     std::string asideName_;
