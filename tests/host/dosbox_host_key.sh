@@ -1,7 +1,8 @@
 #!/bin/sh
 # The terminal while the game runs in DOSBox (SDL's dummy driver), in a real
 # terminal (tmux): what is typed there is not echoed, Ctrl+] q ends DOSBox
-# and vt3 (status 4, DOSBox gone, no private directory left).
+# and vt3 (status 4, DOSBox gone, no private directory left); keys typed
+# while a game ran are not kept for what reads the terminal after vt3.
 # Usage: dosbox_host_key.sh VT3 DEMO_DISK
 set -u
 VT3=$1
@@ -54,5 +55,44 @@ for pid in $dosbox; do
     kill -0 "$pid" 2> /dev/null && { fail "DOSBox still runs"; kill -9 "$pid"; }
 done
 ls -d "$work"/tmp/vt3-dosbox-* > /dev/null 2>&1 && fail "left behind: $(ls "$work/tmp")"
+# Typed while a stand-in DOSBox runs, a line would reach the shell's read
+# after vt3.
+mkdir -p "$work/bin" "$work/tmp2"
+cat > "$work/bin/dosbox" << 'EOF'
+#!/bin/sh
+own=$(printf '%s' "$3" | sed 's/^mount . "\(.*\)"$/\1/')
+echo started > "$own/STARTED.TXT"
+sleep 3
+echo ok > "$own/STATUS.TXT"
+EOF
+chmod +x "$work/bin/dosbox"
+cat > "$work/run2.sh" << EOF
+cd '$work'
+PATH='$work/bin':\$PATH TMPDIR='$work/tmp2' '$VT3' --demo
+read line
+echo "read: \$line" > '$work/read'
+sleep 600
+EOF
+tmux -L "$sock" kill-server 2> /dev/null
+tmux -L "$sock" new-session -d -s w -x 80 -y 25 "sh '$work/run2.sh'"
+wait_for "Press any key to continue" || exit 1
+keys x
+wait_for "Do you wish to proceed" && keys Y
+wait_for "Is this correct?" && keys Y
+wait_for "On which drive should I install" && keys C
+sleep 1
+keys Enter
+wait_for "runs in DOSBox's window" || exit 1
+keys typed-meanwhile Enter
+wait_for_said "ran in DOSBox (dosbox) and ended normally."
+keys fresh Enter
+i=0
+while [ $i -lt 50 ] && [ ! -s "$work/read" ]; do
+    sleep 0.1
+    i=$((i + 1))
+done
+grep -qx "read: fresh" "$work/read" 2> /dev/null ||
+    fail "what was typed while DOSBox ran was kept: $(cat "$work/read" 2> /dev/null)"
+
 [ $failures -eq 0 ] && echo "dosbox_host_key holds"
 exit $((failures > 0))
