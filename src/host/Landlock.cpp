@@ -60,20 +60,6 @@ uint64_t Granted(LandlockRule::Access access, uint64_t handled) {
     return handled & ~LANDLOCK_ACCESS_FS_EXECUTE;
 }
 
-const char* AccessWords(LandlockRule::Access access) {
-    switch (access) {
-        case LandlockRule::Access::Read:
-            return "read";
-        case LandlockRule::Access::Sockets:
-            return "read, connect to its sockets";
-        case LandlockRule::Access::Device:
-            return "device";
-        case LandlockRule::Access::ReadWrite:
-            break;
-    }
-    return "read and write";
-}
-
 }  // namespace
 
 LandlockRules::LandlockRules(const std::vector<LandlockRule>& rules) {
@@ -122,7 +108,6 @@ LandlockRules::LandlockRules(const std::vector<LandlockRule>& rules) {
                 "Landlock refused the rule for " + rule.path + ": " + std::strerror(error);
             return;
         }
-        listed_.push_back(rule.path + " (" + AccessWords(rule.access) + ")");
     }
 }
 

@@ -28,8 +28,6 @@ class LandlockRules {
     bool Usable() const { return fd_ >= 0; }
     int Abi() const { return abi_; }
     const std::string& Unavailable() const { return unavailable_; }
-    // The paths the rule set holds, each with what it allows.
-    const std::vector<std::string>& Listed() const { return listed_; }
 
     // In the child, after the fork: no new privileges, then the rule set for
     // this process and all it starts. False when the kernel refused.
@@ -39,7 +37,6 @@ class LandlockRules {
     int fd_ = -1;
     int abi_ = 0;
     std::string unavailable_;
-    std::vector<std::string> listed_;
 };
 
 // What DOSBox needs beyond its drives and private directory: the system's
