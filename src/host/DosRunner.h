@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ struct DosRunSettings {
     std::string screenHelper;     // SCREEN.COM, or empty: the screen is not put back
     std::vector<uint8_t> screen;  // what SCREEN.COM reads (DOSBox only)
     unsigned timeoutSeconds = 0;  // 0: wait as long as it runs
+    // Asked while DOSBox runs: true ends it (the host key).
+    std::function<bool()> quitAsked;
 };
 
 struct DosRunResult {
@@ -32,6 +35,7 @@ struct DosRunResult {
         Killed,      // the runner was ended by a signal
         TimedOut,    // the runner was stopped after timeoutSeconds
         Broke,       // the runner ended without running the program to its end
+        QuitAsked,   // the host key ended the runner
     };
     How how = How::Ended;
     int exitCode = 0;        // Ended: 0, or the error code (DOSBox tells only 1: "1 or more")
@@ -39,6 +43,9 @@ struct DosRunResult {
     std::string advice;      // how to go on, when there is something to say
     std::string log;         // the log written, or empty
     std::string logTrouble;  // why the log was not written
+    std::string logFailure;  // a write to the log that failed, in words
+    std::string guard;       // what kept DOSBox to its drives, in words
+    int signal = 0;          // Killed by a signal to vt3: that signal
 };
 
 DosRunResult RunDosProgramOn(const DosEngine& engine, const DosProgramRequest& request,

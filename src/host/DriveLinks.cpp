@@ -26,18 +26,40 @@ bool Inside(const fs::path& path, const fs::path& root) {
     return !relative.empty() && *relative.begin() != "..";
 }
 
+// Through `dir` and all below it; false once a link leading out or an
+// error is found, which `found` then holds.
+bool Walk(const fs::path& dir, const fs::path& root, std::optional<LinkOut>& found) {
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec) {
+            found = LinkOut{it->path(), "", ec};
+            return false;
+        }
+        if (fs::is_symlink(status)) {
+            if (!Inside(Destination(it->path()), root)) {
+                found = LinkOut{it->path(), fs::read_symlink(it->path(), ec).string(), {}};
+                return false;
+            }
+        } else if (fs::is_directory(status) && !Walk(it->path(), root, found)) {
+            return false;
+        }
+    }
+    if (ec) {
+        found = LinkOut{dir, "", ec};
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<LinkOut> FindLinkOut(const fs::path& directory) {
     std::error_code ec;
     const fs::path root = fs::canonical(directory, ec);
-    if (ec) return std::nullopt;
-    for (auto it = fs::recursive_directory_iterator(
-             root, fs::directory_options::skip_permission_denied, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_symlink(ec)) continue;
-        if (!Inside(Destination(it->path()), root))
-            return LinkOut{it->path(), fs::read_symlink(it->path(), ec).string()};
-    }
-    return std::nullopt;
+    if (ec) return LinkOut{directory, "", ec};
+    std::optional<LinkOut> found;
+    Walk(root, root, found);
+    return found;
 }

@@ -58,3 +58,44 @@ HostFile ReplaceFile(const std::filesystem::path& path, mode_t mode) {
         throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
     return file;
 }
+
+HostFileBuffer::HostFileBuffer(HostFile file) : file_(std::move(file)) {
+    setp(buffer_, buffer_ + sizeof buffer_);
+}
+
+HostFileBuffer::~HostFileBuffer() {
+    Drain();
+}
+
+void HostFileBuffer::Drain() {
+    const char* at = pbase();
+    while (!error_ && at < pptr()) {
+        const ssize_t n = ::write(file_.Fd(), at, static_cast<size_t>(pptr() - at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) error_ = n < 0 ? errno : ENOSPC;
+        if (n > 0) at += n;
+    }
+    setp(buffer_, buffer_ + sizeof buffer_);
+}
+
+HostFileBuffer::int_type HostFileBuffer::overflow(int_type ch) {
+    Drain();
+    if (error_) return traits_type::eof();
+    if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+        *pptr() = traits_type::to_char_type(ch);
+        pbump(1);
+    }
+    return traits_type::not_eof(ch);
+}
+
+int HostFileBuffer::sync() {
+    Drain();
+    return error_ ? -1 : 0;
+}
+
+int HostFileBuffer::Finish() {
+    Drain();
+    // A full disk may show only when the bytes reach it.
+    if (!error_ && ::fsync(file_.Fd()) != 0 && errno != EINVAL) error_ = errno;
+    return error_;
+}

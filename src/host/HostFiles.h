@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <streambuf>
 #include <string>
 
 // A descriptor, closed with the object.
@@ -48,3 +49,25 @@ HostFile CreateNewFile(int directory, const std::string& name, mode_t mode = 064
 // made. std::runtime_error naming it when it is a symbolic link, a FIFO, a
 // device or anything else but a regular file (nothing is opened then).
 HostFile ReplaceFile(const std::filesystem::path& path, mode_t mode = 0644);
+
+// A stream's bytes into a HostFile, buffered; the first write that fails is
+// kept (its errno in Error()) and nothing more is written after it.
+class HostFileBuffer : public std::streambuf {
+  public:
+    explicit HostFileBuffer(HostFile file);
+    ~HostFileBuffer() override;
+    // Writes what is buffered and waits for it to reach the disk; the errno of
+    // the first failure, or 0.
+    int Finish();
+    int Error() const { return error_; }
+
+  protected:
+    int_type overflow(int_type ch) override;
+    int sync() override;
+
+  private:
+    void Drain();
+    HostFile file_;
+    char buffer_[65536];
+    int error_ = 0;
+};

@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <ext/stdio_filebuf.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -179,7 +178,7 @@ void SummariseInstallation(const GamePlace& game, const DosEngine& engine, EndSu
 // given back before the installation is summed up.
 RunOutcome RunOnThePc(const HostOptions& options, PcConfig config, std::ostream* trace,
                       std::unique_ptr<SnapshotWriter> snapshots, const DosEngine& engine,
-                      EndSummary& summary, bool& dosProgramFailed,
+                      EndSummary& summary, bool& dosProgramFailed, bool& hostWriteFailed,
                       std::optional<ErrorScreenStop>& errorStop) {
     std::setlocale(LC_ALL, "");
     std::unique_ptr<Terminal> terminal;
@@ -206,6 +205,7 @@ RunOutcome RunOnThePc(const HostOptions& options, PcConfig config, std::ostream*
         if ((errorStop = StoppedAtErrorScreen(ReadScreen(pc))))
             summary.Add(ExplainErrorScreenStop(*errorStop, pc.LastFileNamed()));
     dosProgramFailed = session.DosProgramFailed();
+    hostWriteFailed = session.HostWriteFailed();
     return outcome;
 }
 
@@ -221,7 +221,9 @@ bool SummariseRefusals(const std::map<char, std::shared_ptr<Volume>>& drives, En
             const fs::path host = refusal->path.empty() ? volume->HostDirectory()
                                                         : volume->HostDirectory() / refusal->path;
             summary.Add(std::string("Drive ") + letter + " could not be " + what + ": " +
-                        host.string() + ": " + std::strerror(refusal->error) + ".");
+                        host.string() + ": " +
+                        (refusal->detail.empty() ? "" : refusal->detail + ": ") +
+                        std::strerror(refusal->error) + ".");
         };
         say(volume->WriteRefusal(), "written");
         say(volume->ReadRefusal(), "read");
@@ -291,7 +293,7 @@ int RunHost(const std::vector<std::string>& args) {
     std::optional<DemoWorkspace> demo;
     MadeForRun made;
     // The trace file is the user's to name, but never a link, a FIFO or a device.
-    std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> traceFile;
+    std::unique_ptr<HostFileBuffer> traceFile;
     std::unique_ptr<std::ostream> trace;
     std::unique_ptr<SnapshotWriter> snapshots;
     DosEngine engine;
@@ -343,8 +345,7 @@ int RunHost(const std::vector<std::string>& args) {
             if (!fs::exists(fs::symlink_status(*options.trace, ec)))
                 made.paths.push_back(*options.trace);
             try {
-                traceFile = std::make_unique<__gnu_cxx::stdio_filebuf<char>>(
-                    ReplaceFile(*options.trace).Release(), std::ios::out | std::ios::binary);
+                traceFile = std::make_unique<HostFileBuffer>(ReplaceFile(*options.trace));
             } catch (const std::exception& e) {
                 throw OptionError(std::string("--trace: ") + e.what());
             }
@@ -380,18 +381,31 @@ int RunHost(const std::vector<std::string>& args) {
     // a headless run has its output for the program's results.
     std::FILE* summaryTo = options.headless ? stderr : stdout;
     const std::map<char, std::shared_ptr<Volume>> drives = config.drives;
-    bool dosProgramFailed = false;
+    bool dosProgramFailed = false, hostWriteFailed = false;
     std::optional<ErrorScreenStop> errorStop;
+    // The trace is written whole before the run is summed up: a failure to
+    // write it is one of the run's.
+    const auto traceWritten = [&] {
+        if (!trace) return true;
+        trace->flush();
+        const int error = traceFile->Finish();
+        if (error)
+            summary.Add("The trace could not be written: " + *options.trace + ": " +
+                        std::strerror(error) + ".");
+        return error == 0;
+    };
     try {
         outcome = RunOnThePc(options, std::move(config), trace.get(), std::move(snapshots), engine,
-                             summary, dosProgramFailed, errorStop);
+                             summary, dosProgramFailed, hostWriteFailed, errorStop);
     } catch (const std::exception& e) {
         TerminalRestore::Restore();
+        traceWritten();
         SummariseRefusals(drives, summary);
         summary.Print(stderr);
         std::fprintf(stderr, "vt3: %s\n", e.what());
         return 1;
     }
+    if (!traceWritten()) hostWriteFailed = true;
     const bool refused = SummariseRefusals(drives, summary);
     if (options.memoryKb < LeastMemoryKb(DosKernel::ProgramSegment))
         summary.Add("The program ended at once: --memory " + std::to_string(options.memoryKb) +
@@ -405,7 +419,7 @@ int RunHost(const std::vector<std::string>& args) {
         std::fprintf(stderr, "vt3: the keys ran out while the program waited for one\n");
         return 3;
     }
-    if (refused) return 1;
+    if (refused || hostWriteFailed) return 1;
     if (dosProgramFailed) return 5;
     if (errorStop) return 6;
     return outcome.exitCode;

@@ -39,6 +39,7 @@ std::pair<std::string, std::string> DescribeRun(const std::string& program, cons
         case DosRunResult::How::NotStarted:
             return {program + " was not run: " + result.cause + ".",
                     "Cannot run " + program + ": " + result.cause};
+        case DosRunResult::How::QuitAsked:
         case DosRunResult::How::Killed:
         case DosRunResult::How::TimedOut:
         case DosRunResult::How::Broke:
@@ -225,7 +226,8 @@ bool HostSession::RunDosProgram(const DosProgramRequest& request) {
     }
     if (terminal_) {
         Show();
-        terminal_->Leave();
+        terminal_->Leave(dosBox);
+        if (dosBox) settings.quitAsked = [this] { return terminal_->QuitTypedAway(); };
         // The normal screen is what the user sees meanwhile: it says why
         // nothing happens in it.
         if (dosBox) {
@@ -240,10 +242,17 @@ bool HostSession::RunDosProgram(const DosProgramRequest& request) {
     const auto [summaryLine, screenLine] = DescribeRun(request.program, engine_, result);
     summary_.Add(summaryLine);
     if (!result.advice.empty()) summary_.Add(result.advice);
-    // Only a log that was written is named, whenever DOSBox ran.
+    if (!result.guard.empty()) summary_.Add(result.guard);
+    // Only a log that holds something is named, whenever DOSBox ran.
     if (!result.log.empty()) summary_.Add("DOSBox's log: " + result.log);
     if (!result.logTrouble.empty()) logTrouble = result.logTrouble;
     if (!logTrouble.empty()) summary_.Add("DOSBox's log was not written: " + logTrouble);
+    if (!result.logFailure.empty()) {
+        summary_.Add(result.logFailure + ".");
+        hostWriteFailed_ = true;
+    }
+    if (result.how == DosRunResult::How::QuitAsked)
+        throw RunStop{RunOutcome{RunOutcome::How::HostQuit, 0}};
     if (!screenLine.empty()) {
         dosProgramFailed_ = true;
         if (pc_) pc_->dos().Print(screenLine + "\r\n");

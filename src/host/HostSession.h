@@ -53,6 +53,8 @@ class HostSession final : public PcHooks {
     // A DOS program handed over failed, or was not run though no
     // --dos-runner none said so.
     bool DosProgramFailed() const { return dosProgramFailed_; }
+    // A host file vt3 writes for the run (the DOSBox log) could not be written.
+    bool HostWriteFailed() const { return hostWriteFailed_; }
 
   private:
     bool Show();
@@ -71,6 +73,7 @@ class HostSession final : public PcHooks {
     bool copied_ = false;  // the installer's COPY commands were handed over
     std::optional<GamePlace> installed_;
     bool dosProgramFailed_ = false;
+    bool hostWriteFailed_ = false;
     // Virtual time not yet slept, in counting steps.
     uint64_t owedSteps_ = 0;
     // Polls of the keyboard that found no key, with nothing else happening

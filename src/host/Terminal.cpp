@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <term.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -392,12 +393,39 @@ void Terminal::Suspend() {
     raise(SIGTSTP);
 }
 
-void Terminal::Leave() {
+void Terminal::Leave(bool watch) {
     def_prog_mode();
     endwin();
+    awayPrefix_ = false;
+    if (!watch) return;
+    // The shell's modes but for echo and lines: what is typed is not shown
+    // and reaches vt3 at once. Ctrl+C still interrupts.
+    struct termios modes {};
+    if (tcgetattr(STDIN_FILENO, &modes) != 0) return;
+    modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL));
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+}
+
+bool Terminal::QuitTypedAway() {
+    for (;;) {
+        struct pollfd fd = {STDIN_FILENO, POLLIN, 0};
+        if (poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN)) return false;
+        uint8_t bytes[256];
+        const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+        if (n <= 0) return false;
+        for (ssize_t i = 0; i < n; ++i) {
+            if (awayPrefix_ && HostCommandFor(bytes[i]) == HostCommand::Quit) return true;
+            awayPrefix_ = !awayPrefix_ && bytes[i] == HostKeyPrefix;
+        }
+    }
 }
 
 void Terminal::Return() {
+    // Keys typed in this terminal meanwhile were meant for the other program.
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    pending_.clear();
     reset_prog_mode();
     DrawAll();
 }

@@ -40,9 +40,14 @@ class Terminal {
     void Bell();
     // Stops vt3 as SIGTSTP does, the terminal given back meanwhile.
     void Suspend();
-    // Hands the terminal to another program for a while, and takes it back.
-    void Leave();
+    // Hands the terminal to another program for a while, and takes it back;
+    // keys typed meanwhile are not kept. With `watch` (a program in a window
+    // of its own) vt3 keeps reading the terminal, unechoed, for the host key.
+    void Leave(bool watch = false);
     void Return();
+    // While left with `watch`: whether the host key's Quit has been typed
+    // since the last call; every other key is dropped.
+    bool QuitTypedAway();
 
   private:
     void HandleEvents();
@@ -63,6 +68,7 @@ class Terminal {
     std::optional<ScreenView> shown_;  // what the terminal holds
     ScreenView wanted_;                // what it should hold
     bool haveWanted_ = false;
-    std::string pending_;  // input bytes of a key still arriving
+    bool awayPrefix_ = false;  // away, the last byte read was the host key's prefix
+    std::string pending_;      // input bytes of a key still arriving
     std::chrono::steady_clock::time_point pendingSince_;
 };

@@ -7,16 +7,19 @@ configuration, in a HOME of the test's, mounts C elsewhere in its autoexec.
 
 Usage: handoff.py CASE --vt3 VT3 --tools DIR --demo DIR --work DIR
 CASE: user-config, relaunch, missing, failing, demo-batch, readonly-image,
-link-out, image-save.
+link-out, kernel-limits, signals, image-save.
 Exit status 0 when the case holds, 1 with a report otherwise.
 """
 import argparse
 import os
 import re
+import resource
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import dosbox_run  # noqa: E402
@@ -30,7 +33,8 @@ class Case:
     def __init__(self, args):
         self.args = args
         self.work = os.path.join(args.work, args.case)
-        shutil.rmtree(self.work, ignore_errors=True)
+        # rm: shutil's recursion gives up on a tree as deep as kernel-limits makes.
+        subprocess.run(["rm", "-rf", self.work], check=True)
         self.failures = []
         for d in ("A", "C", "Y", "elsewhere", "home/.dosbox", "cache"):
             os.makedirs(os.path.join(self.work, d))
@@ -237,22 +241,53 @@ def readonly_image(c):
             "the game did not write to the :rw image: %r" % os.listdir(written))
 
 
+GUARDED = "DOSBox was kept by the kernel (Landlock, ABI "
+NO_LANDLOCK = "VT3_NO_LANDLOCK"
+
+
+def landlock(c):
+    """Whether vt3 ran DOSBox under Landlock here (a run of the plain case)."""
+    status, summary = c.install()
+    c.said(summary, "C:\\VT3\\VXRUN.COM ran in DOSBox (dosbox) and ended normally.")
+    os.remove(os.path.join(c.work, "Y", "SCR000.BIN"))
+    return GUARDED in summary
+
+
 def link_out(c):
+    """A link out of drive Y made just before DOSBox starts, by a wrapper
+    around DOSBox that vt3 takes for DOSBox: with Landlock the game's write
+    through it fails and nothing lands outside; without, the same link made
+    before vt3 starts keeps the drive from being handed over."""
     outside = os.path.join(c.work, "outside")
     os.makedirs(outside)
     y = os.path.join(c.work, "Y")
     # A link that stays inside the drive is no obstacle.
     os.makedirs(os.path.join(y, "SUB"))
     os.symlink("SUB", os.path.join(y, "INSIDE"))
-    status, summary = c.install()
-    c.said(summary, "C:\\VT3\\VXRUN.COM ran in DOSBox (dosbox) and ended normally.")
-    os.remove(os.path.join(y, "SCR000.BIN"))
+    guarded = landlock(c)
     # The name the game writes is a dangling link out of drive Y: DOSBox
     # would make the file it names.
     planted = os.path.join(outside, "planted.bin")
     link = os.path.join(y, "SCR000.BIN")
-    os.symlink(os.path.relpath(planted, y), link)
-    status, summary = c.install()
+    target = os.path.relpath(planted, y)
+    if guarded:
+        wrapper = os.path.join(c.work, "bin", "dosbox-late-link")
+        os.makedirs(os.path.dirname(wrapper))
+        with open(wrapper, "w") as f:
+            f.write("#!/bin/sh\nln -s %s %s\nexec dosbox \"$@\"\n" % (shlex.quote(target),
+                                                                     shlex.quote(link)))
+        os.chmod(wrapper, 0o755)
+        status, summary = c.install("--dos-runner", wrapper)
+        c.check(status == 0, "vt3 ended with status %d:\n%s" % (status, summary))
+        c.check(os.path.islink(link), "the wrapper made no link")
+        c.said(summary, "C:\\VT3\\VXRUN.COM ran in DOSBox (%s) and ended normally." % wrapper)
+        c.check(GUARDED in summary, "the summary does not say Landlock kept DOSBox:\n" + summary)
+        c.check(not os.path.lexists(planted), "the game wrote through the link out of drive Y")
+        os.remove(link)
+    else:
+        print("Landlock is not available here: only the walk is tried")
+    os.symlink(target, link)
+    status, summary = c.install(**{NO_LANDLOCK: "1"})
     c.check(status == 5, "vt3 ended with status %d, not 5" % status)
     c.said(summary, "C:\\VT3\\VXRUN.COM was not run: drive Y's directory %s holds a symbolic "
                     "link that leads outside it, %s -> %s, which the DOS runner would follow."
@@ -260,6 +295,157 @@ def link_out(c):
     c.said(summary, "vt3 itself never follows such a link. To run the program, remove the link "
                     "(or put a copy of what it names in its place) and start vt3 again.")
     c.check(not os.path.lexists(planted), "the game wrote through the link out of drive Y")
+
+
+def kernel_limits(c):
+    """Links out that vt3's own look cannot see, as an ordinary user: one in
+    a directory that can be entered but not listed, one beyond 1,100 nested
+    directories under a limit of 1,024 open files. With Landlock the game
+    runs and writes its own drive, and the stand-in of a game that writes
+    through both links (a DOSBox of the test's, under the same limits) lands
+    nothing outside; without it the look fails and the drive is refused, in
+    words."""
+    if os.getuid() == 0 and not shutil.which("setpriv"):
+        print("skipped: running as root, and setpriv (util-linux) is missing to run as nobody")
+        return
+    as_user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] \
+        if os.getuid() == 0 else []
+    if not landlock(c):
+        print("skipped: this kernel has no Landlock")
+        return
+    outside = os.path.join(c.work, "outside")
+    y = os.path.join(c.work, "Y")
+    os.makedirs(os.path.join(y, "HID"))
+    os.makedirs(outside)
+    os.symlink("../../outside", os.path.join(y, "HID", "OUT"))
+    deep = os.path.join(y, "D")
+    # Made from inside, a level at a time: the whole path is too long for one call.
+    here = os.open(y, os.O_DIRECTORY)
+    os.mkdir("D", dir_fd=here)
+    for level in range(1100):
+        inner = os.open("D", os.O_DIRECTORY, dir_fd=here)
+        os.close(here)
+        here = inner
+        if level < 1099:
+            os.mkdir("D", dir_fd=here)
+    os.symlink("/" + os.path.relpath(outside, "/"), "OUT", dir_fd=here)
+    os.close(here)
+    subprocess.run(["chmod", "-R", "a+rwX", c.work], check=True)
+    os.chmod(os.path.join(y, "HID"), 0o311)
+
+    def few_files():
+        resource.setrlimit(resource.RLIMIT_NOFILE, (1024, 1024))
+
+    def run(*more, **extra):
+        argv = as_user + [c.args.vt3, "--dos-timeout", "60", "--drive", "C=" +
+                          os.path.join(c.work, "C"), "--drive", "Y=" + y, "--start", "C:\\VT3",
+                          "--keys", "x", "--headless"] + list(more)
+        done = subprocess.run(argv, capture_output=True, text=True, env=c.env(**extra),
+                              timeout=120, preexec_fn=few_files)
+        return done.returncode, done.stderr
+
+    # The game under DOSBox writes its own drive.
+    status, summary = run()
+    c.check(status == 0, "vt3 ended with status %d:\n%s" % (status, summary))
+    c.said(summary, "C:\\VT3\\VXRUN.COM ran in DOSBox (dosbox) and ended normally.")
+    c.check(os.path.exists(os.path.join(y, "SCR000.BIN")), "the game did not write its drive")
+    # A game that writes through both links, and into its own drive.
+    standin = os.path.join(c.work, "standin", "dosbox")
+    os.makedirs(os.path.dirname(standin))
+    with open(standin, "w") as f:
+        f.write("#!/bin/sh\n"
+                "own=$(printf '%s' \"$3\" | sed 's/^mount . \"\\(.*\\)\"$/\\1/')\n"
+                "echo started > \"$own/STARTED.TXT\"\n"
+                "for link in \"$Y/HID/OUT\" \"$DEEP/OUT\"; do\n"
+                "    (cd \"$link\" 2>/dev/null && echo x > MARK.TXT) 2>/dev/null\n"
+                "done\n"
+                "echo own > \"$Y/OWN.TXT\"\n"
+                "echo ok > \"$own/STATUS.TXT\"\n")
+    os.chmod(standin, 0o755)
+    os.chmod(os.path.dirname(standin), 0o755)
+    deep_rel = "/".join(["D"] * 1100)
+    status, summary = run("--dos-runner", standin, Y=y, DEEP=os.path.join(y, deep_rel))
+    c.check(status == 0, "vt3 ended with status %d:\n%s" % (status, summary))
+    c.check(GUARDED in summary, "the summary does not say Landlock kept DOSBox:\n" + summary)
+    c.check(os.path.exists(os.path.join(y, "OWN.TXT")), "the stand-in did not write its drive")
+    c.check(os.listdir(outside) == [], "something landed outside: %r" % os.listdir(outside))
+    # Without Landlock: the look fails at either, and says so.
+    os.rename(os.path.join(y, "D"), os.path.join(c.work, "D"))
+    status, summary = run(**{NO_LANDLOCK: "1"})
+    c.check(status == 5, "vt3 ended with status %d, not 5:\n%s" % (status, summary))
+    c.said(summary, "C:\\VT3\\VXRUN.COM was not run: drive Y's directory %s could not be looked "
+                    "through for links that lead outside it: %s: Permission denied."
+                    % (y, os.path.join(y, "HID")))
+    c.check("Landlock is switched off (VT3_NO_LANDLOCK is set)" in summary,
+            "the advice does not say why the kernel does not keep DOSBox:\n" + summary)
+    os.chmod(os.path.join(y, "HID"), 0o755)
+    os.rename(os.path.join(c.work, "D"), os.path.join(y, "D"))
+    status, summary = run(**{NO_LANDLOCK: "1"})
+    c.check(status == 5, "vt3 ended with status %d, not 5:\n%s" % (status, summary))
+    c.check(": Too many open files." in summary and "could not be looked through" in summary,
+            "the deep look's failure is not named:\n" + summary)
+    c.check(os.listdir(outside) == [], "something landed outside: %r" % os.listdir(outside))
+
+
+def children(pid):
+    """The processes whose parent is `pid`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[1]) == pid:
+                found.append(int(entry))
+    return found
+
+
+def alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def signals(c):
+    """SIGTERM, SIGHUP and SIGINT to vt3 while the game runs in DOSBox (the
+    demonstration's stand-in, which waits for a key): DOSBox ends with vt3,
+    the private directory goes, and vt3's status is the signal's."""
+    shutil.copy(os.path.join(c.args.demo, "VXRUN.COM"), os.path.join(c.work, "A"))
+    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        tmp = os.path.join(c.work, "tmp-%d" % sig)
+        os.makedirs(tmp)
+        shutil.rmtree(os.path.join(c.work, "C"))
+        os.makedirs(os.path.join(c.work, "C"))
+        argv = [c.args.vt3, "--drive", "A=" + os.path.join(c.work, "A"), "--floppy", "A=ready",
+                "--drive", "C=" + os.path.join(c.work, "C"), "--start", "A:\\", "--keys",
+                INSTALL_KEYS, "--headless"]
+        vt3 = subprocess.Popen(argv, stderr=subprocess.PIPE, env=c.env(TMPDIR=tmp))
+        dosbox = []
+        for _ in range(600):
+            dosbox = [p for p in children(vt3.pid) if alive(p)]
+            if dosbox and any(os.path.exists(os.path.join(tmp, d, "STARTED.TXT"))
+                              for d in os.listdir(tmp)):
+                break
+            time.sleep(0.05)
+        if not c.check(dosbox, "DOSBox did not start"):
+            vt3.kill()
+            continue
+        vt3.send_signal(sig)
+        try:
+            vt3.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            vt3.kill()
+        print("%s: vt3's status %d" % (signal.Signals(sig).name, 128 - vt3.returncode))
+        c.check(vt3.returncode == -sig, "%s: vt3 ended with %r" % (sig, vt3.returncode))
+        c.check(not any(alive(p) for p in dosbox), "%s: DOSBox still runs" % sig)
+        c.check(os.listdir(tmp) == [], "%s: left behind: %r" % (sig, os.listdir(tmp)))
+        for p in dosbox:
+            if alive(p):
+                os.kill(p, signal.SIGKILL)
 
 
 def image_save(c):
@@ -307,7 +493,8 @@ def image_save(c):
 
 CASES = {"user-config": user_config, "relaunch": relaunch, "missing": missing,
          "failing": failing, "demo-batch": demo_batch, "readonly-image": readonly_image,
-         "link-out": link_out, "image-save": image_save}
+         "link-out": link_out, "kernel-limits": kernel_limits, "signals": signals,
+         "image-save": image_save}
 
 
 def main():

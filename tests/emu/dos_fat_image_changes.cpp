@@ -527,3 +527,54 @@ TEST_F(ImageChanges, WhatADosProgramWroteIsReadBeforeVt3WritesAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// An image vt3 fills to its last cluster stays one that mtools reads whole
+// and fsck.fat finds clean: each kind mtools makes, and FAT12 and FAT16
+// volumes of mkfs.fat's (sizes negative here), one file written until full.
+TEST_F(ImageChanges, AnImageFilledToItsLastClusterReadsBackWithMtools) {
+    std::vector<images::DiskKind> kinds = images::DiskKinds();
+    for (const images::DiskKind made :
+         {images::DiskKind{"mkfs.fat 4 MB", -4096}, images::DiskKind{"mkfs.fat 16 MB", -16384},
+          images::DiskKind{"mkfs.fat 20 MB", -20000}})
+        kinds.push_back(made);
+    int n = 0;
+    for (images::DiskKind kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const fs::path path = scratch.path / ("full" + std::to_string(n++) + ".img");
+        if (kind.diskKb < 0) {
+            kind.diskKb = -kind.diskKb;
+            ASSERT_EQ(
+                images::RunTool({"mkfs.fat", "-C", path.string(), std::to_string(kind.diskKb)}), 0);
+        } else {
+            ASSERT_TRUE(images::Format(path, kind.diskKb));
+        }
+        std::string why;
+        auto image = FatImageVolume::FromFile(path, true, why);
+        ASSERT_TRUE(image) << why;
+        std::unique_ptr<VolumeFile> file;
+        ASSERT_EQ(image->Create("\\FULL.BIN", false, file), 0);
+        const std::vector<uint8_t> chunk = Pattern(32768, 9);
+        uint64_t at = 0;
+        for (;;) {
+            uint16_t error = 0;
+            const size_t stored = image->Write(*file, at, chunk.data(), chunk.size(), error);
+            at += stored;
+            if (stored < chunk.size() || error) break;
+        }
+        EXPECT_EQ(image->FreeBytes(), 0u);
+        file.reset();
+        image.reset();
+        const std::string volume = images::Volume(path, kind.diskKb);
+        const fs::path out = scratch.path / "FULL.BIN";
+        fs::remove(out);
+        EXPECT_EQ(images::RunTool({"mcopy", "-n", "-i", volume, "::FULL.BIN", out.string()}), 0);
+        EXPECT_EQ(fs::exists(out) ? fs::file_size(out) : 0, at);
+        std::string report;
+        images::CheckVolume(path, kind.diskKb, scratch.path, report);
+        EXPECT_EQ(Complaints(report, false), "") << report;
+    }
+}
+
+}  // namespace

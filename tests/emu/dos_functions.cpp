@@ -118,6 +118,26 @@ TEST_F(DosFunctions, NamesAreCutToEightThreeAndDotsResolved) {
     EXPECT_STREQ(path, "GAMES");
 }
 
+// As DOSBox: a path of 79 bytes from the root's "\\" is taken, one of 80 is
+// not found, by CD and MD alike; a current directory beyond 63 bytes comes
+// back cut to DOS's 64-byte buffer.
+TEST_F(DosFunctions, PathsAreKeptToDosBoxsLength) {
+    std::string deep;
+    for (int i = 1; i <= 8; ++i) deep += "\\ABCDEFG" + std::to_string(i);
+    c->PutDirectory(deep);
+    EmulatedPc pc(Config());
+    EXPECT_EQ(pc.DosMakeDirectory((deep + "\\XXXXXXX").c_str()).ax, 3);
+    EXPECT_FALSE(pc.DosMakeDirectory((deep + "\\XXXXXX").c_str()).carry);  // 79 bytes
+    EXPECT_FALSE(pc.DosChangeDirectory((deep + "\\XXXXXX").c_str()).carry);
+    EXPECT_EQ(pc.DosChangeDirectory("XXXXXXXX").ax, 3);
+    EXPECT_EQ(pc.DosCreate("LONGER.TXT", 0).ax, 3);
+    char path[80];
+    std::memset(path, 0x55, sizeof path);
+    EXPECT_FALSE(pc.DosGetCurrentDirectory(0, path).carry);
+    EXPECT_EQ(std::string(path), (deep + "\\XXXXXX").substr(1, 63));
+    EXPECT_EQ(path[64], 0x55);
+}
+
 // Bit 7 tells a device from a file; a file's word holds its drive and, until
 // the handle writes, bit 6.
 TEST_F(DosFunctions, DeviceInformationTellsDevicesFromFiles) {

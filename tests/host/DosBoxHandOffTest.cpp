@@ -155,8 +155,12 @@ exit 0
         setenv("PATH", ((root / "bin").string() + ":" + oldPath).c_str(), 1);
         setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
+        // The stand-in's record lies outside its drives, where Landlock would
+        // keep it from writing; the DOSBox tests run it under Landlock.
+        setenv("VT3_NO_LANDLOCK", "1", 1);
     }
     void TearDown() override {
+        unsetenv("VT3_NO_LANDLOCK");
         setenv("PATH", oldPath.c_str(), 1);
         unsetenv("XDG_CACHE_HOME");
         unsetenv("SDL_VIDEODRIVER");

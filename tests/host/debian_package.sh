@@ -1,7 +1,8 @@
 #!/bin/sh
 # The Debian package CPack makes: its files (program, demonstration disk, man
-# page, README, desktop entry, icon, bash completion) and its relations
-# (ncurses, libpng and libdeflate, DOSBox recommended).
+# page, README, desktop entry, icon, bash completion), its relations
+# (ncurses, libpng and libdeflate, DOSBox recommended) and its program's
+# hardening (hardening-check).
 # Usage: debian_package.sh CPACK BUILD_DIR
 set -u
 CPACK=$1
@@ -32,4 +33,26 @@ case $depends in *libncurses*) ;; *) fail "no ncurses dependency" ;; esac
 case $depends in *libpng*) ;; *) fail "no libpng dependency" ;; esac
 case $depends in *libdeflate*) ;; *) fail "no libdeflate dependency" ;; esac
 case $recommends in *dosbox*) ;; *) fail "DOSBox is not recommended" ;; esac
+# The program hardened as Debian's own packages are.
+if command -v hardening-check > /dev/null 2>&1; then
+    dpkg-deb -x "$deb" "$work/root"
+    # Control-flow protection marks a program only when every object linked
+    # has it: not on a system whose C library's start files lack it (Debian 12).
+    cf=
+    start=$(${CXX:-c++} -print-file-name=Scrt1.o 2> /dev/null)
+    if ! readelf -n "$start" 2> /dev/null | grep -q IBT; then
+        echo "the C library's start files have no control-flow protection: not checked"
+        cf=--nocfprotection
+    fi
+    hardening-check $cf "$work/root/usr/bin/vt3" ||
+        fail "hardening-check finds the program unhardened"
+    if [ "$(uname -m)" = x86_64 ]; then
+        objdump -d "$work/root/usr/bin/vt3" > "$work/code"
+        grep -q endbr64 "$work/code" || fail "no control-flow protection (endbr64) in the program"
+        # hardening-check knows only the probing loop of the largest frames.
+        grep -q 'orq  *$0x0,(%rsp)' "$work/code" || fail "no stack clash probes in the program"
+    fi
+else
+    echo "hardening-check (devscripts) not installed: the hardening is not checked"
+fi
 exit $((failures > 0))

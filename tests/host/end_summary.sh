@@ -25,6 +25,7 @@ mkdir -p "$work/bin"
 cat > "$work/bin/dosbox" <<'EOF2'
 #!/bin/sh
 own=$(printf '%s' "$3" | sed 's/^mount . "\(.*\)"$/\1/')
+echo "DOSBox stand-in"
 echo started > "$own/STARTED.TXT"
 [ "$STANDIN" = fail ] && exit 3
 echo ok > "$own/STATUS.TXT"

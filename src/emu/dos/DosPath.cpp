@@ -116,6 +116,11 @@ DosPath NormaliseDosPath(std::string_view text, char currentDrive,
     }
     result.path = "\\";
     for (size_t i = 0; i < parts.size(); ++i) result.path += (i ? "\\" : "") + parts[i];
+    // DOSBox refuses a longer path as "path not found", whatever the call.
+    if (result.path.size() > DosPathLimit) {
+        result.path.clear();
+        result.error = DosError::PathNotFound;
+    }
     return result;
 }
 

@@ -46,6 +46,11 @@ constexpr uint8_t FindFirst = 0x4E;
 constexpr uint8_t CreateNewFile = 0x5B;
 }  // namespace DosFunction
 
+// The longest path DOSBox takes from its root, "\" included. Deeper than
+// DOS's own 64 bytes: a current directory longer than 63 bytes comes back
+// from 47h cut to fit its 64-byte buffer.
+constexpr size_t DosPathLimit = 79;
+
 // A path made absolute on its drive: "\" for the root, "\GAMES\VX3.DAT"
 // below it; upper case, every component a valid 8.3 name.
 struct DosPath {
@@ -58,7 +63,8 @@ struct DosPath {
 using CurrentDirectoryOf = std::function<std::optional<std::string>(char drive)>;
 
 // Upper-cases, reads / as \, resolves . and .. (clamped at the root), cuts
-// each component to 8.3 and refuses characters DOS refuses. `wildcards`
+// each component to 8.3 and refuses characters DOS refuses, and a path
+// longer than DosPathLimit. `wildcards`
 // admits * and ? (in the last component only).
 DosPath NormaliseDosPath(std::string_view text, char currentDrive,
                          const CurrentDirectoryOf& currentDirectory, bool wildcards = false);

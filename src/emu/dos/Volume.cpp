@@ -31,7 +31,7 @@ void Volume::NoteHostError(int error, bool writing, const std::string& path) {
             return;
     }
     std::optional<HostRefusal>& first = writing ? writeRefusal_ : readRefusal_;
-    if (!first) first = HostRefusal{error, path};
+    if (!first) first = HostRefusal{error, path, ""};
 }
 
 bool Volume::MarkedReadOnly(const std::string& path) {
@@ -126,7 +126,11 @@ size_t Volume::Write(VolumeFile& file, uint64_t position, const uint8_t* buffer,
         error = refusedWrite_;
         return 0;
     }
-    if (!capacity_) return count ? file.WriteAt(position, buffer, count, error) : 0;
+    if (!capacity_) {
+        const size_t stored = count ? file.WriteAt(position, buffer, count, error) : 0;
+        if (error) NoteWriteError(file);
+        return stored;
+    }
     uint64_t before = file.Size();
     uint64_t end = position + count;
     uint64_t growth = end > before ? end - before : 0;
@@ -135,6 +139,7 @@ size_t Volume::Write(VolumeFile& file, uint64_t position, const uint8_t* buffer,
         count = over >= count ? 0 : static_cast<size_t>(count - over);
     }
     size_t stored = count ? file.WriteAt(position, buffer, count, error) : 0;
+    if (error) NoteWriteError(file);
     uint64_t after = file.Size();
     if (after > before) *capacity_ -= std::min(*capacity_, after - before);
     return stored;
@@ -145,6 +150,7 @@ uint16_t Volume::Truncate(VolumeFile& file, uint64_t size) {
     uint64_t before = file.Size();
     if (capacity_ && size > before && size - before > *capacity_) size = before + *capacity_;
     uint16_t error = file.Resize(size);
+    if (error) NoteWriteError(file);
     uint64_t after = file.Size();
     if (capacity_) {
         if (after < before)
@@ -223,6 +229,7 @@ uint64_t Volume::CopyInto(VolumeFile& source, uint64_t from, AsideFile& target, 
     }
     uint64_t stored =
         count ? DoCopy(source, from, *target.file, target.size, count, full, error) : 0;
+    if (error) NoteWriteError(*target.file);
     target.size += stored;
     if (capacity_) *capacity_ -= std::min(*capacity_, stored);
     return stored;

@@ -48,6 +48,8 @@ class VolumeFile {
     virtual int Descriptor() const { return -1; }
     // The size when it was opened, which a store may know without asking again.
     virtual uint64_t OpenedSize() { return Size(); }
+    // The errno of the last write or resize the host refused, or 0.
+    virtual int HostWriteError() const { return 0; }
 };
 
 // A file COPY writes aside and puts in place of its target only when it is
@@ -125,8 +127,9 @@ class Volume {
     // failing file system), which DOS can only number: the first of reading
     // and the first of writing, for the summary after the run.
     struct HostRefusal {
-        int error;         // errno
-        std::string path;  // the host path, below HostDirectory()
+        int error;           // errno
+        std::string path;    // the host path, below HostDirectory()
+        std::string detail;  // what of it, when more is known
     };
     const std::optional<HostRefusal>& ReadRefusal() const { return readRefusal_; }
     const std::optional<HostRefusal>& WriteRefusal() const { return writeRefusal_; }
@@ -199,6 +202,14 @@ class Volume {
     // Kept when `error` is the host's refusal rather than an answer DOS
     // gives as well (a missing name, a name taken).
     void NoteHostError(int error, bool writing, const std::string& path);
+    // The host's refusal behind a failed write or resize of `file`, if any.
+    void NoteWriteError(const VolumeFile& file) {
+        if (file.HostWriteError()) NoteHostError(file.HostWriteError(), true, "");
+    }
+    // A write the host failed that stopped the run: kept whatever came before.
+    void NoteHostFailure(int error, const std::string& path, const std::string& detail) {
+        writeRefusal_ = HostRefusal{error, path, detail};
+    }
 
   private:
     struct Failure {

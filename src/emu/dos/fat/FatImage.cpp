@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "emu/RunOutcome.h"
 #include "emu/dos/DosPath.h"
 
 namespace {
@@ -27,12 +28,15 @@ bool ReadFully(int fd, uint64_t offset, uint8_t* buffer, size_t count) {
     return true;
 }
 
-bool WriteFully(int fd, uint64_t offset, const uint8_t* buffer, size_t count) {
+bool WriteFully(int fd, uint64_t offset, const uint8_t* buffer, size_t count, int& error) {
     size_t done = 0;
     while (done < count) {
         ssize_t n = ::pwrite(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
         done += static_cast<size_t>(n);
     }
     return true;
@@ -178,16 +182,41 @@ uint16_t FatImage::WriteBytes(uint64_t offset, const uint8_t* buffer, size_t cou
         return DosError::WriteFault;
     }
     ++writes_;
-    return WriteFully(fd_, offset, buffer, count) ? 0 : DosError::SectorNotFound;
+    int error = 0;
+    if (!failed_ &&
+        (HostWrite(offset, buffer, count, error) || HostWrite(offset, buffer, count, error)))
+        return 0;
+    if (!failed_) {
+        failed_ = true;
+        const std::string what = writing_.empty() ? "data or a directory" : writing_;
+        if (onWriteFailure_)
+            onWriteFailure_(error, "bytes " + std::to_string(offset) + " to " +
+                                       std::to_string(offset + count - 1) + " (" + what +
+                                       "), where vt3 stopped the run");
+    }
+    throw RunStop{RunOutcome{RunOutcome::How::Exited, 1}};
+}
+
+bool FatImage::HostWrite(uint64_t offset, const uint8_t* buffer, size_t count, int& error) {
+    const uint64_t attempt = tries_++;
+    if (failCount_ && attempt >= failFrom_ && attempt - failFrom_ < failCount_) {
+        error = failError_;
+        return false;
+    }
+    return WriteFully(fd_, offset, buffer, count, error);
 }
 
 uint16_t FatImage::FlushTable() {
     uint32_t from, to;
-    if (!table_.TakeChanges(from, to)) return 0;
-    for (uint32_t copy = 0; copy < layout_.fatCount; ++copy)
-        if (uint16_t e =
-                WriteBytes(layout_.FatOffset(copy) + from, table_.Bytes().data() + from, to - from))
-            return e;
+    if (!table_.Changes(from, to)) return 0;
+    for (uint32_t copy = 0; copy < layout_.fatCount; ++copy) {
+        writing_ = "copy " + std::to_string(copy + 1) + " of the table";
+        const uint16_t e =
+            WriteBytes(layout_.FatOffset(copy) + from, table_.Bytes().data() + from, to - from);
+        writing_.clear();
+        if (e) return e;
+    }
+    table_.ChangesWritten();
     return 0;
 }
 

@@ -51,9 +51,17 @@ class FatImage {
 
     // 0, or a DOS error: outside the file, or (writing) a read-only image.
     uint16_t ReadBytes(uint64_t offset, uint8_t* buffer, size_t count);
+    // A write the host fails is tried once more; failing again, it is told
+    // to the failure's listener and the run is stopped (RunStop), as is
+    // every later write: nothing more is written to an image in doubt.
     uint16_t WriteBytes(uint64_t offset, const uint8_t* buffer, size_t count);
-    // Writes the changed part of the table into every copy.
+    // Writes the changed part of the table into every copy, the first copy
+    // whole before the second.
     uint16_t FlushTable();
+    // Told of the write that failed: errno, and which bytes in words.
+    void OnWriteFailure(std::function<void(int, const std::string&)> listener) {
+        onWriteFailure_ = std::move(listener);
+    }
     // Takes a free cluster, ends the chain with it (after `previous`, when
     // not 0) and, for a directory, clears it. 0 in `cluster` on a full disk.
     uint16_t AppendCluster(uint32_t previous, uint32_t& cluster, bool clear);
@@ -91,6 +99,13 @@ class FatImage {
     // as if vt3 were killed there.
     void StopWritingAfter(uint64_t writes) { writesLeft_ = writes; }
     uint64_t Writes() const { return writes_; }
+    // For tests: the host fails writes (tries included) number `first` to
+    // `first + count - 1`, counted from 0, with `error`.
+    void FailWrites(uint64_t first, uint64_t count, int error) {
+        failFrom_ = first;
+        failCount_ = count;
+        failError_ = error;
+    }
 
   private:
     struct Directory;
@@ -112,4 +127,10 @@ class FatImage {
     uint64_t indexedBytes_ = 0;
     uint64_t writes_ = 0;
     std::optional<uint64_t> writesLeft_;
+    uint64_t tries_ = 0, failFrom_ = 0, failCount_ = 0;
+    int failError_ = 0;
+    bool failed_ = false;
+    std::string writing_;  // what the write in hand is, for the failure's words
+    std::function<void(int, const std::string&)> onWriteFailure_;
+    bool HostWrite(uint64_t offset, const uint8_t* buffer, size_t count, int& error);
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "emu/RunOutcome.h"
 #include "emu/dos/DosPath.h"
 
 namespace {
@@ -26,7 +27,11 @@ FatImageFile::FatImageFile(std::shared_ptr<FatImage> image)
 FatImageFile::~FatImageFile() {
     if (aside_ && held_.FirstCluster()) {
         image_->Table().FreeChain(held_.FirstCluster());
-        image_->FlushTable();
+        // An image whose writes fail stops the run by its next write.
+        try {
+            image_->FlushTable();
+        } catch (const RunStop&) {
+        }
     }
 }
 

@@ -27,7 +27,11 @@ std::shared_ptr<FatImageVolume> FatImageVolume::FromFile(const std::filesystem::
     return volume;
 }
 
-FatImageVolume::FatImageVolume(std::shared_ptr<FatImage> image) : image_(std::move(image)) {}
+FatImageVolume::FatImageVolume(std::shared_ptr<FatImage> image) : image_(std::move(image)) {
+    image_->OnWriteFailure([this](int error, const std::string& what) {
+        NoteHostFailure(error, image_->File().string(), what);
+    });
+}
 
 void FatImageVolume::Reload() {
     // A table that cannot be read again stays as it was; the reads that

@@ -91,11 +91,14 @@ void FatTable::FreeChain(uint32_t first) {
     }
 }
 
-bool FatTable::TakeChanges(uint32_t& from, uint32_t& to) {
+bool FatTable::Changes(uint32_t& from, uint32_t& to) const {
     if (changedFrom_ >= changedTo_) return false;
     from = changedFrom_;
     to = std::min<uint32_t>(changedTo_, static_cast<uint32_t>(bytes_.size()));
+    return true;
+}
+
+void FatTable::ChangesWritten() {
     changedFrom_ = UINT32_MAX;
     changedTo_ = 0;
-    return true;
 }

@@ -33,8 +33,10 @@ class FatTable {
     // Frees the chain from `first` as far as it is sound.
     void FreeChain(uint32_t first);
 
-    // The bytes of the table changed since the last call: [from, to).
-    bool TakeChanges(uint32_t& from, uint32_t& to);
+    // The bytes of the table changed and not yet written: [from, to). They
+    // stay marked until ChangesWritten(), so a write that fails is made again.
+    bool Changes(uint32_t& from, uint32_t& to) const;
+    void ChangesWritten();
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
 
   private:

@@ -104,8 +104,14 @@ int Walk(int root, const std::string& rootPath, const std::string& relative, int
         int fd = ::openat(here(), part.c_str(),
                           (last ? flags : O_RDONLY | O_DIRECTORY) | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
-            if (errno != ELOOP) return -errno;
-            // It became a link since it was read: read it again.
+            // It became a link since it was read: read it again. A link where
+            // a directory is wanted gives ENOTDIR rather than ELOOP.
+            if (errno == ENOTDIR) {
+                char first;
+                if (::readlinkat(here(), part.c_str(), &first, 1) < 0) return -ENOTDIR;
+            } else if (errno != ELOOP) {
+                return -errno;
+            }
             if (++turns > 40) return -ELOOP;
             left.push_front(part);
             continue;

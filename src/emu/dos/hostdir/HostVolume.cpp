@@ -74,8 +74,10 @@ class HostFile final : public VolumeFile {
             if (n <= 0) {
                 // A full host disk stores fewer bytes, as a full DOS disk does;
                 // any other failure is reported as DOS would report it.
-                if (n < 0 && errno != ENOSPC && errno != EDQUOT && done == 0)
+                if (n < 0 && errno != ENOSPC && errno != EDQUOT && done == 0) {
                     error = FromErrno(errno);
+                    writeError_ = errno;
+                }
                 break;
             }
             done += static_cast<size_t>(n);
@@ -83,8 +85,11 @@ class HostFile final : public VolumeFile {
         return done;
     }
     uint16_t Resize(uint64_t size) override {
-        return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? 0 : FromErrno(errno);
+        if (::ftruncate(fd_, static_cast<off_t>(size)) == 0) return 0;
+        writeError_ = errno;
+        return FromErrno(errno);
     }
+    int HostWriteError() const override { return writeError_; }
     int Descriptor() const override { return fd_; }
     uint64_t OpenedSize() override { return openedSize_; }
 
@@ -99,6 +104,7 @@ class HostFile final : public VolumeFile {
 
   private:
     int fd_;
+    int writeError_ = 0;
     uint64_t openedSize_ = 0;
     HostFd directory_;
     std::string asideName_;
@@ -613,6 +619,12 @@ uint16_t HostVolume::DoPutInPlace(VolumeFile& file, const std::string& path) {
     if (uint16_t error = LookupChecked(path, place)) return error;
     Forget();
     if (place.IsRoot()) return DosError::AccessDenied;
+    // What the host refuses here is named after the run: the PC's screen
+    // says only that the file could not be made.
+    const auto refused = [&] {
+        NoteHostError(errno, true, Joined(place.relative, place.dosName));
+        return FromErrno(errno, DosError::PathNotFound);
+    };
     if (aside.AsideName().empty()) {
         const std::string self = "/proc/self/fd/" + std::to_string(file.Descriptor());
         auto link = [&](const std::string& name) {
@@ -625,19 +637,19 @@ uint16_t HostVolume::DoPutInPlace(VolumeFile& file, const std::string& path) {
                 return 0;
             }
             // Made by someone else meanwhile: looked up again, and replaced.
-            if (errno != EEXIST) return FromErrno(errno, DosError::PathNotFound);
+            if (errno != EEXIST) return refused();
             Place again;
             if (uint16_t error = Resolve(path, again)) return error;
             place = std::move(again);
         }
         // The target is there: named aside first, then renamed over it.
         const std::string name = AsideName();
-        if (!link(name)) return FromErrno(errno, DosError::PathNotFound);
+        if (!link(name)) return refused();
         aside.Named(place.directory, name);
     }
     if (::renameat(aside.AsideDirectory(), aside.AsideName().c_str(), place.directory,
                    place.hostName.c_str()) != 0)
-        return FromErrno(errno, DosError::PathNotFound);
+        return refused();
     aside.Placed();
     if (place.keyed) names_->Made(place.key, place.hostName);
     return 0;
@@ -660,6 +672,11 @@ uint64_t HostVolume::DoCopy(VolumeFile& source, uint64_t from, VolumeFile& targe
             if (n < 0) {
                 if (errno == ENOSPC || errno == EDQUOT) {
                     full = true;
+                    return done;
+                }
+                if (errno == EIO) {
+                    NoteHostError(errno, true, "");
+                    error = DosError::AccessDenied;
                     return done;
                 }
                 break;  // not between these two files: the buffer does it
