@@ -125,6 +125,10 @@ function vt3TakeBack(dir, after) {
   return changed;
 }
 
+// What the page's DOSBox holds now, taken back while the game still runs.
+Module['vt3']['takeBack'] = (kept, files) =>
+    kept.reduce((changed, dir) => changed + vt3TakeBack(dir, files), 0);
+
 Module.vt3RunDosJob = async job => {
   const files = [];
   for (const mount of job['mounts']) files.push(...vt3TreeOf(mount['path'], false));

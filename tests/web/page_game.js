@@ -35,8 +35,8 @@ async function driveC(page) {
 async function game(page, bytes) {
   await page.evaluate(async game => {
     vt3Page.machine.writeFile('/c/VT3/VXRUN.COM', new Uint8Array(game));
-    const {saveDrive} = await import('./store.js');
-    await saveDrive('C', vt3Page.machine.listTree('/c'));
+    vt3Page.keeper.changed();
+    await vt3Page.keeper.flush();
   }, Array.from(bytes));
 }
 
