@@ -31,7 +31,7 @@ function failureOf(error) {
 
 function open() {
   if (connection) return connection;
-  connection = new Promise((resolve, reject) => {
+  const mine = new Promise((resolve, reject) => {
     let request;
     try {
       if (typeof indexedDB === 'undefined' || !indexedDB) throw new Error('no IndexedDB');
@@ -40,19 +40,29 @@ function open() {
       reject(failureOf(e));
       return;
     }
-    let blocked = false;
-    const timer = setTimeout(() => reject(new StoreFailure(blocked ? 'blocked' : 'slow')), OpenMs);
+    let blocked = false, late = false;
+    const timer = setTimeout(() => {
+      late = true;
+      reject(new StoreFailure(blocked ? 'blocked' : 'slow'));
+    }, OpenMs);
+    const forget = () => {
+      if (connection === mine) connection = null;
+    };
     request.onblocked = () => { blocked = true; };
     request.onupgradeneeded = () => request.result.createObjectStore(Drives);
     request.onsuccess = () => {
       clearTimeout(timer);
       const db = request.result;
+      if (late) {
+        db.close();  // given up on: "Try again" opens afresh
+        return;
+      }
       // Another tab's newer page wants the database: it is let go, and opened again when needed.
       db.onversionchange = () => {
         db.close();
-        connection = null;
+        forget();
       };
-      db.onclose = () => { connection = null; };
+      db.onclose = forget;
       resolve(db);
     };
     request.onerror = () => {
@@ -60,9 +70,12 @@ function open() {
       reject(failureOf(request.error));
     };
   });
+  connection = mine;
   // A failed or stuck open is tried afresh next time ("Try again").
-  connection.catch(() => { connection = null; });
-  return connection;
+  mine.catch(() => {
+    if (connection === mine) connection = null;
+  });
+  return mine;
 }
 
 async function transact(mode, work) {
