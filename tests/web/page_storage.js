@@ -8,8 +8,8 @@
 'use strict';
 const fs = require('fs');
 const path = require('path');
-const {loadPuppeteer, check, installKeys, mirror, until, waitingAt, answer, ended, keyToDosBox,
-       walkRoads, workDirectory} = require('./page_harness');
+const {loadPuppeteer, check, installKeys, until, waitingAt, answer, ended, ready, emptied, putGame,
+       keyToDosBox, walkRoads, workDirectory} = require('./page_harness');
 
 const [pageDir, nodeModules, demoDir] = process.argv.slice(2);
 const puppeteer = loadPuppeteer(nodeModules);
@@ -24,7 +24,6 @@ const writingGame = Buffer.from([
 
 const status = page => page.$eval('#status', e => ({text: e.textContent, red: e.classList.contains('failure')}));
 const kept = page => page.$eval('body', b => b.dataset.kept || '');
-const ready = page => until(page, 'the page is ready', () => page.$eval('body', b => b.dataset.ready === 'yes'));
 const inDosBox = page => until(page, 'the game runs in DOSBox', () =>
                                  page.evaluate(() => Boolean(document.getElementById('dosbox-screen'))));
 const files = page => page.evaluate(() => vt3Page.machine.listTree('/c', true).map(([p]) => p));
@@ -50,23 +49,9 @@ function keptTree(page) {
 }
 
 async function installDemo(page, origin) {
-  await page.goto(origin + '/index.html');
-  await ready(page);
-  if ((await files(page)).length) {
-    page.once('dialog', dialog => dialog.accept());
-    await page.click('#empty-c');
-    await until(page, 'drive C is emptied', async () => (await files(page)).length === 0);
-  }
+  await emptied(page, origin);
   await page.goto(origin + '/index.html#demo');
   return answer(page, installKeys);
-}
-
-async function withGame(page, bytes) {
-  await page.evaluate(async game => {
-    vt3Page.machine.writeFile('/c/VT3/VXRUN.COM', new Uint8Array(game));
-    vt3Page.keeper.changed();
-    await vt3Page.keeper.flush();
-  }, Array.from(bytes));
 }
 
 const roads = [
@@ -117,7 +102,7 @@ const roads = [
      check((await status(page)).text.includes('(kept in this browser)'), 'the status says C is kept');
    }],
   ['a file the game writes while it plays is kept after the tab is closed', async (page, origin) => {
-     await withGame(page, writingGame);
+     await putGame(page, writingGame);
      const browser = page.browser();
      const tab = await browser.newPage();
      await tab.goto(origin + '/index.html');
@@ -181,13 +166,7 @@ const roads = [
    async (page, origin) => {
      const browser = page.browser();
      // The first tab is at the directory question when the second tries to install too.
-     await page.goto(origin + '/index.html');
-     await ready(page);
-     if ((await files(page)).length) {
-       page.once('dialog', dialog => dialog.accept());
-       await page.click('#empty-c');
-       await until(page, 'drive C is emptied', async () => (await files(page)).length === 0);
-     }
+     await emptied(page, origin);
      await page.click('#demo');
      if (!await answer(page, installKeys.slice(0, 4)) || !await waitingAt(page, 'Which directory')) return;
      const second = await browser.newPage();
