@@ -288,28 +288,26 @@ const roads = [
        vt3Page.keeper.changed();
        await vt3Page.keeper.flush();
      });
-     // A blank FAT image, made by the page's own formatter.
-     const blank = path.join(work, 'BLANK.IMG');
-     fs.writeFileSync(blank, Buffer.from(await page.evaluate(() => {
-       vt3Page.machine.makeDirectories('/tmp/blank');
-       vt3Page.machine.imageOfTree('/tmp/blank', '/tmp/blank.img');
-       return Array.from(vt3Page.machine.readFile('/tmp/blank.img'));
-     })));
+     // The demonstration diskette, a FAT image of other files.
+     const image = path.join(work, 'DISK.IMG');
+     fs.copyFileSync(path.join(pageDir, 'VT3DEMO.IMG'), image);
      for (const accept of [false, true]) {
        let asked = '';
        page.once('dialog', dialog => {
          asked = dialog.message();
          return accept ? dialog.accept() : dialog.dismiss();
        });
-       await (await page.$('#load-c')).uploadFile(blank);
+       await (await page.$('#load-c')).uploadFile(image);
        await until(page, 'the page asks', () => asked);
-       check(asked.includes('Replace drive C with the files of BLANK.IMG'), 'the question: ' + asked);
+       check(asked.includes('Replace drive C with the files of DISK.IMG'), 'the question: ' + asked);
        await new Promise(r => setTimeout(r, 300));
        if (!accept) check((await files(page)).includes('KEEP.TXT'), 'declined: C keeps its files');
-       else await until(page, 'accepted: C is the blank image', async () => (await files(page)).length === 0);
+       else await until(page, 'accepted: C is the image\'s files', async () =>
+                          (await files(page)).includes('VXRUN.COM') && !(await files(page)).includes('KEEP.TXT'));
      }
      const stored = await keptTree(page);
-     check(stored.names.length === 0, 'the kept C is the blank image\'s: ' + stored.names.join());
+     check(stored.names.includes('VXRUN.COM') && !stored.names.includes('KEEP.TXT'),
+           'the kept C is the image\'s files: ' + stored.names.join());
    }],
 ];
 
