@@ -50,6 +50,9 @@ class PcHooks {
         (void)frequency;
         (void)steps;
     }
+    // Something on `drive` changed for good: a file written or made was
+    // closed (or put in place by COPY), a directory made, a file deleted.
+    virtual void DriveChanged(char drive) { (void)drive; }
     // The console output rang the bell (byte 7 through the teletype output).
     virtual void BellRang() {}
     // The run ended or stopped (after the last screen was drawn).

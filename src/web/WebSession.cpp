@@ -41,7 +41,7 @@ EM_JS(int, PageRunsDos, (), {
 EM_ASYNC_JS(char*, RunDosInPage, (const char* job), {
     let answer;
     try {
-        answer = await Module.vt3RunDosJob(JSON.parse(UTF8ToString(job)));
+        answer = await Module.vt3RunDosJob(JSON.parse(vt3BytesToString(job)));
     } catch (e) {
         answer = 'not-started\t0\t' + (e && e.message ? e.message : String(e));
     }
@@ -150,6 +150,7 @@ void WebSession::Record(std::string what) {
 }
 
 std::string WebSession::TakeEvents() {
+    changed_.clear();
     std::string taken;
     taken.swap(events_);
     return taken;
@@ -176,6 +177,13 @@ void WebSession::ToneEnded(uint32_t frequency, uint64_t steps) {
 
 void WebSession::BellRang() {
     Record(BellEvent);
+}
+
+// Said once until the page reads the events: a COPY of many files is one line.
+void WebSession::DriveChanged(char drive) {
+    if (changed_.find(drive) != std::string::npos) return;
+    changed_ += drive;
+    Record(std::string("changed ") + drive);
 }
 
 void WebSession::RunEnded() {

@@ -32,6 +32,7 @@ class WebSession final : public PcHooks {
     void ToneStarted(uint32_t frequency) override;
     void ToneEnded(uint32_t frequency, uint64_t steps) override;
     void BellRang() override;
+    void DriveChanged(char drive) override;
     void RunEnded() override;
     // Hands the program to the page's DOSBox (Module.vt3DosRunner), the run
     // put aside until it ends; false when the page has none.
@@ -43,7 +44,8 @@ class WebSession final : public PcHooks {
     void Stop();
     // The events since the last call, one line each ("key 0D", "command
     // CD\", "tone-start 500", "tone 500 200", "bell", "end", and "dos-run"
-    // with the summary's line of a DOS program run in the page).
+    // with the summary's line of a DOS program run in the page, "changed C"
+    // once a call for a drive that changed: the page then keeps it).
     std::string TakeEvents();
     bool WaitingForKey() const { return waiting_; }
 
@@ -57,6 +59,7 @@ class WebSession final : public PcHooks {
     bool headless_;
     EmulatedPc* pc_ = nullptr;
     std::string events_;
+    std::string changed_;  // the drives said changed since the last TakeEvents
     bool waiting_ = false;
     bool stopAsked_ = false;
     bool dosRunning_ = false;

@@ -1,3 +1,27 @@
+// DOS names are bytes: the module's file system holds a name's bytes as the
+// characters 0 to 255, as a Linux directory holds them, so that 80h-FFh
+// reach the host-directory volume unchanged (emscripten's own glue decodes
+// paths as UTF-8, which turns B0h into a character that swallows the bytes
+// after it). The page writes a browser's Unicode name as its UTF-8 bytes.
+function vt3BytesToString(ptr) {
+  let text = '';
+  for (let at = ptr; HEAPU8[at]; at++) text += String.fromCharCode(HEAPU8[at]);
+  return text;
+}
+SYSCALLS.getStr = vt3BytesToString;
+// Names going back (a directory's entries, the working directory, a
+// link) and the strings ccall hands in; a character above FFh, which no
+// byte stands for, becomes '?', which no DOS name holds.
+stringToUTF8 = (text, at, room) => {
+  let n = 0;
+  for (; n < text.length && n < room - 1; n++) {
+    const code = text.charCodeAt(n);
+    HEAPU8[at + n] = code > 0xFF ? 0x3F : code;
+  }
+  if (room > 0) HEAPU8[at + n] = 0;
+  return n;
+};
+
 // The calls a page makes, as Module.vt3, over the exports of Exports.cpp.
 // Only run() goes through ccall, which gives the promise of the run's end:
 // while a run is under way ccall itself waits for it, so every other call
@@ -36,7 +60,7 @@ Module['vt3'] = {
   // The events since the last call, one string each ("key 0D", "command CD\",
   // "tone-start 500", "tone 500 200", "bell", "end").
   events() {
-    return UTF8ToString(Module['_vt3_events']()).split('\n').filter(line => line !== '');
+    return vt3BytesToString(Module['_vt3_events']()).split('\n').filter(line => line !== '');
   },
 };
 
@@ -100,6 +124,10 @@ function vt3TakeBack(dir, after) {
   }
   return changed;
 }
+
+// What the page's DOSBox holds now, taken back while the game still runs.
+Module['vt3']['takeBack'] = (kept, files) =>
+    kept.reduce((changed, dir) => changed + vt3TakeBack(dir, files), 0);
 
 Module.vt3RunDosJob = async job => {
   const files = [];

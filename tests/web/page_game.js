@@ -10,7 +10,7 @@
 const fs = require('fs');
 const path = require('path');
 const {execFileSync} = require('child_process');
-const {loadPuppeteer, check, installKeys, until, waitingAt, answer, ended, keyToDosBox,
+const {loadPuppeteer, check, installKeys, until, waitingAt, answer, ended, putGame, keyToDosBox,
        walkRoads, workDirectory} = require('./page_harness');
 
 const [pageDir, nodeModules, demoDir, nativeVt3, snapCom] = process.argv.slice(2);
@@ -31,14 +31,6 @@ async function driveC(page) {
                                        ([p, bytes]) => [p, bytes ? Array.from(bytes) : null])));
 }
 
-// `bytes` as C:\VT3\VXRUN.COM, kept in the browser as the page keeps C.
-async function game(page, bytes) {
-  await page.evaluate(async game => {
-    vt3Page.machine.writeFile('/c/VT3/VXRUN.COM', new Uint8Array(game));
-    const {saveDrive} = await import('./store.js');
-    await saveDrive('C', vt3Page.machine.listTree('/c'));
-  }, Array.from(bytes));
-}
 
 // The native snapshot taken as vt3 hands over VXRUN from drive C as the page holds it.
 function nativeHandedScreen(c) {
@@ -70,7 +62,7 @@ const roads = [
        if (!await answer(page, installKeys) || !await inDosBox(page)) return;
        if (!await keyToDosBox(page, 'x') || !await ended(page)) return;
      }
-     await game(page, fs.readFileSync(snapCom));
+     await putGame(page, fs.readFileSync(snapCom));
      await page.goto(origin + '/index.html');
      if (!await answer(page, [installKeys[0]])) return;
      if (!await ended(page)) return;
@@ -94,7 +86,7 @@ const roads = [
    }],
   ['a key typed in the page reaches the game in DOSBox', async (page, origin) => {
      // The demonstration's own VXRUN.COM waits for a key, then ends.
-     await game(page, fs.readFileSync(path.join(demoDir, 'VXRUN.COM')));
+     await putGame(page, fs.readFileSync(path.join(demoDir, 'VXRUN.COM')));
      await page.goto(origin + '/index.html');
      if (!await answer(page, [installKeys[0]]) || !await inDosBox(page)) return;
      if (!await keyToDosBox(page, 'x') || !await ended(page)) return;
@@ -154,7 +146,7 @@ const roads = [
    }],
   ['a game that ends with an error code is said to have failed', async (page, origin) => {
      // KEYS.COM given no file of keys ends with error code 1.
-     await game(page, fs.readFileSync(path.join(path.dirname(snapCom), 'KEYS.COM')));
+     await putGame(page, fs.readFileSync(path.join(path.dirname(snapCom), 'KEYS.COM')));
      await page.goto(origin + '/index.html');
      if (!await answer(page, [installKeys[0]]) || !await ended(page)) return;
      const said = await summary(page);

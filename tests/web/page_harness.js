@@ -105,6 +105,29 @@ async function answer(page, questions) {
 
 const ended = page => until(page, 'the run ends', async () => await runState(page) === 'ended');
 
+const ready = page => until(page, 'the page is ready', () => page.$eval('body', b => b.dataset.ready === 'yes'));
+
+// A fresh page with drive C empty.
+async function emptied(page, origin) {
+  await page.goto(origin + '/index.html');
+  await ready(page);
+  const files = () => page.evaluate(() => vt3Page.machine.listTree('/c', true).length);
+  if (await files()) {
+    page.once('dialog', dialog => dialog.accept());
+    await page.click('#empty-c');
+    await until(page, 'drive C is emptied', async () => await files() === 0);
+  }
+}
+
+// `bytes` as C:\VT3\VXRUN.COM, kept in the browser as the page keeps C.
+async function putGame(page, bytes) {
+  await page.evaluate(async game => {
+    vt3Page.machine.writeFile('/c/VT3/VXRUN.COM', new Uint8Array(game));
+    vt3Page.keeper.changed();
+    await vt3Page.keeper.flush();
+  }, Array.from(bytes));
+}
+
 // `key` pressed again and again until the game in the page's DOSBox has
 // ended (its screen gone): DOSBox takes a key only once the game reads it,
 // and nothing in the page tells when that is.
@@ -196,4 +219,5 @@ function workDirectory(prefix) {
 }
 
 module.exports = {loadPuppeteer, check, installKeys, mirror, runState, until, waitingAt, answer,
-                  ended, keyToDosBox, pressKey, pressCtrl, walkRoads, workDirectory, device, touchOnly};
+                  ended, ready, emptied, putGame, keyToDosBox, pressKey, pressCtrl, walkRoads,
+                  workDirectory, device, touchOnly};

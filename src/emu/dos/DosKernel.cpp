@@ -173,6 +173,7 @@ DosResult DosKernel::MakeDirectory(std::string_view name) {
     if (p.error) return DosFail(p.error);
     if (auto e = Injected(DosFunction::MakeDirectory, p)) return DosFail(*e);
     if (uint16_t e = VolumeOf(p.drive)->MakeDirectory(p.path)) return DosFail(e);
+    pc_.hooks().DriveChanged(p.drive);
     return DosOk();
 }
 
@@ -197,6 +198,7 @@ DosResult DosKernel::Delete(std::string_view name) {
     if (p.error) return DosFail(p.error);
     if (auto e = Injected(DosFunction::DeleteFile, p)) return DosFail(*e);
     if (uint16_t e = VolumeOf(p.drive)->Delete(p.path)) return DosFail(e);
+    pc_.hooks().DriveChanged(p.drive);
     return DosOk();
 }
 
@@ -243,9 +245,11 @@ DosResult DosKernel::Create(std::string_view name, uint16_t attributes) {
     if (p.error) return DosFail(p.error);
     if (auto e = Injected(DosFunction::CreateFile, p)) return DosFail(*e);
     if (attributes & 0x18) return DosFail(DosError::AccessDenied);  // a label or a directory
-    return NewHandle(p, 2, [&](Volume& volume, std::unique_ptr<VolumeFile>& file) {
+    DosResult made = NewHandle(p, 2, [&](Volume& volume, std::unique_ptr<VolumeFile>& file) {
         return volume.Create(p.path, attributes & 0x01, file);
     });
+    if (!made.carry) handles_[made.ax]->made = true;
+    return made;
 }
 
 // Any entry of that name, file or directory, makes the name taken; the
@@ -343,7 +347,9 @@ DosResult DosKernel::Close(uint16_t handle) {
     if (!f->device)
         if (auto e = f->volume->InjectedFailure(DosFunction::CloseFile, f->path))
             return DosFail(*e);
+    const char changed = !f->device && (f->written || f->made) ? f->drive : 0;
     handles_[handle].reset();
+    if (changed) pc_.hooks().DriveChanged(changed);
     return DosOk();
 }
 

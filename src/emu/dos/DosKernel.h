@@ -110,6 +110,7 @@ class DosKernel {
         uint64_t position = 0;
         uint8_t access = 0;  // 0 read, 1 write, 2 both
         bool written = false;
+        bool made = false;                     // by Create or CreateNew
         std::unique_ptr<DeviceHandle> device;  // set for a device, with no volume
     };
     // The device `name` stands for, in a directory that exists; `error` is

@@ -108,6 +108,23 @@ export function pressDosKey(key) {
   return true;
 }
 
+// What the running game has written so far: {kept, files} as a run's end
+// gives them, or null when none runs or DOSBox does not answer in time.
+export async function dosFiles() {
+  if (!current) return null;
+  const {ci, job} = current;
+  let timer;
+  const late = new Promise(resolve => { timer = setTimeout(() => resolve(null), 2000); });
+  try {
+    const files = await Promise.race([keptFiles(ci, job.kept), late]);
+    return files && current && current.ci === ci ? {kept: job.kept, files} : null;
+  } catch (e) {
+    return null;
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 // DOSBox's own defaults (cycles=auto, as the Linux DOSBox's).
 function configuration(commands) {
   return ['[sdl]', 'autolock=false', '[autoexec]', ...commands, ''].join('\n');
@@ -277,7 +294,7 @@ function watch(ci, job, vt3Screen, endButton, sound) {
       stopped = true;
       finish('stopped', 0, '');
     };
-    current = {stop, ci};
+    current = {stop, ci, job};
   });
 }
 

@@ -2,6 +2,12 @@
 // of the page sees a Machine with plain methods, so a change of the module's
 // calls is this file's alone.
 
+// A name as the module's file system holds it: its UTF-8 bytes, a character
+// each, as a Linux directory holds a browser's name (see page_calls.js).
+export function asBytes(name) {
+  return String.fromCharCode(...new TextEncoder().encode(name));
+}
+
 // Loads the module; vt3.js has defined createVt3 as a page script.
 export async function loadMachine() {
   const module = await globalThis.createVt3({locateFile: name => name});
@@ -25,6 +31,9 @@ class Machine {
   // The page's DOSBox for the DOS programs the program runs (see
   // dosbox_in_page.js); the module hands over the files and takes back C's.
   setDosRunner(runner, stop) { this.m.vt3.setDosRunner(runner, stop); }
+  // What DOSBox's files [{path, contents}] hold under the directories
+  // `kept` made the module's; how many files and directories changed.
+  takeBack(kept, files) { return this.m.vt3.takeBack(kept, files); }
   screen() { return this.m.vt3.screen(); }
   // {row, column, startLine, endLine, visible}
   cursor() { return this.m.vt3.cursor(); }

@@ -1,11 +1,13 @@
 // The page: the PC's screen on the canvas, the keys, the speaker, drives A
 // and C, and a status line that says what is going on and what went wrong.
-import {loadMachine} from './machine.js';
+import {loadMachine, asBytes} from './machine.js';
 import {Screen, textPage} from './screen.js';
 import {keyNotation, notationOf, keyOfNotation, isReleaseKey, reachesThePc} from './keys.js';
 import {Speaker} from './sound.js';
-import {loadDrive, saveDrive} from './store.js';
-import {runDos, stopDos, dosRunning, pressDosKey, prepareDosBox} from './dosbox_in_page.js';
+import {persistence} from './store.js';
+import {Keeper} from './keeper.js';
+import {claim, takeOver} from './owner.js';
+import {runDos, stopDos, dosRunning, pressDosKey, prepareDosBox, dosFiles} from './dosbox_in_page.js';
 import {OnScreenKeyboard} from './onscreen_keyboard.js';
 import {fitScreens, wireFullScreen} from './screen_fit.js';
 
@@ -13,6 +15,11 @@ const $ = id => document.getElementById(id);
 const canvas = $('screen'), statusLine = $('status'), mirror = $('mirror');
 const C = '/c', A = '/a';
 const BlinkMs = 250;  // on, then off: about twice a second
+const TakeBackMs = 3000;  // what the game in DOSBox wrote is taken back this often
+
+// A failure said in the page's own words; anything else is said as the
+// page's fault, its detail in the console.
+class Said extends Error {}
 
 let machine = null, screen = null;
 const speaker = new Speaker();
@@ -28,6 +35,10 @@ let pendingDraw = false;
 let firstScreen = false;
 let lastRun = null;  // the run that ended last, for the tests
 let gameShown = false;  // the mirror says the game's screen has no text
+let owned = false;   // this tab owns drive C (owner.js)
+let loaded = false;  // the module, the font and C are in
+let askedPersistence = false;
+const keeper = new Keeper({tree: () => machine.listTree(C), said: keptStateChanged});
 
 function say(text, failed) {
   failure = failed ? text : '';
@@ -42,15 +53,62 @@ function describeA() {
 function describeC() {
   const files = machine ? machine.listTree(C, true).filter(([, file]) => file).length : 0;
   const game = machine && gameOnC();
+  if (!loaded) return 'C: not read yet';
+  if (!owned) return 'C: in use in another tab';
+  const kept = {kept: ' (kept in this browser)', saving: ' (being kept in this browser)',
+                failed: ' (NOT kept in this browser)'}[keeper.state()];
   return 'C: ' + (files === 0 ? 'empty' : files + (files === 1 ? ' file' : ' files')) +
-         (game ? ', the game in ' + game : '') + ' (kept in this browser)';
+         (game ? ', the game in ' + game : '') + kept;
+}
+
+// What the user is told of a storage failure (store.js's kinds).
+function storageWords(failure) {
+  const notKept = 'Drive C could not be kept in this browser: ';
+  const stays = ' Drive C stays as it was last kept.';
+  switch (failure.kind) {
+    case 'quota':
+      return notKept + 'the browser\'s storage for this page is full.' + stays +
+             ' Free some space, or download drive C as a disk image.';
+    case 'cleared':
+      return notKept + 'the browser\'s storage for this page was cleared or closed.' + stays;
+    case 'blocked':
+      return 'The browser\'s storage for this page is held by another tab of it that is ' +
+             'closing or being updated: close that tab, then try again.';
+    case 'slow':
+      return 'The browser\'s storage for this page did not answer in time.';
+    case 'newer':
+      return 'Drive C was changed in another tab of this page: this tab\'s changes are not ' +
+             'kept, and drive C is read again.';
+    default:
+      return notKept + 'the browser refuses to store it (storage may be turned off for this ' +
+             'site, or the window is private).' + stays;
+  }
 }
 
 function showStatus(what) {
   $('download-a').hidden = !(driveA && driveA.writable);
+  if (keeper.failure && !failure) what = storageWords(keeper.failure);
   statusLine.textContent = describeA() + ' · ' + describeC() + ' · ' + (what || activity);
-  statusLine.classList.toggle('failure', Boolean(failure));
+  statusLine.classList.toggle('failure', Boolean(failure || keeper.failure));
+  $('try-again').hidden = !keeper.failure || keeper.failure.kind === 'newer';
   document.body.dataset.run = activity.split(' ')[0];
+  document.body.dataset.kept = owned ? keeper.state() : 'not-owned';
+}
+
+function keptStateChanged() {
+  if (keeper.failure && keeper.failure.kind === 'newer') {
+    readAgain().catch(e => say(failureWords(e), true));
+    return;
+  }
+  showStatus();
+}
+
+// Another tab wrote a newer C: this one's run stops and C is read again.
+async function readAgain() {
+  const words = storageWords(keeper.failure);
+  await stopRun();
+  await readC();
+  say(words, true);
 }
 
 function setActivity(what) {
@@ -116,11 +174,16 @@ async function ended(current, status, error) {
   // cleared it on its way out.
   const cells = machine.screen();
   if (!blank(cells)) show(cells);
-  const lines = summaryLines(status, error || machine.message());
-  try {
-    await keepC();
-  } catch (e) {
-    lines.push('Drive C could not be kept in this browser: ' + describeError(e));
+  if (error) console.error('the run failed:', error);
+  await keeper.flush();
+  const lines = summaryLines(status, error ? 'the module stopped working' : machine.message());
+  if (keeper.failure) lines.push(storageWords(keeper.failure));
+  else if (gameOnC() && current.start === 'A:\\' && !askedPersistence) {
+    // The first installation: the browser is asked not to clear C on its own.
+    askedPersistence = true;
+    if (await persistence().catch(() => 'unknown') !== 'granted')
+      lines.push('This browser may clear drive C when it runs short of space: it has not ' +
+                 'granted this page persistent storage. Download drive C to keep a copy.');
   }
   const list = $('summary-lines');
   list.replaceChildren(...lines.map(line => {
@@ -174,8 +237,10 @@ function summaryLines(status, message) {
                'keeps it, as the page does not.');
   const game = gameOnC();
   if (game) {
-    lines.push('The game is installed in ' + game + ', kept in this browser. To play again, ' +
-               'press "Start again" (or reload the page): the launcher starts the game.');
+    lines.push('The game is installed in ' + game + (keeper.state() === 'kept'
+                   ? ', kept in this browser. To play again, press "Start again" (or reload ' +
+                     'the page): the launcher starts the game.'
+                   : ', but it is NOT kept in this browser: reloading the page loses it.'));
     lines.push('To keep the game outside this browser, press "Download drive C": it saves the ' +
                'hard disk as the image vt3-drive-c.img.');
     lines.push('On Linux, vt3 plays the game from that image with DOSBox: vt3 --drive ' +
@@ -184,9 +249,28 @@ function summaryLines(status, message) {
   return lines;
 }
 
-// Drive C's tree into IndexedDB.
-async function keepC() {
-  await saveDrive('C', machine.listTree(C));
+// Drive C as kept in the browser, into the module's folder; this tab's saves
+// then start from it.
+async function readC() {
+  const tree = await keeper.load();
+  machine.clearTree(C);
+  for (const [path, bytes] of tree) {
+    if (bytes) machine.writeFile(C + '/' + safeParts(path).join('/'), bytes);
+    else machine.makeDirectories(C + '/' + safeParts(path).join('/'));
+  }
+  keeper.enabled = true;
+}
+
+// Saves C now, with what the game in DOSBox has written so far.
+async function keepNow() {
+  if (!owned) return;
+  if (dosRunning()) await takeBackFromDosBox();
+  await keeper.flush();
+}
+
+async function takeBackFromDosBox() {
+  const got = await dosFiles();
+  if (got && owned && machine.takeBack(got.kept, got.files) > 0) keeper.changed();
 }
 
 // ---- The screen, the events, the status ----
@@ -199,6 +283,7 @@ function handleEvents() {
     else if (kind === 'tone') speaker.toneEnded(Number(rest[0]), Number(rest[1]));
     else if (kind === 'bell') speaker.bell();
     else if (kind === 'dos-run' && run) run.dosLines.push(event.slice('dos-run '.length));
+    else if (kind === 'changed' && rest[0] === 'C') keeper.changed();
     else if (kind === 'command') {
       lastCommand = event.slice('command '.length);
       if (lastCommand.toUpperCase().startsWith('COPY ')) {
@@ -312,8 +397,10 @@ function sendKey(key) {
 
 // ---- Drive A ----
 
-function describeError(e) {
-  return e && e.message ? e.message : String(e);
+function failureWords(e) {
+  if (e instanceof Said) return e.message;
+  console.error(e);
+  return 'Something went wrong in the page (the details are in the browser\'s console).';
 }
 
 // Each path component as the browser gave it, less what could climb out.
@@ -337,16 +424,24 @@ async function useFolder(name, files) {
   for (const [path, file] of files) {
     const parts = safeParts(path);
     if (parts.length === 0) continue;
-    machine.writeFile(A + '/folder/' + parts.join('/'), new Uint8Array(await file.arrayBuffer()));
+    machine.writeFile(A + '/folder/' + parts.map(asBytes).join('/'),
+                      new Uint8Array(await file.arrayBuffer()));
   }
   driveA = {kind: 'folder', name: 'the folder ' + name, writable: false};
+  clearDemo();
   return startRun('A:\\');
 }
 
+// Once used, #demo leaves the address, so that a reload takes the launcher road.
+function clearDemo() {
+  if (location.hash === '#demo') history.replaceState(null, '', location.pathname + location.search);
+}
+
 async function useDemo() {
+  clearDemo();
   say('loading the demonstration diskette');
   const response = await fetch('VT3DEMO.IMG');
-  if (!response.ok) throw new Error('the demonstration diskette did not load (' +
+  if (!response.ok) throw new Said('the demonstration diskette did not load (' +
                                     response.status + ' ' + response.statusText + ')');
   return useImage('the demonstration diskette', new Uint8Array(await response.arrayBuffer()),
                   'demo');
@@ -377,7 +472,7 @@ async function dropped(transfer) {
                                            [path.slice(entry.name.length + 1), file]));
   }
   if (transfer.files.length !== 1)
-    throw new Error('drop one disk image or one folder (' + transfer.files.length +
+    throw new Said('drop one disk image or one folder (' + transfer.files.length +
                     ' items came)');
   const file = transfer.files[0];
   return useImage('the image ' + file.name, new Uint8Array(await file.arrayBuffer()), 'image');
@@ -388,7 +483,7 @@ async function dropped(transfer) {
 async function downloadC() {
   const image = '/tmp/vt3-drive-c.img';
   const why = machine.imageOfTree(C, image, 32);
-  if (why) throw new Error('drive C could not be made into an image: ' + why);
+  if (why) throw new Said('drive C could not be made into an image: ' + why);
   const bytes = machine.readFile(image);
   save(new Blob([bytes], {type: 'application/octet-stream'}), 'vt3-drive-c.img');
   say('drive C downloaded as vt3-drive-c.img (' + bytes.length + ' bytes)');
@@ -400,12 +495,16 @@ async function loadC(file) {
   // Tried on a folder of its own first, so a bad image leaves C as it was.
   machine.clearTree('/tmp/c-check');
   let why = machine.treeOfImage(image, '/tmp/c-check');
-  if (why) throw new Error(file.name + ' cannot be drive C: ' + why);
+  if (why) throw new Said(file.name + ' cannot be drive C: ' + why);
+  if (machine.listTree(C, true).some(([, isFile]) => isFile) &&
+      !confirm('Replace drive C with the files of ' + file.name + '? Everything on it now is lost.'))
+    return null;
   await stopRun();
   machine.clearTree(C);
   why = machine.treeOfImage(image, C);
-  if (why) throw new Error(file.name + ' cannot be drive C: ' + why);
-  await keepC();
+  if (why) throw new Said(file.name + ' cannot be drive C: ' + why);
+  keeper.changed();
+  await keeper.flush();
   say('drive C is now the files of ' + file.name);
   return startAsReloaded();
 }
@@ -414,7 +513,8 @@ async function emptyC() {
   if (!confirm('Empty drive C? Everything installed on it is lost.')) return;
   await stopRun();
   machine.clearTree(C);
-  await keepC();
+  keeper.changed();
+  await keeper.flush();
   activity = 'idle';
   say('drive C is empty');
 }
@@ -461,7 +561,7 @@ function guarded(action) {
     try {
       await action(...args);
     } catch (e) {
-      say(describeError(e), true);
+      say(failureWords(e), true);
     }
   };
 }
@@ -498,6 +598,8 @@ function wire() {
     if (file) await loadC(file);
   });
   $('empty-c').onclick = guarded(emptyC);
+  $('take-over').onclick = guarded(useHere);
+  $('try-again').onclick = guarded(tryAgain);
   $('restart').onclick = guarded(async () => {
     if (run || activity === 'ended' || activity === 'stopped') {
       const start = run ? run.start : null;
@@ -542,36 +644,111 @@ function wire() {
   }));
 }
 
+// The controls work only once the module, the font and C are in, and while
+// this tab owns C.
+function setControls(on) {
+  for (const control of document.querySelectorAll('.start button, .controls button, .controls input'))
+    control.disabled = !on;
+}
+
+const ownership = {
+  // Another tab asks for C: it is kept, the run stopped, and the lock let go.
+  wanted: async () => {
+    await stopRun();
+    await keepNow();
+    givenUp();
+  },
+  // Taken by force: what is not kept yet is refused by the version anyway.
+  lost: () => {
+    givenUp();
+    stopRun();
+  },
+  gained: () => {
+    owned = true;
+    $('take-over').hidden = true;
+    guarded(startWithC)();
+  },
+};
+
+function givenUp() {
+  owned = false;
+  keeper.enabled = false;
+  setControls(false);
+  delete document.body.dataset.ready;
+  $('take-over').hidden = false;
+  activity = 'idle';
+  say('Drive C is in use in another tab of this page: it runs the PC there. Use it here ' +
+      'instead, and that tab keeps drive C and stops.');
+}
+
+// C read from the browser's storage; a failure leaves the page waiting for "Try again".
+async function startWithC() {
+  try {
+    await readC();
+  } catch (e) {
+    if (!e.kind) throw e;
+    keeper.failure = e;
+    showStatus();
+    return null;
+  }
+  loaded = true;
+  setControls(true);
+  $('take-over').hidden = true;
+  document.body.dataset.ready = 'yes';
+  say('');
+  if (location.hash === '#demo') return useDemo();
+  return startAsReloaded();
+}
+
+function useHere() {
+  $('take-over').hidden = true;
+  say('asking the other tab for drive C');
+  takeOver();
+}
+
+async function tryAgain() {
+  if (!loaded) {
+    keeper.failure = null;
+    say('reading drive C again');
+    return startWithC();
+  }
+  keeper.failure = null;
+  keeper.changed();
+  return keeper.flush();
+}
+
 async function main() {
+  setControls(false);
   fitScreens($('frame'));
   wire();
   const font = fetch('pcfont.bin').then(r => {
-    if (!r.ok) throw new Error('the PC font did not load (' + r.status + ')');
+    if (!r.ok) throw new Said('the PC font did not load (' + r.status + ')');
     return r.arrayBuffer();
   });
-  [machine] = await Promise.all([loadMachine(), font.then(f => { screen = new Screen(canvas, f); })]);
+  const module = loadMachine().catch(e => {
+    console.error(e);
+    throw new Said('the page\'s program (vt3.js, vt3.wasm) did not load');
+  });
+  [machine] = await Promise.all([module, font.then(f => { screen = new Screen(canvas, f); })]);
   draw(true);
   // The game goes to DOSBox in this page; its screen takes the canvas's place.
   machine.setDosRunner(job => runDos(job, {screen: canvas, endButton: $('end-game'),
                                             sound: (samples, rate) => speaker.samples(samples, rate)}),
                        stopDos);
   machine.clearTree(C);
-  try {
-    for (const [path, bytes] of await loadDrive('C')) {
-      if (bytes) machine.writeFile(C + '/' + safeParts(path).join('/'), bytes);
-      else machine.makeDirectories(C + '/' + safeParts(path).join('/'));
-    }
-  } catch (e) {
-    say('drive C could not be read from this browser\'s storage: ' + describeError(e), true);
-  }
-  document.body.dataset.ready = 'yes';
   requestAnimationFrame(tick);
-  globalThis.vt3Page = {machine, gameOnC, lastRun: () => lastRun && {
+  globalThis.vt3Page = {machine, gameOnC, keeper, lastRun: () => lastRun && {
     status: lastRun.status, events: lastRun.events, start: lastRun.start, dosLines: lastRun.dosLines}};
   // A link to #demo from the page itself starts it as well.
-  addEventListener('hashchange', guarded(() => location.hash === '#demo' && useDemo()));
-  if (location.hash === '#demo') return useDemo();
-  return startAsReloaded();
+  addEventListener('hashchange', guarded(() => location.hash === '#demo' && loaded && owned && useDemo()));
+  // What the game in DOSBox wrote comes back when the page is hidden or left,
+  // and every few seconds while it runs.
+  addEventListener('visibilitychange', () => document.hidden && keepNow());
+  addEventListener('pagehide', () => keepNow());
+  setInterval(() => dosRunning() && owned && takeBackFromDosBox(), TakeBackMs);
+  claim(ownership);
+  // A tab of this page that has just gone (a reload) lets go of C a moment later.
+  setTimeout(() => owned || givenUp(), 500);
 }
 
 guarded(main)();

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "emu/EmulatedPc.h"
 #include "emu/dos/DosDevices.h"
 #include "emu/dos/DosKernel.h"
 #include "emu/dos/interpreter/CommandLine.h"
@@ -268,6 +269,7 @@ unsigned CopyAll(DosKernel& dos, const Sources& sources, const Target& target) {
             if (count == 0) count = 1;
         } else if (targets.PutInPlace(out) == 0) {
             ++count;
+            dos.pc().hooks().DriveChanged(target.drive);
         } else {
             Line(dos, "File creation error");
         }
@@ -275,6 +277,8 @@ unsigned CopyAll(DosKernel& dos, const Sources& sources, const Target& target) {
     if (out.file && targets.PutInPlace(out) != 0) {
         Line(dos, "File creation error");
         count = 0;
+    } else if (count > 0 && joining) {
+        dos.pc().hooks().DriveChanged(target.drive);
     }
     return count;
 }
