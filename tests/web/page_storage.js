@@ -90,7 +90,7 @@ const roads = [
      await page.click('#try-again');
      await until(page, 'Try again keeps C', async () => await kept(page) === 'kept');
      check((await keptTree(page)).names.includes('BIG.DAT'), 'the kept C now holds BIG.DAT');
-   }],
+   }, {console: [/drive C could not be kept: StoreFailure: quota/]}],
   ['the page left while the game runs right after an installation reopens on the launcher road',
    async (page, origin) => {
      if (!await installDemo(page, origin) || !await inDosBox(page)) return;
@@ -223,7 +223,7 @@ const roads = [
      const stored = (await keptTree(page)).names;
      check(stored.includes('NEWER.TXT') && !stored.includes('STALE.TXT'), 'the newer C stays: ' + stored.join());
      check((await files(page)).includes('NEWER.TXT'), 'the page read C again');
-   }],
+   }, {console: [/drive C could not be kept: StoreFailure: newer/]}],
   ['a storage open that hangs is said in red with Try again, which then works', async (page, origin) => {
      // A helper tab holds the database's upgrade open: every open waits for it.
      await page.goto('about:blank');
@@ -312,7 +312,7 @@ const roads = [
 ];
 
 walkRoads({
-  puppeteer, pageDir, work,
+  puppeteer, nodeModules, pageDir, work,
   // VT3_ROADS='text|text' walks only the roads whose names hold one of them.
   roads: roads.filter(([name]) => (process.env.VT3_ROADS || '').split('|').some(part => name.includes(part))),
   onRequest: (page, request) => {
