@@ -129,5 +129,8 @@ function workDirectory(prefix) {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
 }
 
-module.exports = {loadPuppeteer, check, installKeys, mirror, runState, until, waitingAt, answer,
+// The checks failed so far.
+const failed = () => failures;
+
+module.exports = {loadPuppeteer, check, failed, installKeys, mirror, runState, until, waitingAt, answer,
                   ended, keyToDosBox, walkRoads, workDirectory};

@@ -19,7 +19,9 @@ const types = {
 // The encodings the request accepts, best first, that have a file beside `file`.
 function encodings(request) {
   const accepted = String(request.headers['accept-encoding'] || '');
-  return [['br', '.br'], ['gzip', '.gz']].filter(([name]) => new RegExp('\\b' + name + '\\b(?!;q=0(\\.0*)?\\b)').test(accepted));
+  const refused = name => new RegExp('\\b' + name + ';q=0(\\.0*)?\\b').test(accepted);
+  return [['br', '.br'], ['gzip', '.gz']].filter(
+      ([name]) => new RegExp('\\b' + name + '\\b').test(accepted) && !refused(name));
 }
 
 const server = http.createServer((request, response) => {
@@ -51,11 +53,10 @@ const server = http.createServer((request, response) => {
     }
     let sent = file, size = stat.size;
     for (const [name, suffix] of encodings(request)) {
-      try {
-        size = fs.statSync(file + suffix).size;
-      } catch {
-        continue;
-      }
+      // One older than its file is left alone: the file was changed since.
+      const packed = fs.statSync(file + suffix, {throwIfNoEntry: false});
+      if (!packed || packed.mtimeMs < stat.mtimeMs) continue;
+      size = packed.size;
       sent = file + suffix;
       headers['Content-Encoding'] = name;
       break;
