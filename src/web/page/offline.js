@@ -17,5 +17,17 @@ if (workers && location.protocol !== 'file:') {
     document.body.prepend(notice);
     document.body.dataset.updated = 'yes';
   });
-  addEventListener('load', () => workers.register('sw.js').catch(() => {}));
+  // Registered once the first screen shows (or a while after the page is
+  // ready, where no run starts): its filling of the cache then takes
+  // nothing from the first screen on a slow link.
+  let registered = false;
+  const register = () => {
+    if (registered) return;
+    registered = true;
+    workers.register('sw.js').catch(() => {});
+  };
+  new PerformanceObserver(list => list.getEntriesByName('vt3-first-screen').length && register())
+      .observe({type: 'mark', buffered: true});
+  new MutationObserver(() => document.body.dataset.ready && setTimeout(register, 3000))
+      .observe(document.body, {attributes: true, attributeFilter: ['data-ready']});
 }
