@@ -544,7 +544,8 @@ std::string AsideName() {
 bool TakeNumber(const char*& at, unsigned long& number) {
     if (*at < '0' || *at > '9') return false;
     number = 0;
-    for (; *at >= '0' && *at <= '9'; ++at) number = number * 10 + static_cast<unsigned long>(*at - '0');
+    for (; *at >= '0' && *at <= '9'; ++at)
+        number = number * 10 + static_cast<unsigned long>(*at - '0');
     return true;
 }
 
