@@ -1,7 +1,8 @@
 #include "frontend/DosBoxHandOff.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
-#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -94,9 +95,9 @@ std::string ImageMountLine(const DosProgramRequest::Image& image) {
     if (image.diskette) return line + " -t floppy";
     // DOSBox 0.74 finds no geometry of its own: 63 sectors of 512 bytes, 16
     // heads, and as many cylinders as the image holds.
-    std::error_code ec;
-    const uint64_t bytes = std::filesystem::file_size(image.file, ec);
-    const uint64_t cylinders = ec ? 0 : bytes / (512 * 63 * 16);
+    struct stat st;
+    const bool sized = ::stat(image.file.c_str(), &st) == 0;
+    const uint64_t cylinders = sized ? static_cast<uint64_t>(st.st_size) / (512 * 63 * 16) : 0;
     return line + " -t hdd -size 512,63,16," + std::to_string(cylinders ? cylinders : 1);
 }
 

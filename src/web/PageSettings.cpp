@@ -1,7 +1,9 @@
 #include "web/PageSettings.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
-#include <filesystem>
+#include <cstdlib>
 #include <map>
 
 #include "emu/dos/DosPath.h"
@@ -9,9 +11,22 @@
 #include "frontend/KeyNotation.h"
 #include "frontend/SettingWords.h"
 
-namespace fs = std::filesystem;
-
 namespace {
+
+// stat and realpath rather than std::filesystem, whose library would add
+// about 37 KB to the module for these few calls.
+mode_t FileType(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+std::string RealPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return path;
+    std::string out = real;
+    std::free(real);
+    return out;
+}
 
 // The images given so far, by device and inode: a hard link is the same image.
 using ImagesGiven = std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<Volume>>;
@@ -38,18 +53,17 @@ uint16_t FloppyState(const std::string& value, const std::string& state) {
 // unless ":rw" follows its name. One image named twice is one volume.
 std::shared_ptr<Volume> DriveVolume(const std::string& value, const std::string& given,
                                     ImagesGiven& images) {
-    std::error_code ec;
-    if (fs::is_directory(given, ec)) return HostVolume::Create(given);
+    if (FileType(given) == S_IFDIR) return HostVolume::Create(given);
     std::string file = given;
     bool writable = false;
-    if (!fs::exists(given, ec) && given.size() > 3 &&
+    if (FileType(given) == 0 && given.size() > 3 &&
         given.compare(given.size() - 3, 3, ":rw") == 0) {
         file = given.substr(0, given.size() - 3);
         writable = true;
     }
-    if (!fs::is_regular_file(file, ec)) Bad("drive", value, "not a directory or a disk image file");
+    if (FileType(file) != S_IFREG) Bad("drive", value, "not a directory or a disk image file");
     std::string why;
-    auto volume = FatImageVolume::FromFile(fs::canonical(file, ec), writable, why);
+    auto volume = FatImageVolume::FromFile(RealPath(file), writable, why);
     if (!volume) Bad("drive", value, why);
     // Told apart by the file opened, not by its name.
     const auto identity = volume->Image().HostFile();

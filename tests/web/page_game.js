@@ -157,9 +157,13 @@ const roads = [
 
 walkRoads({
   puppeteer, nodeModules, pageDir, work, roads,
-  // Once the game is installed.
-  setUp: page => page.evaluateOnNewDocument(() => Object.defineProperty(globalThis, 'vt3PageExtraSettings', {
-    get: () => globalThis.vt3Page && vt3Page.machine.isDirectory('/c/VT3') ? 'drive Y=/c/VT3' : ''})),
+  // Once the game is installed. The page's own requests, not its service
+  // worker's cache, meet the files answered here (page_offline.js has the cache).
+  setUp: async page => {
+    await page.setBypassServiceWorker(true);
+    await page.evaluateOnNewDocument(() => Object.defineProperty(globalThis, 'vt3PageExtraSettings', {
+      get: () => globalThis.vt3Page && vt3Page.machine.isDirectory('/c/VT3') ? 'drive Y=/c/VT3' : ''}));
+  },
   onRequest: (page, request) => {
     const url = request.url();
     if (page.blockDosBox && url.endsWith('/dosbox/wdosbox.wasm'))

@@ -144,10 +144,6 @@ async function keyToDosBox(page, key, ms = 20000) {
   }
 }
 
-// The favicon's 404 until the page has one (another change gives it its
-// icons): the lead may remove this once they are in.
-const allowedEverywhere = [/favicon\.ico$/];
-
 // axe-core's serious and critical findings on the page as it is now.
 async function accessibility(page, nodeModules) {
   if (!await page.evaluate(() => Boolean(globalThis.axe)))
@@ -191,7 +187,7 @@ async function walkRoads({puppeteer, nodeModules, pageDir, work, roads, extraArg
       said = [];
       try {
         await walk(page, origin);
-        const allowed = [...allowedEverywhere, ...(expected.console || [])];
+        const allowed = expected.console || [];
         const unexpected = said.filter(m => !allowed.some(a => a.test(m.url) || a.test(m.text)));
         check(unexpected.length === 0, road + ': the console stays clean: ' +
                                        unexpected.map(m => m.text + ' ' + m.url).join(' | '));
@@ -218,6 +214,9 @@ function workDirectory(prefix) {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
 }
 
-module.exports = {loadPuppeteer, check, installKeys, mirror, runState, until, waitingAt, answer,
+// The checks failed so far.
+const failed = () => failures;
+
+module.exports = {loadPuppeteer, check, failed, installKeys, mirror, runState, until, waitingAt, answer,
                   ended, ready, emptied, putGame, keyToDosBox, pressKey, pressCtrl, walkRoads,
                   workDirectory, device, touchOnly};

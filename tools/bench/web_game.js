@@ -29,8 +29,9 @@ function sizes() {
         walk(file);
         continue;
       }
-      // The diskette is the user's data; the licence is read only on request.
-      if (name === 'VT3DEMO.IMG' || name === 'LICENSE') continue;
+      // The diskette is the user's data; the licence is read only on request;
+      // the compressed copies are the wire's (web_wire.js).
+      if (name === 'VT3DEMO.IMG' || name.startsWith('LICENSE') || /\.(br|gz)$/.test(name)) continue;
       const bytes = fs.readFileSync(file), gz = zlib.gzipSync(bytes, {level: 9}).length;
       raw += bytes.length;
       packed += gz;

@@ -22,7 +22,8 @@ function sizes() {
   let raw = 0, packed = 0;
   for (const name of fs.readdirSync(pageDir).sort()) {
     // DOSBox's folder is counted by web_game.js.
-    if (fs.statSync(path.join(pageDir, name)).isDirectory()) continue;
+    // and the compressed copies of the files are the wire's (web_wire.js).
+    if (fs.statSync(path.join(pageDir, name)).isDirectory() || /\.(br|gz)$/.test(name)) continue;
     const bytes = fs.readFileSync(path.join(pageDir, name));
     const gz = zlib.gzipSync(bytes, {level: 9}).length;
     console.log(name.padEnd(12) + String(bytes.length).padStart(9) + ' bytes, ' +

@@ -9,10 +9,11 @@ const {spawn} = require('child_process');
 
 const chromium = process.env.VT3_CHROMIUM || '/usr/bin/chromium';
 
-// The server process and the page's origin (no trailing slash).
-function servePage(pageDir) {
+// The server process and the page's origin (no trailing slash); a free port
+// unless `port` is given.
+function servePage(pageDir, port = 0) {
   return new Promise((resolve, reject) => {
-    const server = spawn(process.execPath, [path.join(__dirname, 'serve.js'), pageDir, '0'],
+    const server = spawn(process.execPath, [path.join(__dirname, 'serve.js'), pageDir, String(port)],
                          {stdio: ['ignore', 'pipe', 'inherit']});
     server.stdout.once('data', data => resolve({server, origin: new URL(String(data).trim()).origin}));
     server.once('error', reject);

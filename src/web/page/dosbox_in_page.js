@@ -69,12 +69,30 @@ function loadEmulators() {
   });
 }
 
+// Each of DOSBox's files fetched once a page (a failure is tried again
+// next time): {status, statusText, ok}, and the bytes of SCREEN.COM, which
+// the page hands over itself; the others are read whole, so that DOSBox's
+// own loading finds them in the browser's cache.
+const fetched = new Map();
+function fetchOnce(name) {
+  if (!fetched.has(name)) {
+    const answer = fetch(folderUrl(name)).then(async response => {
+      const bytes = response.ok ? new Uint8Array(await response.arrayBuffer()) : null;
+      return {ok: response.ok, status: response.status, statusText: response.statusText,
+              bytes: name === 'SCREEN.COM' ? bytes : null};
+    });
+    answer.then(got => got.ok || fetched.delete(name), () => fetched.delete(name));
+    fetched.set(name, answer);
+  }
+  return fetched.get(name);
+}
+
 // Why the DOSBox files cannot be had from the page's folder, or ''.
 async function missingFiles() {
   for (const name of DosBoxFiles) {
     let response;
     try {
-      response = await fetch(folderUrl(name), {method: 'HEAD'});
+      response = await fetchOnce(name);
     } catch (e) {
       return 'DOSBox\'s file ' + Folder + name + ' could not be fetched (' + e.message + ')';
     }
@@ -88,7 +106,7 @@ async function missingFiles() {
 // Loads what the game needs ahead of time, so that it starts at once; a
 // failure is said when the game is started.
 export function prepareDosBox() {
-  loadEmulators().then(() => fetch(folderUrl('wdosbox.wasm'))).catch(() => {});
+  loadEmulators().then(() => Promise.all(DosBoxFiles.map(fetchOnce))).catch(() => {});
 }
 
 export function stopDos() {
@@ -148,10 +166,10 @@ export async function runDos(job, {screen, endButton, sound}) {
   } catch (e) {
     return {how: 'not-started', cause: e.message};
   }
-  const screenHelper = await fetch(folderUrl('SCREEN.COM'));
+  const screenHelper = await fetchOnce('SCREEN.COM');
   const own = job.status.slice(0, job.status.lastIndexOf('/'));
   const files = [configuration(job.commands), ...job.files,
-                 {path: own + '/SCREEN.COM', contents: new Uint8Array(await screenHelper.arrayBuffer())}];
+                 {path: own + '/SCREEN.COM', contents: screenHelper.bytes}];
   let ci;
   try {
     let timer;

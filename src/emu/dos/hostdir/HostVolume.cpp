@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "emu/dos/DosPath.h"
 #include "emu/dos/Volume.h"
@@ -164,9 +166,17 @@ std::shared_ptr<HostVolume> HostVolume::Create(fs::path root) {
 }
 
 HostVolume::HostVolume(fs::path root) : names_(std::make_unique<HostNames>()) {
-    std::error_code ec;
-    root_ = fs::canonical(root, ec);
-    if (ec) root_ = fs::absolute(root).lexically_normal();
+    // realpath rather than std::filesystem, whose library the web module
+    // would carry for this call alone.
+    if (char* real = ::realpath(root.c_str(), nullptr)) {
+        root_ = real;
+        std::free(real);
+    } else if (!root.empty() && root.native()[0] == '/') {
+        root_ = root;
+    } else if (char* here = ::getcwd(nullptr, 0)) {
+        root_ = std::string(here) + "/" + root.native();
+        std::free(here);
+    }
     rootFd_ = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st;
     if (rootFd_ >= 0 && ::fstat(rootFd_, &st) == 0) rootKey_ = {st.st_dev, st.st_ino};
@@ -536,11 +546,24 @@ std::string AsideName() {
     return ".vt3-" + std::to_string(::getpid()) + "-" + std::to_string(++made) + ".tmp";
 }
 
-// The process id in an aside file's name (.vt3-PID-N.tmp), or 0.
+// The decimal number at `at`, which moves past it; false when none is there.
+bool TakeNumber(const char*& at, unsigned long& number) {
+    if (*at < '0' || *at > '9') return false;
+    number = 0;
+    for (; *at >= '0' && *at <= '9'; ++at)
+        number = number * 10 + static_cast<unsigned long>(*at - '0');
+    return true;
+}
+
+// The process id in an aside file's name (.vt3-PID-N.tmp), or 0. By hand:
+// sscanf would bring the C library's number scanner, floats and all.
 pid_t AsideOwner(const char* name) {
     unsigned long pid = 0, n = 0;
-    int used = 0;
-    if (std::sscanf(name, ".vt3-%lu-%lu.tmp%n", &pid, &n, &used) != 2 || name[used] != 0) return 0;
+    const char* at = name;
+    if (std::strncmp(at, ".vt3-", 5) != 0) return 0;
+    at += 5;
+    if (!TakeNumber(at, pid) || *at++ != '-' || !TakeNumber(at, n)) return 0;
+    if (std::strcmp(at, ".tmp") != 0) return 0;
     return static_cast<pid_t>(pid);
 }
 

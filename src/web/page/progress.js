@@ -1,0 +1,73 @@
+// A progress bar with the bytes while the page loads anything (the module,
+// the font, a diskette, DOSBox's files): every fetch of the page is counted
+// as its body arrives. A page script, loaded before the others.
+(() => {
+  const bar = document.createElement('div');
+  bar.id = 'loading';
+  bar.hidden = true;
+  bar.setAttribute('role', 'progressbar');
+  const meter = document.createElement('progress');
+  const label = document.createElement('span');
+  bar.append(meter, ' ', label);
+  const status = document.getElementById('status');
+  if (status) status.after(bar);
+  else document.body.prepend(bar);
+
+  let loads = 0, received = 0, expected = 0, known = true;
+  const kilobytes = n => Math.round(n / 1024).toLocaleString('en') + ' KB';
+  function show() {
+    bar.hidden = loads === 0;
+    if (bar.hidden) {
+      received = expected = 0;
+      known = true;
+      return;
+    }
+    if (known && expected) {
+      meter.max = expected;
+      meter.value = Math.min(received, expected);
+      label.textContent = 'Loading ' + kilobytes(received) + ' of ' + kilobytes(expected);
+    } else {
+      meter.removeAttribute('value');
+      label.textContent = 'Loading ' + kilobytes(received);
+    }
+    bar.setAttribute('aria-valuetext', label.textContent);
+  }
+
+  const original = globalThis.fetch;
+  globalThis.fetch = async (...args) => {
+    const response = await original(...args);
+    if (!response.body || response.status === 204) return response;
+    // A compressed answer's length is not that of the bytes read here.
+    const length = Number(response.headers.get('content-length'));
+    if (length && !response.headers.get('content-encoding')) expected += length;
+    else known = false;
+    loads++;
+    show();
+    const reader = response.body.getReader();
+    const counted = new ReadableStream({
+      async pull(controller) {
+        try {
+          const {done, value} = await reader.read();
+          if (done) {
+            loads--;
+            controller.close();
+          } else {
+            received += value.length;
+            controller.enqueue(value);
+          }
+        } catch (e) {
+          loads--;
+          controller.error(e);
+        }
+        show();
+      },
+      cancel(reason) {
+        loads--;
+        show();
+        return reader.cancel(reason);
+      },
+    });
+    return new Response(counted, {status: response.status, statusText: response.statusText,
+                                  headers: response.headers});
+  };
+})();
