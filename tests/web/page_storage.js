@@ -313,6 +313,9 @@ const roads = [
 
 walkRoads({
   puppeteer, nodeModules, pageDir, work,
+  // The page's own requests, not its service worker's cache, meet the module
+  // held back here (page_offline.js has the cache).
+  setUp: page => page.setBypassServiceWorker(true),
   // VT3_ROADS='text|text' walks only the roads whose names hold one of them.
   roads: roads.filter(([name]) => (process.env.VT3_ROADS || '').split('|').some(part => name.includes(part))),
   onRequest: (page, request) => {

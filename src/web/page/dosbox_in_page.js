@@ -168,8 +168,9 @@ export async function runDos(job, {screen, endButton, sound}) {
   }
   const screenHelper = await fetchOnce('SCREEN.COM');
   const own = job.status.slice(0, job.status.lastIndexOf('/'));
+  // A copy: DOSBox's worker takes the bytes it is handed, and the next run needs them again.
   const files = [configuration(job.commands), ...job.files,
-                 {path: own + '/SCREEN.COM', contents: screenHelper.bytes}];
+                 {path: own + '/SCREEN.COM', contents: screenHelper.bytes.slice()}];
   let ci;
   try {
     let timer;

@@ -5,8 +5,8 @@
   const bar = document.createElement('div');
   bar.id = 'loading';
   bar.hidden = true;
-  bar.setAttribute('role', 'progressbar');
   const meter = document.createElement('progress');
+  meter.setAttribute('aria-label', 'Loading');
   const label = document.createElement('span');
   bar.append(meter, ' ', label);
   const status = document.getElementById('status');
@@ -30,7 +30,7 @@
       meter.removeAttribute('value');
       label.textContent = 'Loading ' + kilobytes(received);
     }
-    bar.setAttribute('aria-valuetext', label.textContent);
+    meter.setAttribute('aria-valuetext', label.textContent);
   }
 
   const original = globalThis.fetch;
