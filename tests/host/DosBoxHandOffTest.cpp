@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "emu/dos_fixture.h"
+#include "emu/DosFixture.h"
 #include "frontend/DosBoxHandOff.h"
 #include "host/Demo.h"
 #include "host/DosEngine.h"

@@ -1,13 +1,12 @@
 // The text console on the emulated PC: character rules, scrolling, colours,
 // keys and line entry, over both output paths.
-#include "console/Console.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "console/Console.h"
 #include "emu/EmulatedPc.h"
 #include "flow/State.h"
 #include "support/ProgramTest.h"

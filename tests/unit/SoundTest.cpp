@@ -1,11 +1,10 @@
 // Tones and pauses on the emulated PC's timer and speaker.
-#include "system/Sound.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "emu/EmulatedPc.h"
+#include "system/Sound.h"
 
 namespace {
 

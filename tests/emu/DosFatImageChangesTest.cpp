@@ -10,8 +10,8 @@
 #include <random>
 #include <sstream>
 
+#include "emu/DosFixture.h"
 #include "emu/dos/fat/FatImageVolume.h"
-#include "emu/dos_fixture.h"
 #include "support/MtoolsImages.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "dosservices_fixture.h"
+#include "DosServicesFixture.h"
 #include "flow/ProgramReset.h"
 
 namespace {}

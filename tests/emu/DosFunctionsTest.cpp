@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "dos_fixture.h"
+#include "DosFixture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <functional>
 
-#include "dos_fixture.h"
+#include "DosFixture.h"
 #include "emu/dos/hostdir/HostBeneath.h"
 
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "dos_fixture.h"
+#include "DosFixture.h"
 #include "emu/dos/hostdir/HostBeneath.h"
 
 namespace fs = std::filesystem;

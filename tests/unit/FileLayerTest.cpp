@@ -1,6 +1,6 @@
 #include <functional>
 
-#include "dosservices_fixture.h"
+#include "DosServicesFixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "dos_fixture.h"
+#include "DosFixture.h"
 #include "emu/KeyCodes.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "dos_fixture.h"
+#include "DosFixture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <functional>
 
-#include "dos_fixture.h"
+#include "DosFixture.h"
 #include "flow/MainSequence.h"
 
 namespace fs = std::filesystem;

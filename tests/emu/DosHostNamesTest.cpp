@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "dos_fixture.h"
+#include "DosFixture.h"
 
 namespace fs = std::filesystem;
 

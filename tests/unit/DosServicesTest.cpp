@@ -1,4 +1,4 @@
-#include "dosservices_fixture.h"
+#include "DosServicesFixture.h"
 
 using DosServicesUnitTest = DosServicesTest;
 

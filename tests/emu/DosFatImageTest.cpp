@@ -7,10 +7,10 @@
 #include <cstring>
 #include <functional>
 
+#include "emu/DosFixture.h"
 #include "emu/KeyCodes.h"
 #include "emu/dos/fat/FatFormat.h"
 #include "emu/dos/fat/FatImageVolume.h"
-#include "emu/dos_fixture.h"
 #include "flow/MainSequence.h"
 #include "support/MtoolsImages.h"
 

@@ -1,6 +1,5 @@
+#include "DosServicesFixture.h"
 #include "launcher/LaunchRecord.h"
-
-#include "dosservices_fixture.h"
 
 using LaunchRecordTest = DosServicesTest;
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "dos_fixture.h"
+#include "DosFixture.h"
 #include "emu/dos/hostdir/HostBeneath.h"
 
 namespace fs = std::filesystem;
