@@ -84,6 +84,13 @@ EOF
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 # A command's arguments, one after another, NUL-separated, in a file.
+# Runs the command of an argument file, after the words given first (strace,
+# time); xargs would split a long list into several runs.
+run_argv() {
+    python3 -c 'import os, sys
+argv = [a.encode() for a in sys.argv[2:]] + [a for a in open(sys.argv[1], "rb").read().split(b"\0") if a]
+os.execvp(argv[0], argv)' "$@"
+}
 argv_file() {
     local file=$1
     shift
@@ -120,12 +127,12 @@ EOF
 
 # The system calls of a command (its arguments in a file), children included.
 calls() {
-    xargs -0 -a "$1" strace -f -c -o "$work/strace.txt" >/dev/null 2>&1 || { echo "failed: $1" >&2; exit 1; }
+    run_argv "$1" strace -f -c -o "$work/strace.txt" >/dev/null 2>&1 || { echo "failed: $1" >&2; exit 1; }
     awk '$NF == "total" {print $(NF - 2) + 0}' "$work/strace.txt"
 }
 # Its peak memory in KB.
 peak_kb() {
-    xargs -0 -a "$1" /usr/bin/time -f %M -o "$work/time.txt" >/dev/null 2>&1
+    run_argv "$1" /usr/bin/time -f %M -o "$work/time.txt" >/dev/null 2>&1
     tail -1 "$work/time.txt"
 }
 per_file() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN {printf "%.1f", (a - b) / n}'; }

@@ -75,6 +75,13 @@ make_fat16() {
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+# Runs the command of an argument file, after the words given first (strace,
+# time); xargs would split a long list into several runs.
+run_argv() {
+    python3 -c 'import os, sys
+argv = [a.encode() for a in sys.argv[2:]] + [a for a in open(sys.argv[1], "rb").read().split(b"\0") if a]
+os.execvp(argv[0], argv)' "$@"
+}
 argv_file() {
     local file=$1
     shift
@@ -105,7 +112,7 @@ bench_from() {
         --start "$start" --headless --keys 'xYYC<Enter>' --dos-runner none
     argv_file "$work/mcopy.argv" "$(command -v mcopy)" -s -n -i "$image" "::$dir" "$target/"
     eval "$fresh"
-    xargs -0 -a "$work/vt3.argv" env >/dev/null 2>&1
+    run_argv "$work/vt3.argv" >/dev/null 2>&1
     [ -f "$target/VT3/VXGFX.EGA" ] || { echo "vt3 did not install $name" >&2; exit 1; }
     compare "$name" "$fresh"
 }
@@ -134,7 +141,7 @@ if [ "$written" -gt 0 ]; then
         --drive C="$work/c.img:rw" --start 'A:\' --headless --keys 'xYYC<Enter>' --dos-runner none
     argv_file "$work/mcopy.argv" "$(command -v mcopy)" -s -i "$work/c.img" "$work/files" ::VT3
     make_fat16 "$work/c.img"
-    xargs -0 -a "$work/vt3.argv" env >/dev/null 2>&1
+    run_argv "$work/vt3.argv" >/dev/null 2>&1
     [ "$(mdir -b -i "$work/c.img" ::VT3 | wc -l)" -ge "$written" ] ||
         { echo "vt3 did not install onto the image" >&2; exit 1; }
     compare "$written files onto a :rw image" "$(declare -f make_fat16); make_fat16 '$work/c.img'; sync"

@@ -63,6 +63,14 @@ std::vector<VolumeEntry> Volume::List(const std::string& directory, const std::s
     return entries;
 }
 
+std::vector<VolumeEntry> Volume::ListNames(const std::string& directory,
+                                          const std::string& pattern) {
+    auto entries = DoListNames(directory, pattern);
+    std::sort(entries.begin(), entries.end(),
+              [](const VolumeEntry& a, const VolumeEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
 bool Volume::SameFile(const std::string& path, Volume& other, const std::string& otherPath) {
     if (this == &other && path == otherPath) return true;
     auto mine = FileIdentity(path);
@@ -116,7 +124,7 @@ uint16_t Volume::Open(const std::string& path, bool forWriting, std::unique_ptr<
     // writes meet the protection.
     if (forWriting && readOnlyVolume_ && refusedWrite_ != DosError::WriteProtected)
         return refusedWrite_;
-    return DoOpen(path, false, file);
+    return forWriting ? DoOpen(path, false, file) : DoOpenForReading(path, file);
 }
 
 size_t Volume::Write(VolumeFile& file, uint64_t position, const uint8_t* buffer, size_t count,

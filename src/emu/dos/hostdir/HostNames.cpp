@@ -28,10 +28,11 @@ HostNames::~HostNames() {
     if (events_ >= 0) ::close(events_);
 }
 
-void HostNames::Add(Names& names, const std::string& hostName, bool othersOnly) {
-    if (!IsValidShortName(hostName)) return;
-    std::string dosName = UpperCase(hostName);
-    if (!othersOnly || dosName != hostName) names.insert({std::move(dosName), hostName});
+void HostNames::Add(Names& names, const std::string& hostName, unsigned char type,
+                    bool othersOnly) {
+    std::string dosName;
+    if (!DosNameOfHost(hostName, dosName)) return;
+    if (!othersOnly || dosName != hostName) names[{std::move(dosName), hostName}] = type;
 }
 
 void HostNames::Remove(Names& names, const std::string& hostName) {
@@ -40,7 +41,7 @@ void HostNames::Remove(Names& names, const std::string& hostName) {
 
 std::string HostNames::First(const Names& names, const std::string& dosName) {
     auto at = names.lower_bound({dosName, std::string()});
-    return at != names.end() && at->first == dosName ? at->second : std::string();
+    return at != names.end() && at->first.first == dosName ? at->first.second : std::string();
 }
 
 // Keeps the names that match `pattern` (all when null), or only those whose
@@ -50,6 +51,9 @@ bool HostNames::Read(int directory, Names& names, const std::string* pattern, bo
                      size_t* total) {
     names.clear();
     if (total) *total = 0;
+    std::string fcbPattern;
+    if (pattern) fcbPattern = FcbForm(UpperCase(*pattern));
+    std::string dosName;
     int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     DIR* dir = ::fdopendir(fd);
@@ -58,13 +62,12 @@ bool HostNames::Read(int directory, Names& names, const std::string* pattern, bo
         return false;
     }
     while (dirent* e = ::readdir(dir)) {
-        const std::string hostName = e->d_name;
-        if (!IsValidShortName(hostName)) continue;
+        const std::string_view hostName = e->d_name;
+        if (!DosNameOfHost(hostName, dosName)) continue;
         if (total) ++*total;
-        std::string dosName = UpperCase(hostName);
         if (othersOnly && dosName == hostName) continue;
-        if (pattern && !MatchesPattern(dosName, *pattern)) continue;
-        names.insert({std::move(dosName), hostName});
+        if (pattern && !MatchesFcbPattern(dosName, fcbPattern)) continue;
+        names.emplace_hint(names.end(), std::make_pair(dosName, std::string(hostName)), e->d_type);
     }
     ::closedir(dir);
     return true;
@@ -97,7 +100,9 @@ void HostNames::Follow() {
             }
             auto d = directories_.find(w->second);
             if (d == directories_.end() || !d->second.read || e->len == 0) continue;
-            if (e->mask & (IN_CREATE | IN_MOVED_TO)) Add(d->second.names, e->name, !d->second.full);
+            // The type is not reported: a listing stats the name.
+            if (e->mask & (IN_CREATE | IN_MOVED_TO))
+                Add(d->second.names, e->name, DT_UNKNOWN, !d->second.full);
             if (e->mask & (IN_DELETE | IN_MOVED_FROM)) Remove(d->second.names, e->name);
         }
         // Room left for another event: the queue was empty when it was read.
@@ -169,9 +174,16 @@ const HostNames::Names* HostNames::Of(int directory, const Key* known, const std
 }
 
 HostNames::Found HostNames::Find(int directory, const std::string& dosName, const Key* known) {
+    Found found;
+    if (known && holds_.count(*known) != 0) {
+        auto d = directories_.find(*known);
+        if (d != directories_.end() && d->second.read && d->second.full) {
+            found.hostName = First(d->second.names, dosName);
+            return found;
+        }
+    }
     // The all-capital host name sorts before every other spelling of it, so
     // where it exists it is the one used, and no listing is needed.
-    Found found;
     if (::fstatat(directory, dosName.c_str(), &found.st, AT_SYMLINK_NOFOLLOW) == 0) {
         found.hostName = dosName;
         found.statted = true;
@@ -198,10 +210,10 @@ HostNames::Found HostNames::Find(int directory, const std::string& dosName, cons
     // The capital spelling is not there: only the others are wanted.
     size_t total = 0;
     if (held) {
+        // Read in full: the look-ups that follow need no stat.
         Directory& entry = directories_[key];
         if (!entry.read) {
-            entry.full = false;
-            entry.read = Read(directory, entry.names, nullptr, true, &total);
+            entry.read = entry.full = Read(directory, entry.names, nullptr, false, &total);
             if (entry.read && total >= WatchFrom) Watch(directory, key);
         }
         if (entry.read) found.hostName = First(entry.names, dosName);
@@ -232,9 +244,10 @@ void HostNames::Release(const Key& key) {
     if (d != directories_.end() && d->second.watch < 0) directories_.erase(d);
 }
 
-void HostNames::Made(const Key& key, const std::string& hostName) {
+void HostNames::Made(const Key& key, const std::string& hostName, unsigned char type) {
     auto d = directories_.find(key);
-    if (d != directories_.end() && d->second.read) Add(d->second.names, hostName, !d->second.full);
+    if (d != directories_.end() && d->second.read)
+        Add(d->second.names, hostName, type, !d->second.full);
 }
 
 void HostNames::Gone(const Key& key, const std::string& hostName) {
