@@ -64,7 +64,7 @@ std::vector<VolumeEntry> Volume::List(const std::string& directory, const std::s
 }
 
 std::vector<VolumeEntry> Volume::ListNames(const std::string& directory,
-                                          const std::string& pattern) {
+                                           const std::string& pattern) {
     auto entries = DoListNames(directory, pattern);
     std::sort(entries.begin(), entries.end(),
               [](const VolumeEntry& a, const VolumeEntry& b) { return a.name < b.name; });

@@ -72,8 +72,7 @@ class HostNames {
     static Key KeyOf(int directory, const Key* known, bool& ok);
     static bool Read(int directory, Names& names, const std::string* pattern, bool othersOnly,
                      size_t* total);
-    static void Add(Names& names, const std::string& hostName, unsigned char type,
-                    bool othersOnly);
+    static void Add(Names& names, const std::string& hostName, unsigned char type, bool othersOnly);
     static void Remove(Names& names, const std::string& hostName);
 
     int events_ = -1;  // the inotify instance; -1 before the first use

@@ -634,8 +634,8 @@ uint16_t HostVolume::DoCreateAside(const std::string& path, std::unique_ptr<Volu
         SweepAsideFiles(place.directory);
     std::string aside;
     fd = unnamedFile.Valid() ? unnamedFile.Release()
-         : unnamed          ? ::openat(place.directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666)
-                            : -1;
+         : unnamed           ? ::openat(place.directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666)
+                             : -1;
     if (fd >= 0) {
         // Unnamed: nothing to remove if it is never put in place.
         file = std::make_unique<HostFile>(fd, HostFd(), aside);
