@@ -2,12 +2,21 @@
 
 namespace {
 
+// Each character's verdict, looked up once: a directory's every name goes
+// through this.
+struct Refusals {
+    bool refused[256] = {};
+    constexpr Refusals() {
+        for (int c = 0; c < 0x20; ++c) refused[c] = true;
+        for (char bad : std::string_view("\"+,/:;<=>[\\]|"))
+            refused[static_cast<unsigned char>(bad)] = true;
+    }
+};
+constexpr Refusals refusals;
+
 bool RefusedCharacter(unsigned char c, bool wildcards) {
-    if (c < 0x20) return true;
     if (c == '*' || c == '?') return !wildcards;
-    for (char bad : std::string_view("\"+,/:;<=>[\\]|"))
-        if (c == static_cast<unsigned char>(bad)) return true;
-    return false;
+    return refusals.refused[c];
 }
 
 }  // namespace
