@@ -162,19 +162,20 @@ bool HasWildcards(std::string_view text) {
 }
 
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
-    return MatchesFcbPattern(UpperCase(name), FcbForm(UpperCase(pattern)));
+    return MatchesFcbPattern(name, FcbForm(UpperCase(pattern)));
 }
 
-bool MatchesFcbPattern(std::string_view dosName, std::string_view fcbPattern) {
-    const size_t dot = dosName.find('.');
-    const size_t base = dot == std::string_view::npos ? dosName.size() : dot;
+bool MatchesFcbPattern(std::string_view name, std::string_view fcbPattern) {
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    const size_t dot = name.find('.');
+    const size_t base = dot == std::string_view::npos ? name.size() : dot;
     for (size_t i = 0; i < 8; ++i) {
-        const char c = i < base ? dosName[i] : ' ';
+        const char c = i < base ? upper(name[i]) : ' ';
         if (fcbPattern[i] != '?' && fcbPattern[i] != c) return false;
     }
-    const size_t ext = dot == std::string_view::npos ? 0 : dosName.size() - dot - 1;
+    const size_t ext = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
     for (size_t i = 0; i < 3; ++i) {
-        const char c = i < ext ? dosName[dot + 1 + i] : ' ';
+        const char c = i < ext ? upper(name[dot + 1 + i]) : ' ';
         if (fcbPattern[8 + i] != '?' && fcbPattern[8 + i] != c) return false;
     }
     return true;

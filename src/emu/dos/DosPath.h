@@ -64,8 +64,9 @@ bool DosNameOfHost(std::string_view hostName, std::string& dosName);
 // The 8.3 match as DOS does it on the 11-character form: * fills the rest
 // of its part with ?, ? matches one character or the padding.
 bool MatchesPattern(std::string_view name, std::string_view pattern);
-// The same for a DOS name (upper case, 8.3) against a pattern's FcbForm.
-bool MatchesFcbPattern(std::string_view dosName, std::string_view fcbPattern);
+// The same against a pattern's FcbForm made once (for a valid host name, the
+// same answer as for its DOS name).
+bool MatchesFcbPattern(std::string_view name, std::string_view fcbPattern);
 
 // The 11-character directory-entry form of a name or pattern: the name and
 // the extension padded with blanks, a * turned into ? up to the end of its part.

@@ -46,7 +46,9 @@ std::string HostNames::First(const Names& names, const std::string& dosName) {
 
 // Keeps the names that match `pattern` (all when null), or only those whose
 // host spelling is not the DOS name itself: a look-up finds the others by
-// their stat. `total` counts every DOS name, kept or not.
+// their stat. `total` counts every entry but "." and "..", kept or not. A
+// name the pattern does not take is passed over before its DOS name is made
+// (the pattern answers the same for a host name as for its DOS name).
 bool HostNames::Read(int directory, Names& names, const std::string* pattern, bool othersOnly,
                      size_t* total) {
     names.clear();
@@ -63,10 +65,11 @@ bool HostNames::Read(int directory, Names& names, const std::string* pattern, bo
     }
     while (dirent* e = ::readdir(dir)) {
         const std::string_view hostName = e->d_name;
-        if (!DosNameOfHost(hostName, dosName)) continue;
+        if (hostName == "." || hostName == "..") continue;
         if (total) ++*total;
+        if (pattern && !MatchesFcbPattern(hostName, fcbPattern)) continue;
+        if (!DosNameOfHost(hostName, dosName)) continue;
         if (othersOnly && dosName == hostName) continue;
-        if (pattern && !MatchesFcbPattern(dosName, fcbPattern)) continue;
         names.emplace_hint(names.end(), std::make_pair(dosName, std::string(hostName)), e->d_type);
     }
     ::closedir(dir);
