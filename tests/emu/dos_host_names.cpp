@@ -83,7 +83,8 @@ TEST(HostNames, APatternFindsWhatAFullListingFinds) {
         fs::create_symlink("/etc/passwd", dir / "d" / "out.txt");
         ASSERT_EQ(::mkfifo((dir / "d" / "pipe.exe").c_str(), 0600), 0);
         auto volume = HostVolume::Create(dir);
-        for (const char* pattern : {"*.*", "*.EXE", "*.TXT", "R*.*", "?EAD*.T?T", "G?.EXE", "*"}) {
+        for (const char* pattern :
+             {"*.*", "*.EXE", "*.TXT", "R*.*", "?EAD*.T?T", "G?.EXE", "*", "*.", "NOEXT"}) {
             SCOPED_TRACE(pattern);
             std::vector<std::pair<std::string, bool>> full, names;
             for (const auto& e : volume->List("\\D", "*.*"))

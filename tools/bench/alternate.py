@@ -4,7 +4,8 @@ turn, after a setup that is not timed. Each tool's command is read from a
 file of NUL-separated arguments written beforehand, so no shell, expansion or
 path work runs inside a timed run; the clock covers only the process, from
 its spawn to its exit. Prints one line a tool: its name, the median and the
-minimum in seconds.
+minimum in seconds, and the median of its CPU time (user and system, all
+its threads).
 
   alternate.py RUNS NAME SETUP ARGV_FILE [NAME SETUP ARGV_FILE]...
 
@@ -24,6 +25,7 @@ def main():
             argv = [a.decode() for a in f.read().split(b"\0") if a]
         tools.append((triples[i], triples[i + 1], argv))
     times = {tool[0]: [] for tool in tools}
+    cpu = {tool[0]: [] for tool in tools}
     null = os.open(os.devnull, os.O_RDWR)
     for run in range(runs):
         # Who goes first changes from run to run.
@@ -34,14 +36,15 @@ def main():
             pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=[
                 (os.POSIX_SPAWN_DUP2, null, 0), (os.POSIX_SPAWN_DUP2, null, 1),
                 (os.POSIX_SPAWN_DUP2, null, 2)])
-            _, status = os.waitpid(pid, 0)
+            _, status, usage = os.wait4(pid, 0)
             end = time.perf_counter()
+            cpu[name].append(usage.ru_utime + usage.ru_stime)
             if os.waitstatus_to_exitcode(status) != 0:
                 sys.exit("failed: " + " ".join(argv))
             times[name].append(end - start)
     for name, _, _ in tools:
-        t = sorted(times[name])
-        print(name, "%.6f" % t[(len(t) - 1) // 2], "%.6f" % t[0])
+        t, c = sorted(times[name]), sorted(cpu[name])
+        print(name, "%.6f" % t[(len(t) - 1) // 2], "%.6f" % t[0], "%.6f" % c[(len(c) - 1) // 2])
 
 
 main()

@@ -32,16 +32,16 @@ void HostNames::Add(Names& names, const std::string& hostName, unsigned char typ
                     bool othersOnly) {
     std::string dosName;
     if (!DosNameOfHost(hostName, dosName)) return;
-    if (!othersOnly || dosName != hostName) names[{std::move(dosName), hostName}] = type;
+    if (!othersOnly || dosName != hostName) names.Insert(dosName, hostName, type);
 }
 
 void HostNames::Remove(Names& names, const std::string& hostName) {
-    names.erase({UpperCase(hostName), hostName});
+    names.Erase(UpperCase(hostName), hostName);
 }
 
 std::string HostNames::First(const Names& names, const std::string& dosName) {
-    auto at = names.lower_bound({dosName, std::string()});
-    return at != names.end() && at->first.first == dosName ? at->first.second : std::string();
+    const NameIndex::Spelling* spelling = names.Find(dosName);
+    return spelling ? spelling->hostName : std::string();
 }
 
 // Keeps the names that match `pattern` (all when null), or only those whose
@@ -51,7 +51,7 @@ std::string HostNames::First(const Names& names, const std::string& dosName) {
 // (the pattern answers the same for a host name as for its DOS name).
 bool HostNames::Read(int directory, Names& names, const std::string* pattern, bool othersOnly,
                      size_t* total) {
-    names.clear();
+    names.Clear();
     if (total) *total = 0;
     std::string fcbPattern;
     if (pattern) fcbPattern = FcbForm(UpperCase(*pattern));
@@ -70,7 +70,7 @@ bool HostNames::Read(int directory, Names& names, const std::string* pattern, bo
         if (pattern && !MatchesFcbPattern(hostName, fcbPattern)) continue;
         if (!DosNameOfHost(hostName, dosName)) continue;
         if (othersOnly && dosName == hostName) continue;
-        names.emplace_hint(names.end(), std::make_pair(dosName, std::string(hostName)), e->d_type);
+        names.Insert(dosName, std::string(hostName), e->d_type);
     }
     ::closedir(dir);
     return true;

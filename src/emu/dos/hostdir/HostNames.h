@@ -15,14 +15,12 @@
 #include <string>
 #include <utility>
 
+#include "emu/dos/hostdir/NameIndex.h"
+
 class HostNames {
   public:
-    // (DOS name, a host name that stands for it), in order: where several
-    // differ in case, the first, the all-capital one if there is one, is the
-    // one used. One node a name, its two short texts inside it, and the
-    // entry's type as the listing gave it (a dirent DT_ value, DT_UNKNOWN
-    // where none was given).
-    using Names = std::map<std::pair<std::string, std::string>, unsigned char>;
+    // A directory's DOS names and the host names that stand for them.
+    using Names = NameIndex;
     // A directory's identity: its device and inode.
     using Key = std::pair<dev_t, ino_t>;
 

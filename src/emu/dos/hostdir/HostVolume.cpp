@@ -464,15 +464,18 @@ std::vector<VolumeEntry> HostVolume::Listed(const std::string& directory,
     }
     const HostNames::Names* names = names_->Of(fd, known, pattern);
     if (!names) return entries;
-    std::vector<std::pair<const std::pair<std::string, std::string>*, unsigned char>> chosen;
-    const std::string fcbPattern = FcbForm(UpperCase(pattern));
-    for (const auto& [name, type] : *names)
-        if ((chosen.empty() || chosen.back().first->first != name.first) &&
-            MatchesFcbPattern(name.first, fcbPattern))
-            chosen.push_back({&name, type});
+    std::vector<std::pair<const std::string*, const NameIndex::Spelling*>> chosen;
+    names->ForEachMatching(FcbForm(UpperCase(pattern)),
+                           [&](const std::string& dosName, const NameIndex::Spelling& spelling) {
+                               chosen.push_back({&dosName, &spelling});
+                           });
+    std::sort(chosen.begin(), chosen.end(),
+              [](const auto& a, const auto& b) { return *a.first < *b.first; });
     // The names stay valid: nothing below reads the directory again.
-    for (const auto& [name, type] : chosen) {
-        const auto& [dosName, hostName] = *name;
+    for (const auto& [name, spelling] : chosen) {
+        const std::string& dosName = *name;
+        const std::string& hostName = spelling->hostName;
+        const unsigned char type = spelling->type;
         if (namesOnly && (type == DT_REG || type == DT_DIR)) {
             entries.push_back(VolumeEntry{dosName, type == DT_DIR, false, 0});
             continue;
