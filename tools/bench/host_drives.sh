@@ -83,19 +83,7 @@ EOF
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
-# A command's arguments, one after another, NUL-separated, in a file.
-# Runs the command of an argument file, after the words given first (strace,
-# time); xargs would split a long list into several runs.
-run_argv() {
-    python3 -c 'import os, sys
-argv = [a.encode() for a in sys.argv[2:]] + [a for a in open(sys.argv[1], "rb").read().split(b"\0") if a]
-os.execvp(argv[0], argv)' "$@"
-}
-argv_file() {
-    local file=$1
-    shift
-    printf '%s\0' "$@" >"$file"
-}
+. "$here/tools/bench/argv_files.sh"
 dosbox_conf() {
     local disk=$1 target=$2 conf=$3
     printf '\x78\x2d\x59\x15\x59\x15\x43\x2e\x0d\x1c' >"$work/KEYS.BIN"  # x Y Y C Enter

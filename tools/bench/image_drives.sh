@@ -75,18 +75,7 @@ make_fat16() {
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
-# Runs the command of an argument file, after the words given first (strace,
-# time); xargs would split a long list into several runs.
-run_argv() {
-    python3 -c 'import os, sys
-argv = [a.encode() for a in sys.argv[2:]] + [a for a in open(sys.argv[1], "rb").read().split(b"\0") if a]
-os.execvp(argv[0], argv)' "$@"
-}
-argv_file() {
-    local file=$1
-    shift
-    printf '%s\0' "$@" >"$file"
-}
+. "$here/tools/bench/argv_files.sh"
 # Times vt3 against mcopy (their argument files written), alternating, and
 # prints the case's line.
 compare() {
