@@ -54,21 +54,27 @@ std::vector<VolumeEntry> Volume::DoListMatching(const std::string& directory,
     return entries;
 }
 
-std::vector<VolumeEntry> Volume::List(const std::string& directory, const std::string& pattern) {
-    auto entries = DoListMatching(directory, pattern);
-    for (auto& e : entries)
-        if (!e.directory) e.readOnly = e.readOnly || MarkedReadOnly(JoinPath(directory, e.name));
+namespace {
+
+// A store lists in its own order; DOS shows names in theirs.
+std::vector<VolumeEntry> SortedByName(std::vector<VolumeEntry> entries) {
     std::sort(entries.begin(), entries.end(),
               [](const VolumeEntry& a, const VolumeEntry& b) { return a.name < b.name; });
     return entries;
 }
 
+}  // namespace
+
+std::vector<VolumeEntry> Volume::List(const std::string& directory, const std::string& pattern) {
+    auto entries = DoListMatching(directory, pattern);
+    for (auto& e : entries)
+        if (!e.directory) e.readOnly = e.readOnly || MarkedReadOnly(JoinPath(directory, e.name));
+    return SortedByName(std::move(entries));
+}
+
 std::vector<VolumeEntry> Volume::ListNames(const std::string& directory,
                                            const std::string& pattern) {
-    auto entries = DoListNames(directory, pattern);
-    std::sort(entries.begin(), entries.end(),
-              [](const VolumeEntry& a, const VolumeEntry& b) { return a.name < b.name; });
-    return entries;
+    return SortedByName(DoListNames(directory, pattern));
 }
 
 bool Volume::SameFile(const std::string& path, Volume& other, const std::string& otherPath) {

@@ -464,13 +464,12 @@ std::vector<VolumeEntry> HostVolume::Listed(const std::string& directory,
     }
     const HostNames::Names* names = names_->Of(fd, known, pattern);
     if (!names) return entries;
+    // In the index's order: Volume sorts what it lists.
     std::vector<std::pair<const std::string*, const NameIndex::Spelling*>> chosen;
     names->ForEachMatching(FcbForm(UpperCase(pattern)),
                            [&](const std::string& dosName, const NameIndex::Spelling& spelling) {
                                chosen.push_back({&dosName, &spelling});
                            });
-    std::sort(chosen.begin(), chosen.end(),
-              [](const auto& a, const auto& b) { return *a.first < *b.first; });
     // The names stay valid: nothing below reads the directory again.
     for (const auto& [name, spelling] : chosen) {
         const std::string& dosName = *name;

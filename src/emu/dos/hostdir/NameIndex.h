@@ -3,6 +3,7 @@
 // finds its names without a walk through all the others.
 #pragma once
 
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -36,7 +37,7 @@ class NameIndex {
     };
     static std::string ExtensionOf(const std::string& dosName);
     std::unordered_map<std::string, Entry> byName_;
-    std::unordered_map<std::string, std::vector<const std::string*>> byExtension_;
+    std::map<std::string, std::vector<const std::string*>> byExtension_;
 };
 
 template <typename Visit>
