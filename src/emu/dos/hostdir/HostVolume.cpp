@@ -611,9 +611,8 @@ uint16_t HostVolume::DoCreateAside(const std::string& path, std::unique_ptr<Volu
     const bool unnamed = CanNameUnnamedFiles() && !namedAside_;
     // In a held directory below the root, the kernel makes an unnamed file
     // wherever the directory's path leads now, never outside: that open is
-    // the check. Elsewhere, and where it fails, the directory is checked
-    // again first.
-    // (Not the first file in a directory: that one sweeps it.)
+    // the check. Elsewhere, where it fails, and for the first file in a
+    // directory (which sweeps it), the directory is checked again first.
     const bool byPath = unnamed && !walkOnly_ && Lookup(path, place) == 0 && place.kept &&
                         place.keyed && !place.relative.empty() && !place.IsRoot() &&
                         swept_.count({static_cast<uint64_t>(place.key.first),
@@ -623,7 +622,7 @@ uint16_t HostVolume::DoCreateAside(const std::string& path, std::unique_ptr<Volu
         place = Place();
         if (uint16_t error = LookupChecked(path, place)) return error;
     }
-    HostFd unnamedFile(fd >= 0 ? fd : -1);
+    HostFd unnamedFile(fd < 0 ? -1 : fd);
     if (place.IsRoot()) return DosError::AccessDenied;
     // The directory's identity is known already where it is held or the root.
     struct stat st;
