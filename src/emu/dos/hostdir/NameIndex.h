@@ -33,7 +33,8 @@ class NameIndex {
 
   private:
     struct Entry {
-        std::vector<Spelling> spellings;  // in byte order
+        Spelling used;                 // the first in byte order
+        std::vector<Spelling> others;  // in byte order; most names have none
     };
     static std::string ExtensionOf(const std::string& dosName);
     std::unordered_map<std::string, Entry> byName_;
@@ -51,9 +52,9 @@ void NameIndex::ForEachMatching(const std::string& fcbPattern, Visit visit) cons
         if (names == byExtension_.end()) return;
         for (const std::string* dosName : names->second)
             if (MatchesFcbPattern(*dosName, fcbPattern))
-                visit(*dosName, byName_.find(*dosName)->second.spellings.front());
+                visit(*dosName, byName_.find(*dosName)->second.used);
         return;
     }
     for (const auto& [dosName, entry] : byName_)
-        if (MatchesFcbPattern(dosName, fcbPattern)) visit(dosName, entry.spellings.front());
+        if (MatchesFcbPattern(dosName, fcbPattern)) visit(dosName, entry.used);
 }
