@@ -20,7 +20,6 @@ class NameIndex {
     };
 
     void Clear();
-    bool Empty() const { return byName_.empty(); }
     void Insert(const std::string& dosName, const std::string& hostName, unsigned char type);
     void Erase(const std::string& dosName, const std::string& hostName);
     // The spelling used for `dosName` (of several, the first in byte order,
