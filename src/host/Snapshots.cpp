@@ -109,7 +109,7 @@ void SnapshotWriter::Encode() {
     std::unique_lock lock(mutex_);
     for (;;) {
         Job* job = nullptr;
-        changed_.wait(lock, [&] {
+        work_.wait(lock, [&] {
             for (const auto& queued : queue_)
                 if (!queued->claimed) {
                     job = queued.get();
@@ -129,15 +129,14 @@ void SnapshotWriter::Encode() {
         }
         lock.lock();
         job->ready = true;
-        changed_.notify_all();
+        ready_.notify_one();
     }
 }
 
 void SnapshotWriter::WriteOut() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock,
-                      [&] { return (!queue_.empty() && queue_.front()->ready) || stopping_; });
+        ready_.wait(lock, [&] { return (!queue_.empty() && queue_.front()->ready) || stopping_; });
         if (queue_.empty() || !queue_.front()->ready) return;
         Job* const job = queue_.front().get();  // stays at the front until written
         const bool failed = failure_ != nullptr;
@@ -160,14 +159,15 @@ void SnapshotWriter::WriteOut() {
         queue_.pop_front();
         if (failure && !failure_) failure_ = failure;
         if (!failure_) ++written_;
-        changed_.notify_all();
+        drained_.notify_all();
     }
 }
 
 void SnapshotWriter::Stop(std::unique_lock<std::mutex>& lock) {
-    changed_.wait(lock, [&] { return queue_.empty(); });
+    drained_.wait(lock, [&] { return queue_.empty(); });
     stopping_ = true;
-    changed_.notify_all();
+    work_.notify_all();
+    ready_.notify_all();
     std::vector<std::thread> threads = std::move(threads_);
     threads_.clear();
     lock.unlock();
@@ -184,17 +184,22 @@ void SnapshotWriter::Take(const ScreenView& view, const std::string& what) {
     job->view = view;
     // An unchanged screen is written from the files before it, not drawn again.
     if (anyTaken_ && view.cells == lastCells_) job->sameAsBefore = job->claimed = job->ready = true;
+    const bool sameAsBefore = job->sameAsBefore;
     lastCells_ = view.cells;
     anyTaken_ = true;
     {
         std::unique_lock lock(mutex_);
         if (failure_) std::rethrow_exception(failure_);
         if (threads_.empty()) StartThreads(lock);
-        changed_.wait(lock, [&] { return queue_.size() < QueueBound || failure_; });
+        drained_.wait(lock, [&] { return queue_.size() < QueueBound || failure_; });
         if (failure_) std::rethrow_exception(failure_);
         queue_.push_back(std::move(job));
     }
-    changed_.notify_all();
+    // An unchanged screen goes straight to the writer; any other to one encoder.
+    if (sameAsBefore)
+        ready_.notify_one();
+    else
+        work_.notify_one();
     screens_[number] = view.cells;
     events_.push_back({number, what});
     pageBehind_ = true;
@@ -206,7 +211,7 @@ void SnapshotWriter::WritePage() {
     std::vector<std::thread> threads;
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return queue_.empty(); });
+        drained_.wait(lock, [&] { return queue_.empty(); });
         failure = failure_;
         written = written_;
         // The threads end while the page is written, not after it; a later
@@ -215,7 +220,8 @@ void SnapshotWriter::WritePage() {
         threads = std::move(threads_);
         threads_.clear();
     }
-    changed_.notify_all();
+    work_.notify_all();
+    ready_.notify_all();
     struct Join {
         std::vector<std::thread>& threads;
         ~Join() {

@@ -65,7 +65,9 @@ class SnapshotWriter {
 
     // Shared with the threads, under mutex_.
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // Each waiter wakes for its own change only: a job to encode, a job
+    // ready to write, a job written.
+    std::condition_variable work_, ready_, drained_;
     std::deque<std::unique_ptr<Job>> queue_;  // taken, not yet written, oldest first
     size_t written_ = 0;                      // events whose files and index line are written
     std::exception_ptr failure_;              // the first; nothing is written after it

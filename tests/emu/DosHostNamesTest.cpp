@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -56,6 +57,46 @@ TEST(HostNames, ADirectorySeesEveryChangeMadeFromOutside) {
         EXPECT_FALSE(pc.DosDelete("F0004.DAT").carry);
         EXPECT_FALSE(fs::exists(dir / "games" / "f0004.dat"));
         EXPECT_EQ(pc.DosOpen("F0004.DAT", 0).ax, 2);
+        fs::remove_all(dir);
+    }
+}
+
+// COPY's listing, which takes each name's type from the directory, finds the
+// names a full listing finds, in its order, with the same directory bits:
+// mixed cases, names that are no 8.3 name, spellings of one DOS name, a
+// subdirectory, links inside and outside, and a FIFO; read at each use and
+// watched.
+TEST(HostNames, APatternFindsWhatAFullListingFinds) {
+    for (int others : {0, 4200}) {
+        SCOPED_TRACE(others);
+        const fs::path dir =
+            fs::temp_directory_path() / ("vt3-pattern-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "d" / "Sub.TXT");
+        for (const char* name :
+             {"readme.txt", "README.TXT", "ReadMe.Txt", "a.exe", "B.Exe", "long name.txt",
+              "toolongname.exe", "x.long", "G1.EXE", "g2.exe", "noext", "Z.TX"})
+            std::ofstream(dir / "d" / name) << name;
+        for (int i = 0; i < others; ++i)
+            std::ofstream(dir / "d" / ("o" + std::to_string(i) + ".dat"));
+        fs::create_symlink("a.exe", dir / "d" / "link.exe");
+        fs::create_symlink("/etc/passwd", dir / "d" / "out.txt");
+        ASSERT_EQ(::mkfifo((dir / "d" / "pipe.exe").c_str(), 0600), 0);
+        auto volume = HostVolume::Create(dir);
+        for (const char* pattern :
+             {"*.*", "*.EXE", "*.TXT", "R*.*", "?EAD*.T?T", "G?.EXE", "*", "*.", "NOEXT"}) {
+            SCOPED_TRACE(pattern);
+            std::vector<std::pair<std::string, bool>> full, names;
+            for (const auto& e : volume->List("\\D", "*.*"))
+                if (MatchesPattern(e.name, pattern)) full.push_back({e.name, e.directory});
+            for (const auto& e : volume->ListNames("\\D", pattern))
+                names.push_back({e.name, e.directory});
+            EXPECT_EQ(names, full);
+        }
+        std::vector<std::string> exe;
+        for (const auto& e : volume->ListNames("\\D", "*.EXE")) exe.push_back(e.name);
+        EXPECT_EQ(exe,
+                  (std::vector<std::string>{"A.EXE", "B.EXE", "G1.EXE", "G2.EXE", "LINK.EXE"}));
         fs::remove_all(dir);
     }
 }

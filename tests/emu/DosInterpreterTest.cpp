@@ -26,6 +26,47 @@ TEST(DosPattern, MatchesAsDosDoesOnTheElevenCharacterForm) {
         EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.match) << c.name << " " << c.pattern;
 }
 
+// The one-pass test of a host name gives what cutting it to 8.3 and
+// comparing would: the name DOS could have made, upper-cased, or nothing.
+TEST(DosPattern, AHostNameIsADosNameWhenCuttingItToShortChangesNothing) {
+    for (const char* name : {"VXRUN.EXE",
+                             "vxrun.exe",
+                             "MiXeD.Dat",
+                             "A",
+                             "ABCDEFGH.IJK",
+                             "ABCDEFGHI.J",
+                             "A.BCDE",
+                             "A.",
+                             ".",
+                             "..",
+                             ".A",
+                             "A.B.C",
+                             " A",
+                             "A .B",
+                             "A. B",
+                             "A.B ",
+                             "A B.C",
+                             "A*B",
+                             "A?",
+                             "A+B",
+                             "A;B",
+                             "A[B]",
+                             "\x01A",
+                             "\xe9t\xe9.txt",
+                             "long name.txt",
+                             "",
+                             "12345678",
+                             "A..B"}) {
+        SCOPED_TRACE(name);
+        auto cut = ShortName(name);
+        const bool valid =
+            std::string(name) != "." && std::string(name) != ".." && cut && *cut == UpperCase(name);
+        std::string dosName;
+        EXPECT_EQ(DosNameOfHost(name, dosName), valid);
+        if (valid) EXPECT_EQ(dosName, UpperCase(name));
+    }
+}
+
 using DosInterpreter = DosFixture;
 
 TEST_F(DosInterpreter, CopyCases) {

@@ -8,17 +8,21 @@
 # Prints the median of a few runs of each and the ratios, all from this one
 # run, the system calls each makes for each file it copies (strace -c, beyond
 # what the same program makes for the demonstration disk alone), vt3's peak
-# memory, and how the time grows with ten times the files. Not a test: the
-# figures depend on the machine and how busy it is.
+# memory, and how the time grows with ten times the files. Each tool is timed
+# as a whole process by alternate.py, the tools in turn, from argument lists
+# written beforehand: no shell and no expansion of names inside a timed run.
+# `cp -r` copies the whole disk (every file on it is one the installer
+# copies), except beside the 1,000 others, where cp is given the names.
+# Not a test: the figures depend on the machine and how busy it is.
 #
 #   tools/bench/host_drives.sh [-r RUNS] [-s "COUNTS"] [-m LARGE_MB] [-b BUILD_DIR] [-k]
 #
-# -r runs of each (default 3), -s the disks' file counts (default
+# -r runs of each (default 5), -s the disks' file counts (default
 # "10 100 1000 3000 30000"), -m the large file's size in MB (default 400),
 # -b the build directory (default build), -k keep the work directory.
 set -euo pipefail
 
-runs=3
+runs=5
 counts="10 100 1000 3000 30000"
 large_mb=400
 build=build
@@ -30,7 +34,7 @@ while getopts "r:s:m:b:k" opt; do
         m) large_mb=$OPTARG ;;
         b) build=$OPTARG ;;
         k) keep=1 ;;
-        *) sed -n '2,18p' "$0"; exit 2 ;;
+        *) sed -n '2,22p' "$0"; exit 2 ;;
     esac
 done
 
@@ -78,23 +82,8 @@ for i in range(others):
 EOF
 }
 
-now() { date +%s.%N; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
-
-# The median of the run times of a command; `setup` runs before each, untimed.
-median_time() {
-    local setup=$1 command=$2 times=() i start end
-    for ((i = 0; i < runs; i++)); do
-        eval "$setup"
-        sync
-        start=$(now)
-        eval "$command" >/dev/null 2>&1 || { echo "failed: $command" >&2; exit 1; }
-        end=$(now)
-        times+=("$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')")
-    done
-    printf '%s\n' "${times[@]}" | sort -g | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}'
-}
-
+. "$here/tools/bench/argv_files.sh"
 dosbox_conf() {
     local disk=$1 target=$2 conf=$3
     printf '\x78\x2d\x59\x15\x59\x15\x43\x2e\x0d\x1c' >"$work/KEYS.BIN"  # x Y Y C Enter
@@ -124,76 +113,89 @@ exit
 EOF
 }
 
-# The system calls a command makes, children included.
+# The system calls of a command (its arguments in a file), children included.
 calls() {
-    strace -f -c -o "$work/strace.txt" sh -c "$1" >/dev/null 2>&1 || { echo "failed: $1" >&2; exit 1; }
+    run_argv "$1" strace -f -c -o "$work/strace.txt" >/dev/null 2>&1 || { echo "failed: $1" >&2; exit 1; }
     awk '$NF == "total" {print $(NF - 2) + 0}' "$work/strace.txt"
 }
 # Its peak memory in KB.
 peak_kb() {
-    /usr/bin/time -f %M -o "$work/time.txt" sh -c "$1" >/dev/null 2>&1
+    run_argv "$1" /usr/bin/time -f %M -o "$work/time.txt" >/dev/null 2>&1
     tail -1 "$work/time.txt"
 }
 per_file() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN {printf "%.1f", (a - b) / n}'; }
 
-printf '%-22s %8s %8s %8s %9s %6s %17s %7s %8s %10s\n' case vt3_s floor_s cp_s vt3/floor vt3/cp \
-    "calls/file v,f,cp" vt3_MB dosbox_s vt3/dosbox
-# The commands for a disk; `target` is emptied before each.
+printf '%-22s %15s %15s %15s %9s %9s %17s %7s %8s %10s\n' case "vt3_s med,min" "floor_s med,min" \
+    "cp_s med,min" vt3/floor vt3/cp "calls/file v,f,cp" vt3_MB dosbox_s vt3/dosbox
+# The commands for a disk, as argument files; `target` is removed before each run.
 commands() {
-    local disk=$1 target=$work/target
-    games="'$disk'/*.EXE '$disk'/*.COM '$disk'/*.EGA '$disk'/*.GPH '$disk'/*.DAT '$disk'/*.SND '$disk'/*.DOC '$disk'/*.SCR"
-    vt3_cmd="'$vt3' --drive A='$disk' --floppy A=ready --drive C='$target' --start 'A:\\' --headless --dos-runner none --keys 'xYYC<Enter>'"
-    # cp and floor_copy copy what the eight COPYs copy: the game's files, into the new directory.
-    cp_cmd="cp $games '$target/VT3/'"
-    floor_cmd="'$floor' '$target/VT3' $games"
-    fresh="rm -rf '$target'; mkdir -p '$target'"
-    fresh_dir="$fresh; mkdir -p '$target/VT3'"
+    local disk=$1 named=$2 target=$work/target names=()
+    argv_file "$work/vt3.argv" "$vt3" --drive A="$disk" --floppy A=ready --drive C="$target" \
+        --start 'A:\' --headless --dos-runner none --keys 'xYYC<Enter>'
+    # floor_copy and cp copy what the eight COPYs copy: the game's files, into the new directory.
+    mapfile -t names < <(cd "$disk" && ls | grep -E '\.(EXE|COM|EGA|GPH|DAT|SND|DOC|SCR)$')
+    argv_file "$work/floor.argv" "$floor" "$disk" "$target/VT3" "${names[@]}"
+    if [ "$named" = yes ]; then
+        argv_file "$work/cp.argv" "$(command -v cp)" "${names[@]/#/$disk/}" "$target/VT3/"
+        cp_setup="rm -rf '$target'; mkdir -p '$target/VT3'; sync"
+    else
+        argv_file "$work/cp.argv" "$(command -v cp)" -r "$disk" "$target/VT3"
+        cp_setup="rm -rf '$target'; mkdir -p '$target'; sync"
+    fi
+    fresh="rm -rf '$target'; mkdir -p '$target'; sync"
 }
 bench() {
-    local name=$1 disk=$2 dosbox=$3 files=$4 target=$work/target
-    local t_vt3 t_cp t_floor t_box="-" r_box="-" c_vt3 c_cp c_floor kb
-    commands "$disk"
-    t_vt3=$(median_time "$fresh" "$vt3_cmd")
-    [ -f "$target/VT3/VXGFX.EGA" ] || { echo "vt3 did not install $name" >&2; exit 1; }
-    t_floor=$(median_time "$fresh_dir" "$floor_cmd")
-    t_cp=$(median_time "$fresh_dir" "$cp_cmd")
-    eval "$fresh"
-    c_vt3=$(calls "$vt3_cmd")
-    kb=$(eval "$fresh"; peak_kb "$vt3_cmd")
-    eval "$fresh_dir"
-    c_floor=$(calls "$floor_cmd")
-    eval "$fresh_dir"
-    c_cp=$(calls "$cp_cmd")
+    local name=$1 disk=$2 dosbox=$3 files=$4 named=${5:-no} target=$work/target
+    local c_vt3 c_cp c_floor kb t_box="-" r_box="-" tools=() added_com=0
+    commands "$disk" "$named"
+    tools=(vt3 "$fresh" "$work/vt3.argv" floor "$fresh" "$work/floor.argv" cp "$cp_setup" "$work/cp.argv")
     if [ $have_dosbox -eq 1 ] && [ "$dosbox" = yes ]; then
-        cp "$com" "$disk/"
+        [ -f "$disk/$(basename "$com")" ] || { cp "$com" "$disk/"; added_com=1; }
         dosbox_conf "$disk" "$target" "$work/dosbox.conf"
-        t_box=$(median_time "$fresh" \
-            "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 600 dosbox -conf '$work/dosbox.conf' -noconsole -exit")
-        rm -f "$disk/$(basename "$com")"
-        [ -f "$target/VT3/VXGFX.EGA" ] || t_box="failed"
-        [ "$t_box" = failed ] || r_box=$(ratio "$t_vt3" "$t_box")
+        argv_file "$work/dosbox.argv" "$(command -v env)" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+            "$(command -v timeout)" 600 "$(command -v dosbox)" -conf "$work/dosbox.conf" -noconsole -exit
+        tools+=(dosbox "$fresh" "$work/dosbox.argv")
     fi
+    python3 "$here/tools/bench/alternate.py" "$runs" "${tools[@]}" >"$work/times.txt"
+    [ $added_com -eq 0 ] || rm -f "$disk/$(basename "$com")"
+    local v=($(awk '$1 == "vt3" {print $2, $3}' "$work/times.txt"))
+    local f=($(awk '$1 == "floor" {print $2, $3}' "$work/times.txt"))
+    local c=($(awk '$1 == "cp" {print $2, $3}' "$work/times.txt"))
+    if grep -q '^dosbox' "$work/times.txt"; then
+        t_box=$(awk '$1 == "dosbox" {printf "%.3f", $2}' "$work/times.txt")
+        r_box=$(ratio "${v[0]}" "$t_box")
+    fi
+    eval "$fresh"
+    c_vt3=$(calls "$work/vt3.argv")
+    [ -f "$target/VT3/VXGFX.EGA" ] || { echo "vt3 did not install $name" >&2; exit 1; }
+    kb=$(eval "$fresh"; peak_kb "$work/vt3.argv")
+    eval "$fresh"
+    c_floor=$(calls "$work/floor.argv")
+    eval "$cp_setup"
+    c_cp=$(calls "$work/cp.argv")
     local per="-"
     if [ "$files" -gt 0 ]; then
         per="$(per_file "$c_vt3" "$base_vt3" "$files"),$(per_file "$c_floor" "$base_floor" "$files"),$(per_file "$c_cp" "$base_cp" "$files")"
     fi
-    printf '%-22s %8.3f %8.3f %8.3f %9s %6s %17s %7.1f %8s %10s\n' "$name" "$t_vt3" "$t_floor" \
-        "$t_cp" "$(ratio "$t_vt3" "$t_floor")" "$(ratio "$t_vt3" "$t_cp")" "$per" \
+    printf '%-22s %15s %15s %15s %9s %9s %17s %7.1f %8s %10s\n' "$name" \
+        "$(printf '%.3f,%.3f' "${v[@]}")" "$(printf '%.3f,%.3f' "${f[@]}")" "$(printf '%.3f,%.3f' "${c[@]}")" \
+        "$(ratio "${v[0]}" "${f[0]}"),$(ratio "${v[1]}" "${f[1]}")" \
+        "$(ratio "${v[0]}" "${c[0]}"),$(ratio "${v[1]}" "${c[1]}")" "$per" \
         "$(awk -v k="$kb" 'BEGIN {print k / 1024}')" "$t_box" "$r_box"
-    last_vt3=$t_vt3
+    last_vt3=${v[0]}
     last_kb=$kb
 }
 
 # The demonstration disk alone: the calls that are not for the generated files.
 make_disk "$work/disk0" 0 0
-commands "$work/disk0"
+commands "$work/disk0" no
 eval "$fresh"
-base_vt3=$(calls "$vt3_cmd")
-base_kb=$(eval "$fresh"; peak_kb "$vt3_cmd")
-eval "$fresh_dir"
-base_floor=$(calls "$floor_cmd")
-eval "$fresh_dir"
-base_cp=$(calls "$cp_cmd")
+base_vt3=$(calls "$work/vt3.argv")
+base_kb=$(eval "$fresh"; peak_kb "$work/vt3.argv")
+eval "$fresh"
+base_floor=$(calls "$work/floor.argv")
+eval "$cp_setup"
+base_cp=$(calls "$work/cp.argv")
 rm -rf "$work/disk0"
 
 declare -A vt3_time
@@ -207,7 +209,7 @@ for n in $counts; do
     rm -rf "$work/disk$n"
 done
 make_disk "$work/others" 10 2048 1000
-bench "10 files + 1000 others" "$work/others" yes 10
+bench "10 files + 1000 others" "$work/others" yes 10 yes
 rm -rf "$work/others"
 make_disk "$work/large" 0 0
 python3 -c "
@@ -226,5 +228,6 @@ for n in $counts; do
     echo "vt3's memory at $n files: $(awk -v k="${vt3_kb[$n]}" -v b="$base_kb" -v n="$n" \
         'BEGIN {printf "%.0f bytes a file beyond the demonstration disk alone (%.1f MB in all)", (k - b) * 1024 / n, k / 1024}')"
 done
-echo "(files of 2,048 bytes; large: one ${large_mb} MB file; medians of $runs runs; calls/file:"
-echo " vt3, floor_copy, cp; vt3_MB: vt3's peak resident memory)"
+echo "(files of 2,048 bytes; large: one ${large_mb} MB file; med,min: the median and the minimum of"
+echo " $runs alternating runs, and their ratios; calls/file: vt3, floor_copy, cp; vt3_MB: vt3's peak"
+echo " resident memory; the load when it ended: $(cut -d' ' -f1-3 /proc/loadavg))"

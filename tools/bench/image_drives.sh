@@ -4,19 +4,21 @@
 # diskette of 223 files in its root, each installed headless by vt3 onto a
 # host directory and extracted by `mcopy -s`; then 4,000 files installed from
 # a host directory onto a :rw FAT16 image as drive C, against `mcopy -s` into
-# the same fresh image. Prints the median of a few runs of each, the ratios,
-# and how the time grows with ten times the files. Not a test: the figures
+# the same fresh image. Each tool is timed as a whole process by
+# alternate.py, the two in turn, from argument lists written beforehand.
+# Prints the medians and minimums of a few runs of each, their ratios, and
+# how the time grows with ten times the files. Not a test: the figures
 # depend on the machine and how busy it is.
 #
 #   tools/bench/image_drives.sh [-r RUNS] [-s "COUNTS"] [-w COUNT] [-b BUILD_DIR] [-k]
 #
-# -r runs of each (default 3), -s the FAT16 images' file counts (default
+# -r runs of each (default 5), -s the FAT16 images' file counts (default
 # "1500 4000 15000"), -w the files written onto the :rw image (default 4000,
 # 0 for none), -b the build directory (default build), -k keep the work
 # directory.
 set -euo pipefail
 
-runs=3
+runs=5
 counts="1500 4000 15000"
 written=4000
 build=build
@@ -28,7 +30,7 @@ while getopts "r:s:w:b:k" opt; do
         w) written=$OPTARG ;;
         b) build=$OPTARG ;;
         k) keep=1 ;;
-        *) sed -n '2,17p' "$0"; exit 2 ;;
+        *) sed -n '2,19p' "$0"; exit 2 ;;
     esac
 done
 
@@ -72,37 +74,36 @@ make_fat16() {
     mformat -i "$image" -T 65536 -h 16 -s 63 -c 2 -r 32 ::
 }
 
-now() { date +%s.%N; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
-
-# The median of the run times of a command; `setup` runs before each, untimed.
-median_time() {
-    local setup=$1 command=$2 times=() i start end
-    for ((i = 0; i < runs; i++)); do
-        eval "$setup"
-        sync
-        start=$(now)
-        eval "$command" >/dev/null 2>&1 || { echo "failed: $command" >&2; exit 1; }
-        end=$(now)
-        times+=("$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')")
-    done
-    printf '%s\n' "${times[@]}" | sort -g | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}'
+. "$here/tools/bench/argv_files.sh"
+# Times vt3 against mcopy (their argument files written), alternating, and
+# prints the case's line.
+compare() {
+    local name=$1 setup=$2 v m
+    python3 "$here/tools/bench/alternate.py" "$runs" vt3 "$setup" "$work/vt3.argv" \
+        mcopy "$setup" "$work/mcopy.argv" >"$work/times.txt"
+    v=($(awk '$1 == "vt3" {print $2, $3}' "$work/times.txt"))
+    m=($(awk '$1 == "mcopy" {print $2, $3}' "$work/times.txt"))
+    printf '%-30s %15s %15s %10s\n' "$name" "$(printf '%.3f,%.3f' "${v[@]}")" \
+        "$(printf '%.3f,%.3f' "${m[@]}")" "$(ratio "${v[0]}" "${m[0]}"),$(ratio "${v[1]}" "${m[1]}")"
+    last_vt3=${v[0]}
 }
 
-printf '%-30s %9s %9s %10s\n' case vt3_s mcopy_s vt3/mcopy
+printf '%-30s %15s %15s %10s\n' case "vt3_s med,min" "mcopy_s med,min" vt3/mcopy
 declare -A vt3_time
 target=$work/target
-fresh="rm -rf '$target'; mkdir -p '$target'"
+fresh="rm -rf '$target'; mkdir -p '$target'; sync"
 
 # From an image in A (started in `start`) onto a host directory in C.
 bench_from() {
-    local name=$1 image=$2 start=$3 dir=$4 t_vt3 t_mcopy
-    t_vt3=$(median_time "$fresh" "'$vt3' --drive A='$image' --floppy A=ready --drive C='$target' \
-        --start '$start' --headless --keys 'xYYC<Enter>' --dos-runner none")
+    local name=$1 image=$2 start=$3 dir=$4
+    argv_file "$work/vt3.argv" "$vt3" --drive A="$image" --floppy A=ready --drive C="$target" \
+        --start "$start" --headless --keys 'xYYC<Enter>' --dos-runner none
+    argv_file "$work/mcopy.argv" "$(command -v mcopy)" -s -n -i "$image" "::$dir" "$target/"
+    eval "$fresh"
+    run_argv "$work/vt3.argv" >/dev/null 2>&1
     [ -f "$target/VT3/VXGFX.EGA" ] || { echo "vt3 did not install $name" >&2; exit 1; }
-    t_mcopy=$(median_time "$fresh" "mcopy -s -n -i '$image' '::$dir' '$target/'")
-    printf '%-30s %9.3f %9.3f %10s\n' "$name" "$t_vt3" "$t_mcopy" "$(ratio "$t_vt3" "$t_mcopy")"
-    last_vt3=$t_vt3
+    compare "$name" "$fresh"
 }
 
 for n in $counts; do
@@ -125,13 +126,14 @@ bench_from "1.44 MB diskette, 223 files" "$work/diskette.img" 'A:\' ''
 # Onto a :rw image in C from a host directory in A.
 if [ "$written" -gt 0 ]; then
     make_files "$work/files" "$written" 1024
-    t_vt3=$(median_time "make_fat16 '$work/c.img'" "'$vt3' --drive A='$work/files' --floppy A=ready \
-        --drive C='$work/c.img:rw' --start 'A:\\' --headless --keys 'xYYC<Enter>' --dos-runner none")
+    argv_file "$work/vt3.argv" "$vt3" --drive A="$work/files" --floppy A=ready \
+        --drive C="$work/c.img:rw" --start 'A:\' --headless --keys 'xYYC<Enter>' --dos-runner none
+    argv_file "$work/mcopy.argv" "$(command -v mcopy)" -s -i "$work/c.img" "$work/files" ::VT3
+    make_fat16 "$work/c.img"
+    run_argv "$work/vt3.argv" >/dev/null 2>&1
     [ "$(mdir -b -i "$work/c.img" ::VT3 | wc -l)" -ge "$written" ] ||
         { echo "vt3 did not install onto the image" >&2; exit 1; }
-    t_mcopy=$(median_time "make_fat16 '$work/c.img'" "mcopy -s -i '$work/c.img' '$work/files' ::VT3")
-    printf '%-30s %9.3f %9.3f %10s\n' "$written files onto a :rw image" "$t_vt3" "$t_mcopy" \
-        "$(ratio "$t_vt3" "$t_mcopy")"
+    compare "$written files onto a :rw image" "$(declare -f make_fat16); make_fat16 '$work/c.img'; sync"
 fi
 
 for n in $counts; do
@@ -139,4 +141,6 @@ for n in $counts; do
         echo "vt3, ten times the files: $n -> $((n * 10)) takes $(ratio "${vt3_time[$((n * 10))]}" "${vt3_time[$n]}") x the time"
     fi
 done
-echo "(FAT16: files of 1,024 bytes, clusters of 1 KB; diskette: files of 2,048 bytes; medians of $runs runs)"
+echo "(FAT16: files of 1,024 bytes, clusters of 1 KB; diskette: files of 2,048 bytes; med,min: the"
+echo " median and the minimum of $runs alternating runs, and their ratios; the load when it ended:"
+echo " $(cut -d' ' -f1-3 /proc/loadavg))"

@@ -2,12 +2,21 @@
 
 namespace {
 
+// Each character's verdict, looked up once: a directory's every name goes
+// through this.
+struct Refusals {
+    bool refused[256] = {};
+    constexpr Refusals() {
+        for (int c = 0; c < 0x20; ++c) refused[c] = true;
+        for (char bad : std::string_view("\"+,/:;<=>[\\]|"))
+            refused[static_cast<unsigned char>(bad)] = true;
+    }
+};
+constexpr Refusals refusals;
+
 bool RefusedCharacter(unsigned char c, bool wildcards) {
-    if (c < 0x20) return true;
     if (c == '*' || c == '?') return !wildcards;
-    for (char bad : std::string_view("\"+,/:;<=>[\\]|"))
-        if (c == static_cast<unsigned char>(bad)) return true;
-    return false;
+    return refusals.refused[c];
 }
 
 }  // namespace
@@ -59,9 +68,30 @@ std::optional<std::string> ShortName(std::string_view component, bool wildcards)
 }
 
 bool IsValidShortName(std::string_view hostName) {
-    if (hostName == "." || hostName == "..") return false;
-    auto cut = ShortName(hostName);
-    return cut && *cut == UpperCase(hostName);
+    std::string dosName;
+    return DosNameOfHost(hostName, dosName);
+}
+
+// One pass, no copies beyond the name itself: a directory of many names
+// computes this for each of them.
+bool DosNameOfHost(std::string_view hostName, std::string& dosName) {
+    const size_t dot = hostName.find('.');
+    const size_t base = dot == std::string_view::npos ? hostName.size() : dot;
+    const size_t ext = dot == std::string_view::npos ? 0 : hostName.size() - dot - 1;
+    // "." and "..", a leading blank, a dot with nothing after it, and what
+    // 8.3 would cut or trim are not names DOS could have made.
+    if (base == 0 || base > 8 || ext > 3 || (dot != std::string_view::npos && ext == 0))
+        return false;
+    if (hostName[0] == ' ' || hostName[base - 1] == ' ' || (ext && hostName.back() == ' '))
+        return false;
+    dosName.assign(hostName);
+    for (size_t i = 0; i < dosName.size(); ++i) {
+        char& c = dosName[i];
+        if (i == dot) continue;
+        if (c == '.' || RefusedCharacter(static_cast<unsigned char>(c), false)) return false;
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return true;
 }
 
 DosPath NormaliseDosPath(std::string_view text, char currentDrive,
@@ -137,10 +167,22 @@ bool HasWildcards(std::string_view text) {
 }
 
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
-    std::string n = FcbForm(UpperCase(name));
-    std::string p = FcbForm(UpperCase(pattern));
-    for (size_t i = 0; i < 11; ++i)
-        if (p[i] != '?' && p[i] != n[i]) return false;
+    return MatchesFcbPattern(name, FcbForm(UpperCase(pattern)));
+}
+
+bool MatchesFcbPattern(std::string_view name, std::string_view fcbPattern) {
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    const size_t dot = name.find('.');
+    const size_t base = dot == std::string_view::npos ? name.size() : dot;
+    for (size_t i = 0; i < 8; ++i) {
+        const char c = i < base ? upper(name[i]) : ' ';
+        if (fcbPattern[i] != '?' && fcbPattern[i] != c) return false;
+    }
+    const size_t ext = dot == std::string_view::npos ? 0 : name.size() - dot - 1;
+    for (size_t i = 0; i < 3; ++i) {
+        const char c = i < ext ? upper(name[dot + 1 + i]) : ' ';
+        if (fcbPattern[8 + i] != '?' && fcbPattern[8 + i] != c) return false;
+    }
     return true;
 }
 

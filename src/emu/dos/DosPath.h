@@ -79,10 +79,15 @@ std::optional<std::string> ShortName(std::string_view component, bool wildcards 
 // Whether a host name is one DOS could have made (8.3, no refused
 // characters, no cutting needed); the upper-case form is the DOS name.
 bool IsValidShortName(std::string_view hostName);
+// The same test, and the DOS name (the upper-case form) into `dosName`.
+bool DosNameOfHost(std::string_view hostName, std::string& dosName);
 
 // The 8.3 match as DOS does it on the 11-character form: * fills the rest
 // of its part with ?, ? matches one character or the padding.
 bool MatchesPattern(std::string_view name, std::string_view pattern);
+// The same against a pattern's FcbForm made once (for a valid host name, the
+// same answer as for its DOS name).
+bool MatchesFcbPattern(std::string_view name, std::string_view fcbPattern);
 
 // The 11-character directory-entry form of a name or pattern: the name and
 // the extension padded with blanks, a * turned into ? up to the end of its part.

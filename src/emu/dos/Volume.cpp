@@ -54,13 +54,27 @@ std::vector<VolumeEntry> Volume::DoListMatching(const std::string& directory,
     return entries;
 }
 
+namespace {
+
+// A store lists in its own order; DOS shows names in theirs.
+std::vector<VolumeEntry> SortedByName(std::vector<VolumeEntry> entries) {
+    std::sort(entries.begin(), entries.end(),
+              [](const VolumeEntry& a, const VolumeEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+}  // namespace
+
 std::vector<VolumeEntry> Volume::List(const std::string& directory, const std::string& pattern) {
     auto entries = DoListMatching(directory, pattern);
     for (auto& e : entries)
         if (!e.directory) e.readOnly = e.readOnly || MarkedReadOnly(JoinPath(directory, e.name));
-    std::sort(entries.begin(), entries.end(),
-              [](const VolumeEntry& a, const VolumeEntry& b) { return a.name < b.name; });
-    return entries;
+    return SortedByName(std::move(entries));
+}
+
+std::vector<VolumeEntry> Volume::ListNames(const std::string& directory,
+                                           const std::string& pattern) {
+    return SortedByName(DoListNames(directory, pattern));
 }
 
 bool Volume::SameFile(const std::string& path, Volume& other, const std::string& otherPath) {
@@ -116,7 +130,7 @@ uint16_t Volume::Open(const std::string& path, bool forWriting, std::unique_ptr<
     // writes meet the protection.
     if (forWriting && readOnlyVolume_ && refusedWrite_ != DosError::WriteProtected)
         return refusedWrite_;
-    return DoOpen(path, false, file);
+    return forWriting ? DoOpen(path, false, file) : DoOpenForReading(path, file);
 }
 
 size_t Volume::Write(VolumeFile& file, uint64_t position, const uint8_t* buffer, size_t count,

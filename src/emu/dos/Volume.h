@@ -74,6 +74,10 @@ class Volume {
     uint16_t Find(const std::string& path, VolumeEntry& entry);
     // The entries whose names match `pattern`, as DIR and COPY take them.
     std::vector<VolumeEntry> List(const std::string& directory, const std::string& pattern = "*.*");
+    // The same names, in the same order, with only each one's directory bit
+    // (sizes and attributes left out): what COPY needs, where a store can
+    // tell it without a stat of each name.
+    std::vector<VolumeEntry> ListNames(const std::string& directory, const std::string& pattern);
     uint16_t MakeDirectory(const std::string& path);
     uint16_t Delete(const std::string& path);
     // Creates the file or empties an existing one.
@@ -176,6 +180,14 @@ class Volume {
     // names that match.
     virtual std::vector<VolumeEntry> DoListMatching(const std::string& directory,
                                                     const std::string& pattern);
+    virtual std::vector<VolumeEntry> DoListNames(const std::string& directory,
+                                                 const std::string& pattern) {
+        return DoListMatching(directory, pattern);
+    }
+    // A file opened to be read only; by default as for reading and writing.
+    virtual uint16_t DoOpenForReading(const std::string& path, std::unique_ptr<VolumeFile>& file) {
+        return DoOpen(path, false, file);
+    }
     virtual uint16_t DoMakeDirectory(const std::string& path) = 0;
     virtual uint16_t DoDelete(const std::string& path) = 0;
     virtual uint16_t DoOpen(const std::string& path, bool create,
@@ -280,6 +292,9 @@ class HostVolume final : public Volume {
     std::vector<VolumeEntry> DoList(const std::string& directory) override;
     std::vector<VolumeEntry> DoListMatching(const std::string& directory,
                                             const std::string& pattern) override;
+    std::vector<VolumeEntry> DoListNames(const std::string& directory,
+                                         const std::string& pattern) override;
+    uint16_t DoOpenForReading(const std::string& path, std::unique_ptr<VolumeFile>& file) override;
     uint16_t DoMakeDirectory(const std::string& path) override;
     uint16_t DoDelete(const std::string& path) override;
     uint16_t DoOpen(const std::string& path, bool create,
@@ -295,8 +310,12 @@ class HostVolume final : public Volume {
   private:
     struct Place;
     struct Held;
-    uint16_t Resolve(const std::string& path, Place& place);
-    uint16_t Lookup(const std::string& path, Place& place);
+    uint16_t Resolve(const std::string& path, Place& place, bool check = true);
+    uint16_t Lookup(const std::string& path, Place& place, bool check = true);
+    std::vector<VolumeEntry> Listed(const std::string& directory, const std::string& pattern,
+                                    bool namesOnly);
+    uint16_t OpenFile(const std::string& path, bool create, bool readOnly,
+                      std::unique_ptr<VolumeFile>& file);
     bool Remembered(const std::string& path, Place& place);
     uint16_t LookupChecked(const std::string& path, Place& place);
     uint16_t OpenDirectory(const std::vector<std::string>& parts, size_t count, Place& place,

@@ -127,6 +127,22 @@ int Walk(int root, const std::string& rootPath, const std::string& relative, int
 
 }  // namespace
 
+int OpenUnnamedBeneath(int root, const std::string& relative) {
+#ifndef __linux__
+    (void)root, (void)relative;
+    return -ENOSYS;
+#else
+    if (kernelLacksOpenat2) return -ENOSYS;
+    open_how how{};
+    how.flags = static_cast<uint64_t>(O_TMPFILE | O_RDWR | O_CLOEXEC);
+    how.mode = 0666;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    const char* path = relative.empty() ? "." : relative.c_str();
+    long fd = ::syscall(SYS_openat2, root, path, &how, sizeof how);
+    return fd >= 0 ? static_cast<int>(fd) : -errno;
+#endif
+}
+
 int OpenBeneath(int root, const std::string& rootPath, const std::string& relative, int flags,
                 BeneathWay way) {
     if (way == BeneathWay::Kernel && !kernelLacksOpenat2) {

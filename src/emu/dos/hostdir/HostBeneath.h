@@ -38,3 +38,7 @@ enum class BeneathWay { Kernel, Walk };
 // `rootPath`. A descriptor, or -errno (EXDEV for a way out).
 int OpenBeneath(int root, const std::string& rootPath, const std::string& relative, int flags,
                 BeneathWay way = BeneathWay::Kernel);
+// An unnamed file (O_TMPFILE) for reading and writing in the directory
+// `relative` leads to below `root` now, by the kernel's own confined
+// resolution; a negative errno where it cannot (-ENOSYS without openat2).
+int OpenUnnamedBeneath(int root, const std::string& relative);

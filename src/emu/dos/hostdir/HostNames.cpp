@@ -28,28 +28,34 @@ HostNames::~HostNames() {
     if (events_ >= 0) ::close(events_);
 }
 
-void HostNames::Add(Names& names, const std::string& hostName, bool othersOnly) {
-    if (!IsValidShortName(hostName)) return;
-    std::string dosName = UpperCase(hostName);
-    if (!othersOnly || dosName != hostName) names.insert({std::move(dosName), hostName});
+void HostNames::Add(Names& names, const std::string& hostName, unsigned char type,
+                    bool othersOnly) {
+    std::string dosName;
+    if (!DosNameOfHost(hostName, dosName)) return;
+    if (!othersOnly || dosName != hostName) names.Insert(dosName, hostName, type);
 }
 
 void HostNames::Remove(Names& names, const std::string& hostName) {
-    names.erase({UpperCase(hostName), hostName});
+    names.Erase(UpperCase(hostName), hostName);
 }
 
 std::string HostNames::First(const Names& names, const std::string& dosName) {
-    auto at = names.lower_bound({dosName, std::string()});
-    return at != names.end() && at->first == dosName ? at->second : std::string();
+    const NameIndex::Spelling* spelling = names.Find(dosName);
+    return spelling ? spelling->hostName : std::string();
 }
 
 // Keeps the names that match `pattern` (all when null), or only those whose
 // host spelling is not the DOS name itself: a look-up finds the others by
-// their stat. `total` counts every DOS name, kept or not.
+// their stat. `total` counts every entry but "." and "..", kept or not. A
+// name the pattern does not take is passed over before its DOS name is made
+// (the pattern answers the same for a host name as for its DOS name).
 bool HostNames::Read(int directory, Names& names, const std::string* pattern, bool othersOnly,
                      size_t* total) {
-    names.clear();
+    names.Clear();
     if (total) *total = 0;
+    std::string fcbPattern;
+    if (pattern) fcbPattern = FcbForm(UpperCase(*pattern));
+    std::string dosName;
     int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     DIR* dir = ::fdopendir(fd);
@@ -58,13 +64,13 @@ bool HostNames::Read(int directory, Names& names, const std::string* pattern, bo
         return false;
     }
     while (dirent* e = ::readdir(dir)) {
-        const std::string hostName = e->d_name;
-        if (!IsValidShortName(hostName)) continue;
+        const std::string_view hostName = e->d_name;
+        if (hostName == "." || hostName == "..") continue;
         if (total) ++*total;
-        std::string dosName = UpperCase(hostName);
+        if (pattern && !MatchesFcbPattern(hostName, fcbPattern)) continue;
+        if (!DosNameOfHost(hostName, dosName)) continue;
         if (othersOnly && dosName == hostName) continue;
-        if (pattern && !MatchesPattern(dosName, *pattern)) continue;
-        names.insert({std::move(dosName), hostName});
+        names.Insert(dosName, std::string(hostName), e->d_type);
     }
     ::closedir(dir);
     return true;
@@ -97,7 +103,9 @@ void HostNames::Follow() {
             }
             auto d = directories_.find(w->second);
             if (d == directories_.end() || !d->second.read || e->len == 0) continue;
-            if (e->mask & (IN_CREATE | IN_MOVED_TO)) Add(d->second.names, e->name, !d->second.full);
+            // The type is not reported: a listing stats the name.
+            if (e->mask & (IN_CREATE | IN_MOVED_TO))
+                Add(d->second.names, e->name, DT_UNKNOWN, !d->second.full);
             if (e->mask & (IN_DELETE | IN_MOVED_FROM)) Remove(d->second.names, e->name);
         }
         // Room left for another event: the queue was empty when it was read.
@@ -169,9 +177,16 @@ const HostNames::Names* HostNames::Of(int directory, const Key* known, const std
 }
 
 HostNames::Found HostNames::Find(int directory, const std::string& dosName, const Key* known) {
+    Found found;
+    if (known && holds_.count(*known) != 0) {
+        auto d = directories_.find(*known);
+        if (d != directories_.end() && d->second.read && d->second.full) {
+            found.hostName = First(d->second.names, dosName);
+            return found;
+        }
+    }
     // The all-capital host name sorts before every other spelling of it, so
     // where it exists it is the one used, and no listing is needed.
-    Found found;
     if (::fstatat(directory, dosName.c_str(), &found.st, AT_SYMLINK_NOFOLLOW) == 0) {
         found.hostName = dosName;
         found.statted = true;
@@ -198,10 +213,10 @@ HostNames::Found HostNames::Find(int directory, const std::string& dosName, cons
     // The capital spelling is not there: only the others are wanted.
     size_t total = 0;
     if (held) {
+        // Read in full: the look-ups that follow need no stat.
         Directory& entry = directories_[key];
         if (!entry.read) {
-            entry.full = false;
-            entry.read = Read(directory, entry.names, nullptr, true, &total);
+            entry.read = entry.full = Read(directory, entry.names, nullptr, false, &total);
             if (entry.read && total >= WatchFrom) Watch(directory, key);
         }
         if (entry.read) found.hostName = First(entry.names, dosName);
@@ -232,9 +247,10 @@ void HostNames::Release(const Key& key) {
     if (d != directories_.end() && d->second.watch < 0) directories_.erase(d);
 }
 
-void HostNames::Made(const Key& key, const std::string& hostName) {
+void HostNames::Made(const Key& key, const std::string& hostName, unsigned char type) {
     auto d = directories_.find(key);
-    if (d != directories_.end() && d->second.read) Add(d->second.names, hostName, !d->second.full);
+    if (d != directories_.end() && d->second.read)
+        Add(d->second.names, hostName, type, !d->second.full);
 }
 
 void HostNames::Gone(const Key& key, const std::string& hostName) {

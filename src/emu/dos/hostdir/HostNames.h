@@ -12,16 +12,15 @@
 #include <sys/types.h>
 
 #include <map>
-#include <set>
 #include <string>
 #include <utility>
 
+#include "emu/dos/hostdir/NameIndex.h"
+
 class HostNames {
   public:
-    // (DOS name, a host name that stands for it), in order: where several
-    // differ in case, the first, the all-capital one if there is one, is the
-    // one used. One node a name, its two short texts inside it.
-    using Names = std::set<std::pair<std::string, std::string>>;
+    // A directory's DOS names and the host names that stand for them.
+    using Names = NameIndex;
     // A directory's identity: its device and inode.
     using Key = std::pair<dev_t, ino_t>;
 
@@ -49,11 +48,14 @@ class HostNames {
     static std::string First(const Names& names, const std::string& dosName);
 
     // While held, the directory's names are read once and then changed only
-    // by Made and Gone.
+    // by Made and Gone. Once a held directory has been read in full (the
+    // first time a name was not there under its capital spelling), a
+    // look-up in it is answered from the names alone: a name another
+    // process makes meanwhile shows as the creation's EEXIST.
     void Hold(const Key& key);
     void Release(const Key& key);
     // This process made or removed a name in a directory.
-    void Made(const Key& key, const std::string& hostName);
+    void Made(const Key& key, const std::string& hostName, unsigned char type);
     void Gone(const Key& key, const std::string& hostName);
 
   private:
@@ -68,7 +70,7 @@ class HostNames {
     static Key KeyOf(int directory, const Key* known, bool& ok);
     static bool Read(int directory, Names& names, const std::string* pattern, bool othersOnly,
                      size_t* total);
-    static void Add(Names& names, const std::string& hostName, bool othersOnly);
+    static void Add(Names& names, const std::string& hostName, unsigned char type, bool othersOnly);
     static void Remove(Names& names, const std::string& hostName);
 
     int events_ = -1;  // the inotify instance; -1 before the first use

@@ -292,7 +292,9 @@ void HostVolume::DoRelease(const std::string& directory) {
     }
 }
 
-uint16_t HostVolume::Resolve(const std::string& path, Place& place) {
+// `check`: a held directory is checked to be where its path leads first;
+// a look-up that only compares (is the target the source?) goes without.
+uint16_t HostVolume::Resolve(const std::string& path, Place& place, bool check) {
     if (rootFd_ < 0) return DosError::PathNotFound;
     place.path = path;
     place.directory = rootFd_;
@@ -307,7 +309,9 @@ uint16_t HostVolume::Resolve(const std::string& path, Place& place) {
     if (parts.size() == 1) {
         place.kept = rootHolds_ > 0;
     } else if (Held* held = HeldAt(ParentPath(path))) {
-        if (uint16_t error = Recheck(*held)) return error;
+        if (!held->fd.Valid() || check) {
+            if (uint16_t error = Recheck(*held)) return error;
+        }
         place.directory = held->fd.Get();
         place.key = held->key;
         place.relative = held->relative;
@@ -363,9 +367,9 @@ bool HostVolume::Remembered(const std::string& path, Place& place) {
     return false;
 }
 
-uint16_t HostVolume::Lookup(const std::string& path, Place& place) {
+uint16_t HostVolume::Lookup(const std::string& path, Place& place, bool check) {
     if (Remembered(path, place)) return 0;
-    if (uint16_t error = Resolve(path, place)) return error;
+    if (uint16_t error = Resolve(path, place, check)) return error;
     if (place.exists) {
         if (place.IsRoot()) {
             place.statError = ::fstat(rootFd_, &place.st) == 0 ? 0 : DosError::PathNotFound;
@@ -389,7 +393,7 @@ uint16_t HostVolume::Lookup(const std::string& path, Place& place) {
         known->probe = place.probe;
         known->statError = place.statError;
         known->st = place.st;
-        known->fresh = true;  // Resolve checked the held directory just now
+        known->fresh = check;  // Resolve checked the held directory just now
         for (auto& other : looked_) other->fresh = false;
         // Two: COPY's source and target may lie on one drive.
         if (looked_.size() == 2) looked_.erase(looked_.begin());
@@ -435,10 +439,22 @@ std::vector<VolumeEntry> HostVolume::DoList(const std::string& directory) {
     return DoListMatching(directory, "*.*");
 }
 
-// Only the names that match are looked at: a COPY of ten files from beside
-// a thousand others stats ten.
 std::vector<VolumeEntry> HostVolume::DoListMatching(const std::string& directory,
                                                     const std::string& pattern) {
+    return Listed(directory, pattern, false);
+}
+
+std::vector<VolumeEntry> HostVolume::DoListNames(const std::string& directory,
+                                                 const std::string& pattern) {
+    return Listed(directory, pattern, true);
+}
+
+// Only the names that match are looked at: a COPY of ten files from beside
+// a thousand others stats ten. `namesOnly`: a name the listing says is a
+// file or a directory is taken from that alone; links and names it gave no
+// type are statted, as every name is for a full entry.
+std::vector<VolumeEntry> HostVolume::Listed(const std::string& directory,
+                                            const std::string& pattern, bool namesOnly) {
     std::vector<VolumeEntry> entries;
     HostFd opened;
     int fd = rootFd_;
@@ -464,11 +480,21 @@ std::vector<VolumeEntry> HostVolume::DoListMatching(const std::string& directory
     }
     const HostNames::Names* names = names_->Of(fd, known, pattern);
     if (!names) return entries;
-    std::vector<std::pair<std::string, std::string>> chosen;
-    for (const auto& [dosName, hostName] : *names)
-        if ((chosen.empty() || chosen.back().first != dosName) && MatchesPattern(dosName, pattern))
-            chosen.push_back({dosName, hostName});
-    for (const auto& [dosName, hostName] : chosen) {
+    // In the index's order: Volume sorts what it lists.
+    std::vector<std::pair<const std::string*, const NameIndex::Spelling*>> chosen;
+    names->ForEachMatching(FcbForm(UpperCase(pattern)),
+                           [&](const std::string& dosName, const NameIndex::Spelling& spelling) {
+                               chosen.push_back({&dosName, &spelling});
+                           });
+    // The names stay valid: nothing below reads the directory again.
+    for (const auto& [name, spelling] : chosen) {
+        const std::string& dosName = *name;
+        const std::string& hostName = spelling->hostName;
+        const unsigned char type = spelling->type;
+        if (namesOnly && (type == DT_REG || type == DT_DIR)) {
+            entries.push_back(VolumeEntry{dosName, type == DT_DIR, false, 0});
+            continue;
+        }
         struct stat st;
         // Links leading outside, and what is not a file or a directory, stay invisible.
         if (StatEntry(fd, hostName, Joined(relative, hostName), st) != 0) continue;
@@ -486,7 +512,7 @@ uint16_t HostVolume::DoMakeDirectory(const std::string& path) {
         NoteHostError(errno, true, Joined(place.relative, place.dosName));
         return FromErrno(errno, DosError::PathNotFound);
     }
-    if (place.keyed) names_->Made(place.key, place.dosName);
+    if (place.keyed) names_->Made(place.key, place.dosName, DT_DIR);
     return 0;
 }
 
@@ -506,6 +532,16 @@ uint16_t HostVolume::DoDelete(const std::string& path) {
 
 uint16_t HostVolume::DoOpen(const std::string& path, bool create,
                             std::unique_ptr<VolumeFile>& file) {
+    return OpenFile(path, create, false, file);
+}
+
+// A source COPY reads needs no write access, nor gives any.
+uint16_t HostVolume::DoOpenForReading(const std::string& path, std::unique_ptr<VolumeFile>& file) {
+    return OpenFile(path, false, true, file);
+}
+
+uint16_t HostVolume::OpenFile(const std::string& path, bool create, bool readOnly,
+                              std::unique_ptr<VolumeFile>& file) {
     Place place;
     if (uint16_t error = create ? Resolve(path, place) : Lookup(path, place)) return error;
     if (create) Forget();
@@ -515,15 +551,15 @@ uint16_t HostVolume::DoOpen(const std::string& path, bool create,
     const int flags = O_NONBLOCK | O_NOCTTY;
     int fd;
     if (place.exists) {
-        fd = OpenBelow(place.Path(), O_RDWR | flags);
-        if (!create && (fd == -EACCES || fd == -EROFS || fd == -EPERM))
+        fd = OpenBelow(place.Path(), (readOnly ? O_RDONLY : O_RDWR) | flags);
+        if (!create && !readOnly && (fd == -EACCES || fd == -EROFS || fd == -EPERM))
             fd = OpenBelow(place.Path(), O_RDONLY | flags);
     } else {
         if (!create) return DosError::FileNotFound;
         fd = ::openat(place.directory, place.dosName.c_str(),
                       O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC | flags, 0666);
         if (fd < 0) fd = -errno;
-        if (fd >= 0 && place.keyed) names_->Made(place.key, place.dosName);
+        if (fd >= 0 && place.keyed) names_->Made(place.key, place.dosName, DT_REG);
     }
     if (fd < 0) {
         NoteHostError(-fd, create, place.Path());
@@ -601,8 +637,21 @@ bool CanNameUnnamedFiles() {
 // and a rename.
 uint16_t HostVolume::DoCreateAside(const std::string& path, std::unique_ptr<VolumeFile>& file) {
     Place place;
-    // Even an unnamed file is made in a directory: it is checked again first.
-    if (uint16_t error = LookupChecked(path, place)) return error;
+    const bool unnamed = CanNameUnnamedFiles() && !namedAside_;
+    // In a held directory below the root, the kernel makes an unnamed file
+    // wherever the directory's path leads now, never outside: that open is
+    // the check. Elsewhere, where it fails, and for the first file in a
+    // directory (which sweeps it), the directory is checked again first.
+    const bool byPath = unnamed && !walkOnly_ && Lookup(path, place) == 0 && place.kept &&
+                        place.keyed && !place.relative.empty() && !place.IsRoot() &&
+                        swept_.count({static_cast<uint64_t>(place.key.first),
+                                      static_cast<uint64_t>(place.key.second)}) != 0;
+    int fd = byPath ? OpenUnnamedBeneath(rootFd_, place.relative) : -1;
+    if (fd < 0) {
+        place = Place();
+        if (uint16_t error = LookupChecked(path, place)) return error;
+    }
+    HostFd unnamedFile(fd < 0 ? -1 : fd);
     if (place.IsRoot()) return DosError::AccessDenied;
     // The directory's identity is known already where it is held or the root.
     struct stat st;
@@ -614,9 +663,9 @@ uint16_t HostVolume::DoCreateAside(const std::string& path, std::unique_ptr<Volu
             .second)
         SweepAsideFiles(place.directory);
     std::string aside;
-    int fd = CanNameUnnamedFiles() && !namedAside_
-                 ? ::openat(place.directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666)
-                 : -1;
+    fd = unnamedFile.Valid() ? unnamedFile.Release()
+         : unnamed           ? ::openat(place.directory, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666)
+                             : -1;
     if (fd >= 0) {
         // Unnamed: nothing to remove if it is never put in place.
         file = std::make_unique<HostFile>(fd, HostFd(), aside);
@@ -656,7 +705,7 @@ uint16_t HostVolume::DoPutInPlace(VolumeFile& file, const std::string& path) {
         };
         if (!place.exists) {
             if (link(place.hostName)) {
-                if (place.keyed) names_->Made(place.key, place.hostName);
+                if (place.keyed) names_->Made(place.key, place.hostName, DT_REG);
                 return 0;
             }
             // Made by someone else meanwhile: looked up again, and replaced.
@@ -674,7 +723,7 @@ uint16_t HostVolume::DoPutInPlace(VolumeFile& file, const std::string& path) {
                    place.hostName.c_str()) != 0)
         return refused();
     aside.Placed();
-    if (place.keyed) names_->Made(place.key, place.hostName);
+    if (place.keyed) names_->Made(place.key, place.hostName, DT_REG);
     return 0;
 }
 
@@ -716,7 +765,7 @@ uint64_t HostVolume::DoCopy(VolumeFile& source, uint64_t from, VolumeFile& targe
 
 std::optional<std::pair<uint64_t, uint64_t>> HostVolume::FileIdentity(const std::string& path) {
     Place place;
-    if (Lookup(path, place) != 0 || !place.exists || place.IsRoot() || place.statError ||
+    if (Lookup(path, place, false) != 0 || !place.exists || place.IsRoot() || place.statError ||
         !S_ISREG(place.st.st_mode))
         return std::nullopt;
     return std::pair<uint64_t, uint64_t>{static_cast<uint64_t>(place.st.st_dev),

@@ -97,7 +97,7 @@ bool FindSources(DosKernel& dos, const std::string& typed, Sources& sources) {
         sources.listNames = true;
         sources.shownPrefix = typed;
     }
-    for (const auto& e : sources.volume->List(sources.directory, pattern))
+    for (const auto& e : sources.volume->ListNames(sources.directory, pattern))
         if (!e.directory) sources.names.push_back(e.name);
     if (sources.names.empty()) Line(dos, notFound);
     return !sources.names.empty();
