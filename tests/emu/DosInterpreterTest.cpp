@@ -63,7 +63,9 @@ TEST(DosPattern, AHostNameIsADosNameWhenCuttingItToShortChangesNothing) {
             std::string(name) != "." && std::string(name) != ".." && cut && *cut == UpperCase(name);
         std::string dosName;
         EXPECT_EQ(DosNameOfHost(name, dosName), valid);
-        if (valid) EXPECT_EQ(dosName, UpperCase(name));
+        if (valid) {
+            EXPECT_EQ(dosName, UpperCase(name));
+        }
     }
 }
 
