@@ -63,6 +63,8 @@ EOF2
         sleep 0.1
         i=$((i + 1))
     done
+    # Taken again once vt3 has ended: the first capture may predate its last lines.
+    tmux -L "$sock" capture-pane -p -t "$way" > "$d/pane"
 }
 
 expect() {
