@@ -60,8 +60,8 @@ const keeper = new Keeper({tree: () => machine.listTree(C), said: keptStateChang
 // The tests' and the benchmarks' view of the page (types.d.ts): inert
 // unless they set a hook, which they may do before the page loads.
 /** @type {TestInterface} */
-const tests = globalThis.vt3Test || {};
-globalThis.vt3Test = tests;
+const testInterface = globalThis.vt3Test || {};
+globalThis.vt3Test = testInterface;
 enterState('idle');
 
 function say(text, failed) {
@@ -143,7 +143,7 @@ function enterState(state) {
 }
 
 /** @param {RunState} state */
-function setActivity(state) {
+function setRunState(state) {
   if (state === runState) return;
   enterState(state);
   if (!failure) showStatus();
@@ -170,7 +170,7 @@ function settingsFor(start) {
     lines.push('floppy A=ready');
   }
   // The browser tests add a drive of their own for the game's files.
-  const extra = tests.extraSettings ? tests.extraSettings() : '';
+  const extra = testInterface.extraSettings ? testInterface.extraSettings() : '';
   if (extra) lines.push(extra);
   return lines.join('\n') + '\n';
 }
@@ -191,7 +191,7 @@ async function startRun(start) {
   /** @type {Run} */
   const current = {settings, start, events: [], dosLines: []};
   run = current;
-  setActivity('running');
+  setRunState('running');
   showStatus();
   current.done = machine.run(settings).then(status => ended(current, status),
                                              error => ended(current, 1, String(error)));
@@ -362,7 +362,7 @@ function tick() {
     const state = machine.state();
     // A COPY's line comes as it starts; a pause may follow the last one.
     const copying = performance.now() - lastCopy < 500;
-    setActivity(dosRunning() ? 'game' : state === 2 ? 'waiting-key' : copying ? 'copying'
+    setRunState(dosRunning() ? 'game' : state === 2 ? 'waiting-key' : copying ? 'copying'
                 : 'running');
   }
   requestAnimationFrame(tick);
@@ -376,7 +376,7 @@ async function drawAfterKey() {
   pendingDraw = false;
   handleEvents();
   const changed = draw(false);
-  if (tests.drawn) tests.drawn(changed);
+  if (testInterface.drawn) testInterface.drawn(changed);
 }
 
 function typeKeys(notation) {
@@ -774,7 +774,7 @@ async function main() {
                        stopDos);
   machine.clearTree(C);
   requestAnimationFrame(tick);
-  Object.assign(tests, {machine, gameOnC, keeper, lastRun: () => lastRun && {
+  Object.assign(testInterface, {machine, gameOnC, keeper, lastRun: () => lastRun && {
     status: lastRun.status, events: lastRun.events, start: lastRun.start, dosLines: lastRun.dosLines}});
   // A link to #demo from the page itself starts it as well.
   addEventListener('hashchange', guarded(() => location.hash === '#demo' && loaded && owned && useDemo()));
