@@ -87,10 +87,11 @@ web:
 	$(call configure,$(WEB_BUILD),build web,,-DCMAKE_BUILD_TYPE=Release,$(WEB_ENV) emcmake)
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
-# The page's browser tests hold its screen against the native build's snapshots.
+# The page's browser tests hold its screen against the native build's
+# snapshots; its JavaScript is type-checked and linted (label lint).
 web-test: web build
 	@sh tools/packages.sh test
-	cd $(WEB_BUILD) && ctest -L 'wasm|browser' --output-on-failure -j $(JOBS)
+	cd $(WEB_BUILD) && ctest -L 'wasm|browser|lint' --output-on-failure -j $(JOBS)
 
 # The page (the folder $(WEB_BUILD)/page) on localhost; the address is
 # printed. WEB_PORT=0 takes a free port.

@@ -65,11 +65,8 @@ Module['vt3'] = {
 };
 
 // A DOS program the program runs goes to the page's DOSBox, when the page
-// gives one: runner(job) with job = {files: [{path, contents}], commands:
-// [autoexec lines], kept: [directories whose end state comes back], status,
-// started: the hand-off's files}, resolving to {how: 'ended' | 'stopped' |
-// 'not-started' | 'broke', code, cause, files: [{path, contents or null for
-// a directory}] under `kept`}. stop() ends the runner's DOSBox.
+// gives one: runner(job) resolving to the outcome (DosJob and DosOutcome of
+// page/types.d.ts). stop() ends the runner's DOSBox.
 Module['vt3']['setDosRunner'] = (runner, stop) => {
   Module.vt3DosRunner = runner;
   Module.vt3DosStop = stop;

@@ -58,10 +58,10 @@ async function fits(page, road, share) {
 const roads = [
   ['a phone installs the demonstration by taps alone', async (page, origin) => {
      await fresh(page, origin, Phone);
-     if (await page.evaluate(() => vt3Page.gameOnC())) {
+     if (await page.evaluate(() => vt3Test.gameOnC())) {
        page.once('dialog', dialog => dialog.accept());
        await page.tap('#empty-c');
-       await until(page, 'drive C is emptied', () => page.evaluate(() => !vt3Page.gameOnC()));
+       await until(page, 'drive C is emptied', () => page.evaluate(() => !vt3Test.gameOnC()));
      }
      check(await page.$eval('#keyboard', k => !k.hidden), 'a touch screen shows the on-screen keys');
      const keys = await page.$$eval('#keyboard button', buttons => buttons.map(b => {

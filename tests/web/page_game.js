@@ -27,7 +27,7 @@ const inDosBox = page => until(page, 'the game runs in DOSBox\'s screen', () =>
                                                document.getElementById('screen').hidden));
 
 async function driveC(page) {
-  return new Map(await page.evaluate(() => vt3Page.machine.listTree('/c').map(
+  return new Map(await page.evaluate(() => vt3Test.machine.listTree('/c').map(
                                        ([p, bytes]) => [p, bytes ? Array.from(bytes) : null])));
 }
 
@@ -115,7 +115,7 @@ const roads = [
      if (!await waitingAt(page, 'Press any key to continue')) return;
      check(!await page.evaluate(() => document.getElementById('dosbox-screen')) &&
            await page.$eval('#screen', s => !s.hidden), 'DOSBox\'s screen is gone, vt3\'s back');
-     check((await page.evaluate(() => vt3Page.lastRun())).status === 4, 'the run was stopped');
+     check((await page.evaluate(() => vt3Test.lastRun())).status === 4, 'the run was stopped');
    }],
   ['the DOSBox files made unavailable are reported', async (page, origin) => {
      page.blockDosBox = true;
@@ -126,7 +126,7 @@ const roads = [
      check(said.includes('C:\\VT3\\VXRUN.COM was not run: DOSBox\'s file dosbox/wdosbox.wasm is ' +
                          'missing from the page\'s folder (404'),
            'the summary says why the game did not run: ' + said);
-     const events = (await page.evaluate(() => vt3Page.lastRun())).events;
+     const events = (await page.evaluate(() => vt3Test.lastRun())).events;
      check(events.includes('command VXRUN') && events.at(-1) === 'end',
            'the launcher went on to its end: ' + events.slice(-3).join(', '));
      // A DOSBox that never ran leaves drive C as it was, and the launcher
@@ -161,8 +161,10 @@ walkRoads({
   // worker's cache, meet the files answered here (page_offline.js has the cache).
   setUp: async page => {
     await page.setBypassServiceWorker(true);
-    await page.evaluateOnNewDocument(() => Object.defineProperty(globalThis, 'vt3PageExtraSettings', {
-      get: () => globalThis.vt3Page && vt3Page.machine.isDirectory('/c/VT3') ? 'drive Y=/c/VT3' : ''}));
+    // The test interface set before the page loads, which keeps it (types.d.ts).
+    await page.evaluateOnNewDocument(() => {
+      globalThis.vt3Test = {extraSettings: () => vt3Test.machine.isDirectory('/c/VT3') ? 'drive Y=/c/VT3' : ''};
+    });
   },
   onRequest: (page, request) => {
     const url = request.url();

@@ -18,7 +18,7 @@ function loadPuppeteer(nodeModules) {
   }
   try {
     return require(path.resolve(nodeModules, 'puppeteer-core'));
-  } catch (e) {
+  } catch {
     console.log('skipped: puppeteer-core is not installed in ' + nodeModules + ' (npm ci)');
     process.exit(77);
   }
@@ -48,6 +48,9 @@ const installKeys = [['Press any key to continue', 'x'],
                      ['Which directory name do you choose? [VT3]', 'Enter']];
 
 const mirror = page => page.$eval('#mirror', e => e.textContent);
+// The page's run state, which its body's data-run says (RunState of
+// src/web/page/types.d.ts); what the page shows of itself to the tests is
+// its test interface, vt3Test (TestInterface there).
 const runState = page => page.$eval('body', b => b.dataset.run || '');
 
 // `test` polled until it gives a value; after `ms`, a failure that shows the screen.
@@ -67,7 +70,7 @@ async function until(page, what, test, ms = 20000) {
 
 async function waitingAt(page, text) {
   return until(page, 'the page waits at "' + text + '"', async () =>
-                 await runState(page) === 'waiting' && (await mirror(page)).includes(text));
+                 await runState(page) === 'waiting-key' && (await mirror(page)).includes(text));
 }
 
 // A key as puppeteer names it ('x', 'Y', 'Enter') typed on the PC: on the
@@ -111,7 +114,7 @@ const ready = page => until(page, 'the page is ready', () => page.$eval('body', 
 async function emptied(page, origin) {
   await page.goto(origin + '/index.html');
   await ready(page);
-  const files = () => page.evaluate(() => vt3Page.machine.listTree('/c', true).length);
+  const files = () => page.evaluate(() => vt3Test.machine.listTree('/c', true).length);
   if (await files()) {
     page.once('dialog', dialog => dialog.accept());
     await page.click('#empty-c');
@@ -122,9 +125,9 @@ async function emptied(page, origin) {
 // `bytes` as C:\VT3\VXRUN.COM, kept in the browser as the page keeps C.
 async function putGame(page, bytes) {
   await page.evaluate(async game => {
-    vt3Page.machine.writeFile('/c/VT3/VXRUN.COM', new Uint8Array(game));
-    vt3Page.keeper.changed();
-    await vt3Page.keeper.flush();
+    vt3Test.machine.writeFile('/c/VT3/VXRUN.COM', new Uint8Array(game));
+    vt3Test.keeper.changed();
+    await vt3Test.keeper.flush();
   }, Array.from(bytes));
 }
 

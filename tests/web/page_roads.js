@@ -35,7 +35,7 @@ async function playDemoGame(page) {
 }
 
 async function driveC(page) {
-  return page.evaluate(() => vt3Page.machine.listTree('/c').map(
+  return page.evaluate(() => vt3Test.machine.listTree('/c').map(
                          ([p, bytes]) => [p, bytes ? Array.from(bytes) : null]));
 }
 
@@ -140,11 +140,11 @@ const roads = [
   ['reloading after the installation takes the launcher road', async (page, origin) => {
      await page.goto(origin + '/index.html');
      if (!await waitingAt(page, 'Press any key to continue')) return;
-     const start = await page.evaluate(() => vt3Page.gameOnC());
+     const start = await page.evaluate(() => vt3Test.gameOnC());
      check(start === 'C:\\VT3', 'the page finds the game in C:\\VT3: ' + start);
      await pressKey(page, 'x');
      if (!await playDemoGame(page) || !await ended(page)) return;
-     const run = await page.evaluate(() => vt3Page.lastRun());
+     const run = await page.evaluate(() => vt3Test.lastRun());
      const commands = run.events.filter(e => e.startsWith('command ')).join();
      check(run.start === 'C:\\VT3' && commands === 'command VXRUN',
            'the launcher starts the game straight away: ' + run.start + ' ' + commands);
@@ -167,7 +167,7 @@ const roads = [
      await input.uploadFile(image);
      if (!await waitingAt(page, 'Press any key to continue')) return;
      await checkGameOnC(page, 'loaded back');
-     check((await page.evaluate(() => vt3Page.gameOnC())) === 'C:\\VT3',
+     check((await page.evaluate(() => vt3Test.gameOnC())) === 'C:\\VT3',
            'the launcher road starts from the image');
    }],
   ['a dropped diskette image installs', async (page, origin) => {
@@ -245,8 +245,8 @@ const roads = [
      if (!await waitingAt(page, 'On which drive')) return;
      await page.click('#restart');
      await until(page, 'the restarted run ends the first', async () =>
-                   (await page.evaluate(() => vt3Page.lastRun() && vt3Page.lastRun().status)) === 4);
-     const keys = (await page.evaluate(() => vt3Page.lastRun().events))
+                   (await page.evaluate(() => vt3Test.lastRun() && vt3Test.lastRun().status)) === 4);
+     const keys = (await page.evaluate(() => vt3Test.lastRun().events))
                       .filter(e => e.startsWith('key ')).join();
      check(keys === 'key 78,key 03,key 17', 'Ctrl+C and the Ctrl+W button reach the PC: ' + keys);
      check(await waitingAt(page, 'Press any key to continue'), 'restart starts the run again');

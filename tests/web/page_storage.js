@@ -4,14 +4,14 @@
 // be used before it is ready, and nothing replaced without asking. Each
 // road installs what it needs or finds it left by the one before.
 // Exit 77 (skipped) without chromium or puppeteer-core.
-// Usage: node page_storage.js PAGE_DIR NODE_MODULES DEMO_DIR
+// Usage: node page_storage.js PAGE_DIR NODE_MODULES
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const {loadPuppeteer, check, installKeys, until, waitingAt, answer, ended, ready, emptied, putGame,
        keyToDosBox, walkRoads, workDirectory} = require('./page_harness');
 
-const [pageDir, nodeModules, demoDir] = process.argv.slice(2);
+const [pageDir, nodeModules] = process.argv.slice(2);
 const puppeteer = loadPuppeteer(nodeModules);
 const work = workDirectory('vt3-storage-');
 
@@ -26,7 +26,7 @@ const status = page => page.$eval('#status', e => ({text: e.textContent, red: e.
 const kept = page => page.$eval('body', b => b.dataset.kept || '');
 const inDosBox = page => until(page, 'the game runs in DOSBox', () =>
                                  page.evaluate(() => Boolean(document.getElementById('dosbox-screen'))));
-const files = page => page.evaluate(() => vt3Page.machine.listTree('/c', true).map(([p]) => p));
+const files = page => page.evaluate(() => vt3Test.machine.listTree('/c', true).map(([p]) => p));
 const saidInUse = page => until(page, 'the tab says drive C is in use in another tab', async () =>
                                   (await status(page)).text.includes('in use in another tab') &&
                                   await page.$eval('#take-over', b => !b.hidden));
@@ -68,9 +68,9 @@ const roads = [
          // Random bytes, which no compression makes small.
          const big = new Uint8Array(400000);
          for (let at = 0; at < big.length; at += 65536) crypto.getRandomValues(big.subarray(at, at + 65536));
-         vt3Page.machine.writeFile('/c/BIG.DAT', big);
-         vt3Page.keeper.changed();
-         await vt3Page.keeper.flush();
+         vt3Test.machine.writeFile('/c/BIG.DAT', big);
+         vt3Test.keeper.changed();
+         await vt3Test.keeper.flush();
        });
        const said = await until(page, 'the failure is said in red', async () => {
          const s = await status(page);
@@ -98,7 +98,7 @@ const roads = [
      await until(page, 'the installation is kept', async () => await kept(page) === 'kept');
      await page.reload();
      if (!await waitingAt(page, 'Press any key to continue')) return;
-     check(await page.evaluate(() => vt3Page.gameOnC()) === 'C:\\VT3', 'the reload finds the game in C:\\VT3');
+     check(await page.evaluate(() => vt3Test.gameOnC()) === 'C:\\VT3', 'the reload finds the game in C:\\VT3');
      check((await status(page)).text.includes('(kept in this browser)'), 'the status says C is kept');
    }],
   ['a file the game writes while it plays is kept after the tab is closed', async (page, origin) => {
@@ -150,17 +150,17 @@ const roads = [
      await older.bringToFront();
      await older.click('#take-over');
      if (!await waitingAt(older, 'Press any key to continue')) return;
-     check(await older.evaluate(() => vt3Page.gameOnC()) === 'C:\\VT3', 'the old tab reads the game from C');
+     check(await older.evaluate(() => vt3Test.gameOnC()) === 'C:\\VT3', 'the old tab reads the game from C');
      await older.click('#demo');
      if (!await waitingAt(older, 'Press any key to continue')) return;
      await older.click('#restart');
      if (!await waitingAt(older, 'Press any key to continue')) return;
-     await older.evaluate(() => vt3Page.keeper.flush());
+     await older.evaluate(() => vt3Test.keeper.flush());
      await older.close();
      await newer.close();
      await page.goto(origin + '/index.html');
      await ready(page);
-     check(await page.evaluate(() => vt3Page.gameOnC()) === 'C:\\VT3', 'the next tab still finds the game');
+     check(await page.evaluate(() => vt3Test.gameOnC()) === 'C:\\VT3', 'the next tab still finds the game');
    }],
   ['two tabs installing at once: one owns C, the other says so and may take it over afterwards',
    async (page, origin) => {
@@ -188,7 +188,7 @@ const roads = [
      await second.bringToFront();
      await second.click('#take-over');
      if (!await waitingAt(second, 'Press any key to continue')) return;
-     check(await second.evaluate(() => vt3Page.gameOnC()) === 'C:\\VT3', 'the tab taking over reads the installation');
+     check(await second.evaluate(() => vt3Test.gameOnC()) === 'C:\\VT3', 'the tab taking over reads the installation');
      check(await saidInUse(page), 'the first tab says C is in use in the other');
      await second.close();
      await page.goto(origin + '/index.html');
@@ -212,11 +212,11 @@ const roads = [
        };
      }));
      await page.evaluate(async () => {
-       vt3Page.machine.writeFile('/c/STALE.TXT', new Uint8Array([1]));
-       vt3Page.keeper.changed();
-       await vt3Page.keeper.flush();
+       vt3Test.machine.writeFile('/c/STALE.TXT', new Uint8Array([1]));
+       vt3Test.keeper.changed();
+       await vt3Test.keeper.flush();
      });
-     const said = await until(page, 'the page says C was changed in another tab', async () => {
+     await until(page, 'the page says C was changed in another tab', async () => {
        const s = await status(page);
        return s.red && s.text.includes('Drive C was changed in another tab') && s;
      });
@@ -284,9 +284,9 @@ const roads = [
      await page.goto(origin + '/index.html');
      await ready(page);
      await page.evaluate(async () => {
-       vt3Page.machine.writeFile('/c/KEEP.TXT', new Uint8Array([75]));
-       vt3Page.keeper.changed();
-       await vt3Page.keeper.flush();
+       vt3Test.machine.writeFile('/c/KEEP.TXT', new Uint8Array([75]));
+       vt3Test.keeper.changed();
+       await vt3Test.keeper.flush();
      });
      // The demonstration diskette, a FAT image of other files.
      const image = path.join(work, 'DISK.IMG');

@@ -61,7 +61,7 @@ async function until(page, test) {
 // end (its status seen by the page) to its files back in the module's C.
 async function launch(page, origin) {
   await page.goto(origin + '/index.html?' + Math.random());
-  await until(page, () => document.body.dataset.run === 'waiting');
+  await until(page, () => document.body.dataset.run === 'waiting-key');
   await page.evaluate(() => {
     performance.clearMarks();
     addEventListener('keydown', () => performance.mark('vt3-last-key'), {capture: true, once: true});
@@ -86,7 +86,7 @@ const installKeys = 'xYYC<Enter>';
 
 async function installByVt3(page) {
   return page.evaluate(async keys => {
-    const m = vt3Page.machine;
+    const m = vt3Test.machine;
     m.setDosRunner(null, null);  // the installation only: the game is not handed over
     m.clearTree('/bench-c');
     const settings = ['drive A=/bench-a.img', 'floppy A=ready', 'drive C=/bench-c', 'start A:\\',
@@ -152,7 +152,7 @@ async function installInDosBox(page, cycles) {
     // The demonstration installed once, its game then started RUNS times.
     await page.goto(origin + '/index.html#demo');
     for (const key of ['x', 'Y', 'Y', 'C', 'Enter']) {
-      await until(page, () => document.body.dataset.run === 'waiting');
+      await until(page, () => document.body.dataset.run === 'waiting-key');
       await page.keyboard.press(key);
     }
     await until(page, () => Boolean(document.getElementById('dosbox-screen')));
@@ -173,7 +173,7 @@ async function installInDosBox(page, cycles) {
     // Side by side, in one page.
     await until(page, () => document.body.dataset.run === 'ended');
     await page.evaluate(async image => {
-      vt3Page.machine.writeFile('/bench-a.img', new Uint8Array(image));
+      vt3Test.machine.writeFile('/bench-a.img', new Uint8Array(image));
     }, Array.from(fs.readFileSync(path.join(pageDir, 'VT3DEMO.IMG'))));
     const files = fs.readdirSync(demoDir).map(n => ['a/' + n, Array.from(fs.readFileSync(path.join(demoDir, n)))]);
     files.push(['a/VT3.COM', Array.from(fs.readFileSync(path.join(realmode, 'VT3.COM')))]);

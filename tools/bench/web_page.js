@@ -59,7 +59,7 @@ function sizes() {
                 median(warm).toFixed(0) + ' ms warm (' + warm.map(t => t.toFixed(0)).join(' ') + ')');
 
     const waitFor = text => page.waitForFunction(
-        t => document.body.dataset.run === 'waiting' &&
+        t => document.body.dataset.run === 'waiting-key' &&
              document.getElementById('mirror').textContent.includes(t), {}, text);
     for (const [question, key] of [['Press any key', 'x'], ['(Y/N)', 'Y'], ['Is this correct', 'Y'],
                                    ['On which drive', 'C']]) {
@@ -74,7 +74,7 @@ function sizes() {
       addEventListener('pointerdown', e => { pressed = e.timeStamp; }, true);
       window.benchLate = 0;
       // A key whose change missed this drawing is drawn by the next frame.
-      window.vt3PageDrawn = changed => {
+      vt3Test.drawn = changed => {
         if (changed) window.benchKeys.push(performance.now() - pressed);
         else window.benchLate++;
       };

@@ -39,15 +39,15 @@ const ms = list => 'median ' + median(list).toFixed(2) + ' ms (' + Math.min(...l
     files.push(['VT3.BAT', [...Buffer.from('ECHO OFF\r\nCD\\VT3\r\nVT3\r\nCD\\'.padEnd(128, '\x1a'), 'latin1')]]);
     files.push(['VT3/VX3.DAT', [...Buffer.from('EGA\r\n 0 \r\n'.padEnd(128, '\x1a'), 'latin1')]]);
     const saves = await page.evaluate(async (files, runs) => {
-      for (const [name, bytes] of files) vt3Page.machine.writeFile('/c/' + name, new Uint8Array(bytes));
+      for (const [name, bytes] of files) vt3Test.machine.writeFile('/c/' + name, new Uint8Array(bytes));
       const out = [];
       for (let i = 0; i < runs + 1; i++) {
         const before = performance.now();
-        vt3Page.machine.listTree('/c');
+        vt3Test.machine.listTree('/c');
         const taken = performance.now() - before;
-        vt3Page.keeper.changed();
-        await vt3Page.keeper.flush();
-        if (i > 0) out.push({...vt3Page.keeper.lastSave, taken});
+        vt3Test.keeper.changed();
+        await vt3Test.keeper.flush();
+        if (i > 0) out.push({...vt3Test.keeper.lastSave, taken});
       }
       return out;
     }, files, runs);
@@ -57,13 +57,13 @@ const ms = list => 'median ' + median(list).toFixed(2) + ' ms (' + Math.min(...l
 
     // Emptied again, so that the installer asks for the directory.
     await page.evaluate(async () => {
-      vt3Page.machine.clearTree('/c');
-      vt3Page.keeper.changed();
-      await vt3Page.keeper.flush();
+      vt3Test.machine.clearTree('/c');
+      vt3Test.keeper.changed();
+      await vt3Test.keeper.flush();
     });
     await page.click('#demo');
     const waitFor = text => page.waitForFunction(
-        t => document.body.dataset.run === 'waiting' &&
+        t => document.body.dataset.run === 'waiting-key' &&
              document.getElementById('mirror').textContent.includes(t), {}, text);
     for (const [question, key] of [['Press any key', 'x'], ['(Y/N)', 'Y'], ['Is this correct', 'Y'],
                                    ['On which drive', 'C']]) {
@@ -80,11 +80,11 @@ const ms = list => 'median ' + median(list).toFixed(2) + ' ms (' + Math.min(...l
         kind = window.benchSaving ? 'saving' : 'quiet';
         // The save starts with the key: its tree is taken before the key is handled.
         if (window.benchSaving) {
-          vt3Page.keeper.changed();
-          vt3Page.keeper.save();
+          vt3Test.keeper.changed();
+          vt3Test.keeper.save();
         }
       }, true);
-      window.vt3PageDrawn = changed => {
+      vt3Test.drawn = changed => {
         if (changed) window.benchKeys[kind].push(performance.now() - pressed);
         else window.benchLate++;
       };
@@ -96,7 +96,7 @@ const ms = list => 'median ' + median(list).toFixed(2) + ' ms (' + Math.min(...l
       await page.keyboard.press(i % 2 ? 'Backspace' : 'A');
       await page.waitForFunction(n => window.benchKeys.quiet.length + window.benchKeys.saving.length +
                                       window.benchLate >= n, {}, drawn);
-      await page.evaluate(() => vt3Page.keeper.flush());
+      await page.evaluate(() => vt3Test.keeper.flush());
     }
     const [times, late] = await page.evaluate(() => [window.benchKeys, window.benchLate]);
     console.log('key to redrawn screen without saves: ' + ms(times.quiet) + ' over ' + times.quiet.length +

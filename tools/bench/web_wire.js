@@ -94,7 +94,7 @@ const settled = () => new Promise(r => setTimeout(r, 500));
         const start = counter.sent;
         await page.goto(origin + '/index.html#demo');
         for (const [question, key] of installKeys) {
-          await page.waitForFunction(t => document.body.dataset.run === 'waiting' &&
+          await page.waitForFunction(t => document.body.dataset.run === 'waiting-key' &&
                                           document.getElementById('mirror').textContent.includes(t),
                                      {timeout: 60000}, question);
           await page.keyboard.press(key);

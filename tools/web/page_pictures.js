@@ -31,11 +31,11 @@ const puppeteer = require(path.join(web, 'src/web/page/npm/node_modules/puppetee
     await page.waitForFunction(() => document.body.dataset.ready === 'yes');
     await picture('page-first-visit.png');
     await page.click('#demo');
-    await shows('Press any key to continue', 'waiting');
+    await shows('Press any key to continue', 'waiting-key');
     await picture('page-title.png');
     for (const [question, key] of [['Press any key', 'x'], ['(Y/N)', 'Y'], ['Is this correct', 'Y'],
                                    ['On which drive', 'C'], ['Which directory name', 'Enter']]) {
-      await shows(question, 'waiting');
+      await shows(question, 'waiting-key');
       await page.keyboard.press(key);
     }
     await shows('Installation complete');
@@ -51,7 +51,7 @@ const puppeteer = require(path.join(web, 'src/web/page/npm/node_modules/puppetee
     await page.waitForFunction(() => document.body.dataset.run === 'ended');
     await picture('page-ended.png');
     await page.click('#restart');
-    await shows('Press any key to continue', 'waiting');
+    await shows('Press any key to continue', 'waiting-key');
     await page.click('#full-screen');
     await page.waitForFunction(() => document.fullscreenElement);
     await settle();
@@ -62,7 +62,7 @@ const puppeteer = require(path.join(web, 'src/web/page/npm/node_modules/puppetee
 
     await page.setViewport({width: 390, height: 844, hasTouch: true, isMobile: true});
     await page.goto(origin + '/index.html');
-    await shows('Press any key to continue', 'waiting');
+    await shows('Press any key to continue', 'waiting-key');
     await page.evaluate(() => document.getElementById('pc').scrollIntoView());
     await settle();
     await picture('page-phone.png');

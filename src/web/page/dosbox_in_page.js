@@ -1,19 +1,20 @@
+// @ts-check
 // DOSBox in the page: the npm package `emulators` (its DOSBox worker files,
 // served from the page's own folder dosbox/), run on a hand-off's files and
 // autoexec lines, its screen on a canvas in the place of vt3's, the keys
 // sent to it, ended by the program's end or by the page.
 //
 //   runDos(job, {screen, endButton, sound}) -> Promise of the outcome
-//     job: {files: [{path, contents}], commands: [autoexec lines],
-//           kept: [directories whose end state is wanted], status, started}
-//     outcome: {how: 'ended' | 'stopped' | 'not-started' | 'broke', code,
-//               cause, files: [{path, contents or null}] under job.kept}
-//     sound(samples, rate): the game's sound, a block at a time
+//     (DosJob, DosScreen and DosOutcome of types.d.ts)
 //   stopDos(): ends the DOSBox that runs.
-//   pressDosKey({code, ctrl, alt, shift}): a key pressed and let go, false
-//     when no DOSBox runs.
+//   pressDosKey(key): a key pressed and let go, false when no DOSBox runs.
 
 import {reachesThePc} from './keys.js';
+/** @typedef {import('./types').DosJob} DosJob */
+/** @typedef {import('./types').DosOutcome} DosOutcome */
+/** @typedef {import('./types').DosFile} DosFile */
+/** @typedef {import('./types').DosScreen} DosScreen */
+/** @typedef {import('./types').PcKey} PcKey */
 
 const Folder = 'dosbox/';
 // What the page's folder must hold for the game to run.
@@ -117,6 +118,7 @@ export function dosRunning() {
   return Boolean(current);
 }
 
+/** @param {PcKey} key */
 export function pressDosKey(key) {
   if (!current) return false;
   const codes = [key.ctrl && KeyCodes.ControlLeft, key.alt && KeyCodes.AltLeft,
@@ -136,7 +138,7 @@ export async function dosFiles() {
   try {
     const files = await Promise.race([keptFiles(ci, job.kept), late]);
     return files && current && current.ci === ci ? {kept: job.kept, files} : null;
-  } catch (e) {
+  } catch {
     return null;
   } finally {
     clearTimeout(timer);
@@ -157,6 +159,7 @@ function pathsOf(node, prefix, out) {
   return out;
 }
 
+/** @param {DosJob} job @param {DosScreen} where @returns {Promise<DosOutcome>} */
 export async function runDos(job, {screen, endButton, sound}) {
   const missing = await missingFiles();
   if (missing) return {how: 'not-started', cause: missing};
@@ -187,6 +190,11 @@ export async function runDos(job, {screen, endButton, sound}) {
   return watch(ci, job, screen, endButton, sound);
 }
 
+/**
+ * @param {any} ci  the package's command interface
+ * @param {DosJob} job @param {HTMLCanvasElement} vt3Screen @param {HTMLElement | null} endButton
+ * @param {DosScreen['sound']} sound @returns {Promise<DosOutcome>}
+ */
 function watch(ci, job, vt3Screen, endButton, sound) {
   return new Promise(resolve => {
     const canvas = document.createElement('canvas');
@@ -249,7 +257,7 @@ function watch(ci, job, vt3Screen, endButton, sound) {
     addEventListener('keydown', down, true);
     addEventListener('keyup', up, true);
 
-    const hadFocus = [vt3Screen, document.body].includes(document.activeElement);
+    const hadFocus = document.activeElement === vt3Screen || document.activeElement === document.body;
     vt3Screen.hidden = true;
     vt3Screen.style.display = 'none';  // the page's style shows it whatever its hidden says
     vt3Screen.after(canvas);
@@ -274,7 +282,7 @@ function watch(ci, job, vt3Screen, endButton, sound) {
       await Promise.race([ci.exit().catch(() => {}), new Promise(r => setTimeout(r, 2000))]);
       removeEventListener('keydown', down, true);
       removeEventListener('keyup', up, true);
-      const focused = [canvas, document.body].includes(document.activeElement);
+      const focused = document.activeElement === canvas || document.activeElement === document.body;
       canvas.remove();
       vt3Screen.hidden = false;
       vt3Screen.style.display = '';
@@ -317,6 +325,7 @@ function watch(ci, job, vt3Screen, endButton, sound) {
   });
 }
 
+/** @param {any} ci @param {string[]} kept @returns {Promise<DosFile[]>} */
 async function keptFiles(ci, kept) {
   const out = [];
   const paths = pathsOf(await ci.fsTree(), '', new Map());

@@ -1,3 +1,4 @@
+// @ts-check
 // Drive C saved as it changes: a change asks for a save, and changes that
 // come while one is under way are gathered into the next, so a COPY of many
 // files costs a few saves. A save is the whole tree at that moment, in one

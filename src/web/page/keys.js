@@ -1,3 +1,4 @@
+// @ts-check
 // A browser key as vt3's key notation ("Y", "<Enter>", "<F1>", "<Ctrl+C>"),
 // the table the module reads keys in; null for a key the PC has no code for
 // here (the browser keeps it).

@@ -1,3 +1,4 @@
+// @ts-check
 // The page as an app: its service worker (sw.js) registered, so that after
 // one visit it opens and plays without a network, and a notice when a new
 // build has taken over the page's cache.

@@ -1,10 +1,15 @@
+// @ts-check
 // The on-screen PC keyboard for touch screens (and anyone who asks for it):
 // each key a button named as the key, Ctrl, Alt and Shift held down for the
 // next key. A key is handed on as the browser would describe it,
 // {code, key, ctrl, alt, shift}, so it reaches vt3 and DOSBox alike.
 
+/** @typedef {{label: string, code: string, key: string, wide?: string}} KeyCap */
+/** @type {(row: string) => KeyCap[]} */
 const Letters = row => [...row].map(c => ({label: c, code: 'Key' + c, key: c.toLowerCase()}));
+/** @type {KeyCap[]} */
 const Digits = [...'1234567890'].map(d => ({label: d, code: 'Digit' + d, key: d}));
+/** @type {(label: string, code: string, key?: string, wide?: string) => KeyCap} */
 const Named = (label, code, key, wide) => ({label, code, key: key || code, wide});
 const ShiftedDigits = {1: '!', 2: '@', 3: '#', 4: '$', 5: '%', 6: '^', 7: '&', 8: '*', 9: '(', 0: ')'};
 
@@ -24,6 +29,7 @@ const Spoken = {'←': 'Left arrow', '↑': 'Up arrow', '↓': 'Down arrow', '�
 
 export class OnScreenKeyboard {
   // `send(key)` gets each key pressed.
+  /** @param {HTMLElement} container @param {(key: import('./types').PcKey) => void} send */
   constructor(container, send) {
     this.container = container;
     this.held = {ctrl: false, alt: false, shift: false};

@@ -1,3 +1,4 @@
+// @ts-check
 // One tab at a time owns drive C: it holds the Web Lock below until it is
 // closed or gives C up. Another tab waits in the lock's queue (and takes C
 // when the owner closes), and may ask for it (a take-over): the owner is

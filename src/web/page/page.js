@@ -1,3 +1,4 @@
+// @ts-check
 // The page: the PC's screen on the canvas, the keys, the speaker, drives A
 // and C, and a status line that says what is going on and what went wrong.
 import {loadMachine, asBytes} from './machine.js';
@@ -10,9 +11,15 @@ import {claim, takeOver} from './owner.js';
 import {runDos, stopDos, dosRunning, pressDosKey, prepareDosBox, dosFiles} from './dosbox_in_page.js';
 import {OnScreenKeyboard} from './onscreen_keyboard.js';
 import {fitScreens, wireFullScreen} from './screen_fit.js';
+/** @typedef {import('./types').DriveA} DriveA */
+/** @typedef {import('./types').Run} Run */
+/** @typedef {import('./types').RunState} RunState */
+/** @typedef {import('./types').TestInterface} TestInterface */
 
 const $ = id => document.getElementById(id);
-const canvas = $('screen'), statusLine = $('status'), mirror = $('mirror');
+/** @type {(id: string) => HTMLInputElement} */
+const input = id => /** @type {HTMLInputElement} */ ($(id));
+const canvas = /** @type {HTMLCanvasElement} */ ($('screen')), statusLine = $('status'), mirror = $('mirror');
 const C = '/c', A = '/a';
 const BlinkMs = 250;  // on, then off: about twice a second
 const TakeBackMs = 3000;  // what the game in DOSBox wrote is taken back this often
@@ -21,24 +28,41 @@ const TakeBackMs = 3000;  // what the game in DOSBox wrote is taken back this of
 // page's fault, its detail in the console.
 class Said extends Error {}
 
-let machine = null, screen = null;
+/** @type {import('./machine.js').Machine} */
+let machine = null;
+/** @type {Screen} */
+let screen = null;
 const speaker = new Speaker();
-// What is in drive A: {kind: 'image'|'folder'|'demo', name, writable}, or null.
+/** @type {DriveA | null} */
 let driveA = null;
-let run = null;       // {settings, done, status}
-let activity = 'idle';
+/** @type {Run | null} */
+let run = null;
+// What the status line says of the page's run state.
+/** @type {Record<RunState, string>} */
+const RunWords = {idle: 'idle', running: 'running', 'waiting-key': 'waiting for a key',
+                  copying: 'copying files', game: 'the game runs in DOSBox', ended: 'ended',
+                  stopped: 'stopped'};
+/** @type {RunState} */
+let runState = 'idle';
 let lastCommand = '';
 let lastCopy = -Infinity;
 let failure = '';
 let drawn = {cells: null, cursor: '', blink: null};
 let pendingDraw = false;
 let firstScreen = false;
+/** @type {Run | null} */
 let lastRun = null;  // the run that ended last, for the tests
 let gameShown = false;  // the mirror says the game's screen has no text
 let owned = false;   // this tab owns drive C (owner.js)
 let loaded = false;  // the module, the font and C are in
 let askedPersistence = false;
 const keeper = new Keeper({tree: () => machine.listTree(C), said: keptStateChanged});
+// The tests' and the benchmarks' view of the page (types.d.ts): inert
+// unless they set a hook, which they may do before the page loads.
+/** @type {TestInterface} */
+const testInterface = globalThis.vt3Test || {};
+globalThis.vt3Test = testInterface;
+enterState('idle');
 
 function say(text, failed) {
   failure = failed ? text : '';
@@ -88,10 +112,9 @@ function storageWords(failure) {
 function showStatus(what) {
   $('download-a').hidden = !(driveA && driveA.writable);
   if (keeper.failure && !failure) what = storageWords(keeper.failure);
-  statusLine.textContent = describeA() + ' · ' + describeC() + ' · ' + (what || activity);
+  statusLine.textContent = describeA() + ' · ' + describeC() + ' · ' + (what || RunWords[runState]);
   statusLine.classList.toggle('failure', Boolean(failure || keeper.failure));
   $('try-again').hidden = !keeper.failure || keeper.failure.kind === 'newer';
-  document.body.dataset.run = activity.split(' ')[0];
   document.body.dataset.kept = owned ? keeper.state() : 'not-owned';
 }
 
@@ -111,9 +134,18 @@ async function readAgain() {
   say(words, true);
 }
 
-function setActivity(what) {
-  if (what === activity) return;
-  activity = what;
+// The body's data-run follows the run state at once, the status line's
+// words whenever it shows no failure.
+/** @param {RunState} state */
+function enterState(state) {
+  runState = state;
+  document.body.dataset.run = state;
+}
+
+/** @param {RunState} state */
+function setRunState(state) {
+  if (state === runState) return;
+  enterState(state);
   if (!failure) showStatus();
 }
 
@@ -138,7 +170,8 @@ function settingsFor(start) {
     lines.push('floppy A=ready');
   }
   // The browser tests add a drive of their own for the game's files.
-  if (globalThis.vt3PageExtraSettings) lines.push(globalThis.vt3PageExtraSettings);
+  const extra = testInterface.extraSettings ? testInterface.extraSettings() : '';
+  if (extra) lines.push(extra);
   return lines.join('\n') + '\n';
 }
 
@@ -155,9 +188,10 @@ async function startRun(start) {
   speaker.silence();
   lastCommand = '';
   const settings = settingsFor(start);
+  /** @type {Run} */
   const current = {settings, start, events: [], dosLines: []};
   run = current;
-  setActivity('running');
+  setRunState('running');
   showStatus();
   current.done = machine.run(settings).then(status => ended(current, status),
                                              error => ended(current, 1, String(error)));
@@ -195,7 +229,7 @@ async function ended(current, status, error) {
   const failed = status === 1 || status === 2;
   $('summary').hidden = lines.length === 0 || failed;
   if (run) return;  // a new run has started meanwhile
-  activity = status === 4 ? 'stopped' : 'ended';
+  enterState(status === 4 ? 'stopped' : 'ended');
   if (failed) say(lines[0], true);
   else showStatus();
 }
@@ -328,8 +362,8 @@ function tick() {
     const state = machine.state();
     // A COPY's line comes as it starts; a pause may follow the last one.
     const copying = performance.now() - lastCopy < 500;
-    setActivity(dosRunning() ? 'the game runs in DOSBox' : state === 2 ? 'waiting for a key'
-                : copying ? 'copying files' : 'running');
+    setRunState(dosRunning() ? 'game' : state === 2 ? 'waiting-key' : copying ? 'copying'
+                : 'running');
   }
   requestAnimationFrame(tick);
 }
@@ -342,7 +376,7 @@ async function drawAfterKey() {
   pendingDraw = false;
   handleEvents();
   const changed = draw(false);
-  if (globalThis.vt3PageDrawn) globalThis.vt3PageDrawn(changed);
+  if (testInterface.drawn) testInterface.drawn(changed);
 }
 
 function typeKeys(notation) {
@@ -388,6 +422,7 @@ function activeScreen() {
 
 // A key of the on-screen keyboard or of the page's key buttons, to
 // whichever PC runs.
+/** @param {import('./types').PcKey} key */
 function sendKey(key) {
   if (pressDosKey(key)) return;
   const notation = notationOf(key);
@@ -412,7 +447,7 @@ async function useImage(name, bytes, kind) {
   await stopRun();
   machine.clearTree(A);
   machine.writeFile(A + '/image', bytes);
-  driveA = {kind, name, writable: kind !== 'demo' && $('writable').checked};
+  driveA = {kind, name, writable: kind !== 'demo' && input('writable').checked};
   return startRun('A:\\');
 }
 
@@ -515,7 +550,7 @@ async function emptyC() {
   machine.clearTree(C);
   keeper.changed();
   await keeper.flush();
-  activity = 'idle';
+  enterState('idle');
   say('drive C is empty');
 }
 
@@ -550,7 +585,7 @@ function startAsReloaded() {
   if (game) return startRun(game);
   if (driveA) return startRun('A:\\');
   show(textPage(Welcome));
-  activity = 'idle';
+  enterState('idle');
   showStatus('choose a diskette for drive A: the demonstration diskette, an image or a folder');
   return null;
 }
@@ -601,7 +636,7 @@ function wire() {
   $('take-over').onclick = guarded(useHere);
   $('try-again').onclick = guarded(tryAgain);
   $('restart').onclick = guarded(async () => {
-    if (run || activity === 'ended' || activity === 'stopped') {
+    if (run || runState === 'ended' || runState === 'stopped') {
       const start = run ? run.start : null;
       await stopRun();
       if (start) return startRun(start);
@@ -614,10 +649,11 @@ function wire() {
     say('the screen\'s text is on the clipboard');
   });
   // The browser may keep the box ticked over a reload.
-  speaker.setMuted($('mute').checked);
-  $('mute').onchange = e => speaker.setMuted(e.target.checked);
+  speaker.setMuted(input('mute').checked);
+  $('mute').onchange = () => speaker.setMuted(input('mute').checked);
   // These keys go to the PC that runs, and the focus back to its screen.
-  for (const button of document.querySelectorAll('button.key'))
+  for (const button of /** @type {NodeListOf<HTMLButtonElement>} */ (
+           document.querySelectorAll('button.key')))
     button.onclick = () => {
       sendKey(keyOfNotation(button.dataset.key));
       activeScreen().focus();
@@ -647,7 +683,8 @@ function wire() {
 // The controls work only once the module, the font and C are in, and while
 // this tab owns C.
 function setControls(on) {
-  for (const control of document.querySelectorAll('.start button, .controls button, .controls input'))
+  for (const control of /** @type {NodeListOf<HTMLButtonElement | HTMLInputElement>} */ (
+           document.querySelectorAll('.start button, .controls button, .controls input')))
     control.disabled = !on;
 }
 
@@ -676,7 +713,7 @@ function givenUp() {
   setControls(false);
   delete document.body.dataset.ready;
   $('take-over').hidden = false;
-  activity = 'idle';
+  enterState('idle');
   say('Drive C is in use in another tab of this page: it runs the PC there. Use it here ' +
       'instead, and that tab keeps drive C and stops.');
 }
@@ -737,8 +774,8 @@ async function main() {
                        stopDos);
   machine.clearTree(C);
   requestAnimationFrame(tick);
-  globalThis.vt3Page = {machine, gameOnC, keeper, lastRun: () => lastRun && {
-    status: lastRun.status, events: lastRun.events, start: lastRun.start, dosLines: lastRun.dosLines}};
+  Object.assign(testInterface, {machine, gameOnC, keeper, lastRun: () => lastRun && {
+    status: lastRun.status, events: lastRun.events, start: lastRun.start, dosLines: lastRun.dosLines}});
   // A link to #demo from the page itself starts it as well.
   addEventListener('hashchange', guarded(() => location.hash === '#demo' && loaded && owned && useDemo()));
   // What the game in DOSBox wrote comes back when the page is hidden or left,

@@ -1,3 +1,4 @@
+// @ts-check
 // A progress bar with the bytes while the page loads anything (the module,
 // the font, a diskette, DOSBox's files): every fetch of the page is counted
 // as its body arrives. A page script, loaded before the others.

@@ -1,3 +1,4 @@
+// @ts-check
 // The 80 x 25 text page on a 720 x 400 canvas as a VGA shows text mode 3:
 // 9 x 16 cells, the ninth column repeating the eighth for the line-drawing
 // codes C0h-DFh, the 16 colours of the text palette, blinking cells and the

@@ -1,3 +1,4 @@
+// @ts-check
 // The PC's screens (vt3's canvas and DOSBox's) at the largest 4:3 size that
 // fits the window, as a monitor showed the PC's 720 x 400 text, following
 // every resize; and the Full screen button, which gives them the whole

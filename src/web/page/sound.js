@@ -1,3 +1,4 @@
+// @ts-check
 // What the PC speaker played, through Web Audio: each tone at its pitch for
 // its length (a delay unit lasting 1 ms, as the run sleeps it), and the bell.
 // The speaker gives a square wave. The game's sound from DOSBox comes

@@ -1,3 +1,4 @@
+// @ts-check
 // Drive C kept in the browser (IndexedDB): one record a drive, {version,
 // tree}, the tree as [relative path, bytes or null for a directory] pairs.
 // A save is one transaction that reads the version it started from and
