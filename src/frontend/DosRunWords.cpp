@@ -19,6 +19,5 @@ DosRunWords DescribeDosRun(const std::string& program, const std::string& place,
         case DosRunEnd::How::Failed:
             break;
     }
-    return {program + " failed: " + end.cause + ".",
-            program + " did not finish: " + end.cause};
+    return {program + " failed: " + end.cause + ".", program + " did not finish: " + end.cause};
 }
