@@ -28,9 +28,7 @@ uint16_t FloppyState(const std::string& value, const std::string& state) {
 
 }  // namespace
 
-// Never inlined into vt3_run: Asyncify instruments that, and would
-// instrument the settings' code with it.
-[[gnu::noinline]] PageSettings ParsePageSettings(const std::string& text) {
+PageSettings ParsePageSettings(const std::string& text) {
     PageSettings s;
     PcConfig& m = s.machine;
     ImagesGiven images;
