@@ -4,7 +4,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
+
+// A setting or option the user got wrong; the message names it.
+struct SettingError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 std::string LowerCase(std::string text);
 

@@ -1,8 +1,6 @@
 #include "host/HostMain.h"
 
 #include <errno.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <clocale>
 #include <csignal>
@@ -15,10 +13,11 @@
 #include "emu/EmulatedPc.h"
 #include "emu/TracingMachine.h"
 #include "emu/dos/DosKernel.h"
-#include "emu/dos/fat/FatImageVolume.h"
 #include "flow/MainSequence.h"
+#include "frontend/DriveSettings.h"
 #include "frontend/EndSummary.h"
 #include "frontend/ErrorScreenStop.h"
+#include "frontend/ExitStatus.h"
 #include "frontend/ScreenView.h"
 #include "host/Demo.h"
 #include "host/DosEngine.h"
@@ -43,61 +42,6 @@ constexpr const char* VersionText =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-// The images given so far, by device and inode: a hard link is the same image.
-using ImagesGiven = std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<Volume>>;
-
-// What --drive L=GIVEN names: a host directory, or a disk image file
-// (FILE, or FILE:rw to write into it). One image given to two drives is one
-// volume, so that both see the same table.
-std::shared_ptr<Volume> DriveVolume(char letter, const std::string& given, const std::string& from,
-                                    ImagesGiven& images) {
-    const std::string shown = "(\"" + std::string(1, letter) + "=" + given + "\")";
-    std::error_code ec;
-    struct stat st;
-    if (::stat(given.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        // A drive that cannot be listed or entered would only show the
-        // program's own errors, as if the disk were empty.
-        if (::access(given.c_str(), R_OK | X_OK) != 0)
-            throw OptionError(from + ": the directory cannot be read: " + std::strerror(errno) +
-                              " " + shown);
-        return HostVolume::Create(fs::absolute(given));
-    }
-    std::string file = given;
-    bool writable = false;
-    const std::string rw = ":rw";
-    if (!fs::exists(given, ec) && given.size() > rw.size() &&
-        given.compare(given.size() - rw.size(), rw.size(), rw) == 0) {
-        file = given.substr(0, given.size() - rw.size());
-        writable = true;
-    }
-    if (::stat(file.c_str(), &st) != 0)
-        throw OptionError(from + ": no such directory or disk image file: " + std::strerror(errno) +
-                          " " + shown);
-    if (!S_ISREG(st.st_mode))
-        throw OptionError(from + ": not a directory or a disk image file " + shown);
-    const fs::path canonical = fs::canonical(file, ec);
-    std::string why;
-    auto volume = FatImageVolume::FromFile(canonical, writable, why);
-    if (!volume) throw OptionError(from + ": " + why + " " + shown);
-    // Cut short, it would only give the program's "Fatal Network" error.
-    const FatLayout& layout = volume->Image().Layout();
-    const uint64_t volumeBytes =
-        layout.volumeStart + uint64_t{layout.totalSectors} * layout.bytesPerSector;
-    if (static_cast<uint64_t>(st.st_size) < volumeBytes)
-        throw OptionError(from + ": the image is cut short: its file has " +
-                          std::to_string(st.st_size) + " bytes, its volume " +
-                          std::to_string(volumeBytes) + " " + shown);
-    // Told apart by the file opened, not by its name.
-    const auto identity = volume->Image().HostFile();
-    if (auto same = images.find(identity); same != images.end()) {
-        if (same->second->ReadOnlyVolume() == writable)
-            throw OptionError(from + ": one image is given both read-only and :rw " + shown);
-        return same->second;
-    }
-    images[identity] = volume;
-    return volume;
-}
-
 // `defaultDrive`: drive C is the current directory, given by no option.
 PcConfig MachineFor(const HostOptions& options, bool handsOver, bool defaultDrive) {
     PcConfig config;
@@ -108,13 +52,8 @@ PcConfig MachineFor(const HostOptions& options, bool handsOver, bool defaultDriv
     config.freeSpace = options.disks;
     ImagesGiven images;
     for (const auto& [letter, dir] : options.drives) {
-        config.drives[letter] = DriveVolume(
+        const auto& volume = config.drives[letter] = DriveVolume(
             letter, dir, defaultDrive ? "drive C (the current directory)" : "--drive", images);
-        // A diskette image in A or B is a disk in the drive, unless told otherwise.
-        if ((letter == 'A' || letter == 'B') && config.drives[letter]->DisketteImage() &&
-            !config.floppyVerifyAx[letter - 'A'])
-            config.floppyVerifyAx[letter - 'A'] = 0x0000;
-        const auto& volume = config.drives[letter];
         const bool directory = !volume->HostDirectory().empty();
         const std::string mounted =
             (directory ? volume->HostDirectory() : volume->HostImage()).string();
@@ -124,15 +63,8 @@ PcConfig MachineFor(const HostOptions& options, bool handsOver, bool defaultDriv
                               "the DOS runner: its " + (directory ? "directory " : "image ") +
                               ShownHostPath(mounted) + " " + problem);
     }
-    config.start = options.start.value_or("C:\\");
-    const char startDrive =
-        static_cast<char>(std::toupper(static_cast<unsigned char>(config.start[0])));
-    if (!config.drives.count(startDrive))
-        throw OptionError("--start: drive " + std::string(1, startDrive) + " is not mapped (\"" +
-                          config.start + "\")");
-    const auto startPath = NormaliseVolumePath(config.start.substr(2));
-    if (!startPath || !config.drives[startDrive]->IsDirectory(*startPath))
-        throw OptionError("--start: no such directory (\"" + config.start + "\")");
+    InsertDiskettes(config);
+    SetStart(config, options.start, "--start", "is not mapped");
     return config;
 }
 
@@ -238,9 +170,9 @@ int PrintInfo(const std::string& text, const char* what) {
     std::fputs(text.c_str(), stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "vt3: cannot write the %s: %s\n", what, std::strerror(errno));
-        return 1;
+        return StatusNumber(ExitStatus::HostFailed);
     }
-    return 0;
+    return StatusNumber(ExitStatus::Ok);
 }
 
 // Plain vt3 runs the program in the current directory: refused where the
@@ -271,7 +203,7 @@ int RefuseNoGameHere() {
         "  vt3 --drive A=DISK --drive C=PC --start 'A:\\'\n"
         "vt3 --help tells more.\n",
         stderr);
-    return 2;
+    return StatusNumber(ExitStatus::BadSetting);
 }
 
 // Whatever a refused start had made goes again: nothing is left behind.
@@ -367,10 +299,10 @@ int RunHost(const std::vector<std::string>& args) {
         std::fputs(
             WrapWords(std::string("vt3: ") + e.what(), TerminalWidth(stderr), "     ").c_str(),
             stderr);
-        return 2;
+        return StatusNumber(ExitStatus::BadSetting);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "vt3: %s\n", e.what());
-        return 1;
+        return StatusNumber(ExitStatus::HostFailed);
     }
     made.keep = true;
     if (demo) ForgetOldDemoRuns(*demo);
@@ -403,7 +335,7 @@ int RunHost(const std::vector<std::string>& args) {
         SummariseRefusals(drives, summary);
         summary.Print(stderr);
         std::fprintf(stderr, "vt3: %s\n", e.what());
-        return 1;
+        return StatusNumber(ExitStatus::HostFailed);
     }
     if (!traceWritten()) hostWriteFailed = true;
     const bool refused = SummariseRefusals(drives, summary);
@@ -414,13 +346,13 @@ int RunHost(const std::vector<std::string>& args) {
                     " KB it needs to go on.");
     if (demo) summary.Add("The demonstration's drive C is " + options.drives.at('C'));
     summary.Print(summaryTo);
-    if (outcome.how == RunOutcome::How::HostQuit) return 4;
+    if (outcome.how == RunOutcome::How::HostQuit) return StatusNumber(ExitStatus::HostQuit);
     if (outcome.how == RunOutcome::How::KeysExhausted) {
         std::fprintf(stderr, "vt3: the keys ran out while the program waited for one\n");
-        return 3;
+        return StatusNumber(ExitStatus::KeysRanOut);
     }
-    if (refused || hostWriteFailed) return 1;
-    if (dosProgramFailed) return 5;
-    if (errorStop) return 6;
+    if (refused || hostWriteFailed) return StatusNumber(ExitStatus::HostFailed);
+    if (dosProgramFailed) return StatusNumber(ExitStatus::DosProgramFailed);
+    if (errorStop) return StatusNumber(ExitStatus::ErrorScreenStop);
     return outcome.exitCode;
 }

@@ -9,6 +9,7 @@
 #include "emu/RunOutcome.h"
 #include "emu/dos/DosPath.h"
 #include "frontend/DosBoxHandOff.h"
+#include "frontend/DosRunWords.h"
 #include "frontend/ScreenView.h"
 #include "frontend/SnapshotEvents.h"
 #include "host/DosRunner.h"
@@ -21,32 +22,15 @@ constexpr uint64_t StepsPerMs = 300;
 // wake-ups and the screen is shown once per slice.
 constexpr uint64_t SliceSteps = 10 * StepsPerMs;
 
-// What the summary says of a program handed to `engine`, and the line the
-// DOS screen shows when it went wrong (empty when it ended well).
-std::pair<std::string, std::string> DescribeRun(const std::string& program, const DosEngine& engine,
-                                                const DosRunResult& result) {
+// How a program handed to `engine` ended, in the words of every front end.
+DosRunWords DescribeRun(const std::string& program, const DosEngine& engine,
+                        const DosRunResult& result) {
     const bool dosBox = engine.kind == DosEngine::Kind::DosBox;
-    const std::string ranIn =
-        program + " ran in " + (dosBox ? "DOSBox (" + engine.command + ")" : engine.command);
-    switch (result.how) {
-        case DosRunResult::How::Ended: {
-            if (result.exitCode == 0) return {ranIn + " and ended normally.", ""};
-            const std::string code = dosBox ? "an error code (1 or more)"
-                                            : "error code " + std::to_string(result.exitCode);
-            return {ranIn + " and failed: it ended with " + code + ".",
-                    program + " ended with " + code};
-        }
-        case DosRunResult::How::NotStarted:
-            return {program + " was not run: " + result.cause + ".",
-                    "Cannot run " + program + ": " + result.cause};
-        case DosRunResult::How::QuitAsked:
-        case DosRunResult::How::Killed:
-        case DosRunResult::How::TimedOut:
-        case DosRunResult::How::Broke:
-            break;
-    }
-    return {program + " failed: " + result.cause + ".",
-            program + " did not finish: " + result.cause};
+    DosRunEnd end{DosRunEnd::How::Failed, result.exitCode, result.cause};
+    if (result.how == DosRunResult::How::Ended) end.how = DosRunEnd::How::Ended;
+    if (result.how == DosRunResult::How::NotStarted) end.how = DosRunEnd::How::NotStarted;
+    return DescribeDosRun(program, dosBox ? "DOSBox (" + engine.command + ")" : engine.command,
+                          !dosBox, end);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "emu/Adapters.h"
 #include "emu/Keyboard.h"
+#include "frontend/SettingWords.h"
 #include "pc/Machine.h"
 
 struct HostOptions {
@@ -34,9 +35,7 @@ struct HostOptions {
 };
 
 // A bad option or value; the message names it.
-struct OptionError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using OptionError = SettingError;
 
 HostOptions ParseOptions(const std::vector<std::string>& args);
 

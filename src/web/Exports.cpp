@@ -11,6 +11,7 @@
 #include "emu/EmulatedPc.h"
 #include "emu/RunOutcome.h"
 #include "flow/MainSequence.h"
+#include "frontend/ExitStatus.h"
 #include "frontend/KeyNotation.h"
 #include "web/PageSettings.h"
 #include "web/WebSession.h"
@@ -30,13 +31,14 @@ uint8_t cursor[5];
 extern "C" {
 
 // Runs the program on a machine set up by `settings` (see PageSettings.h).
-// The status is vt3's exit status: the program's exit code; 1 a failure of
-// the module, 2 a bad setting, 3 the keys ran out in a headless run, 4
-// stopped by vt3_stop; vt3_message says why for 1 and 2.
+// The status is vt3's exit status (frontend/ExitStatus.h): the program's
+// exit code; HostFailed a failure of the module, BadSetting, KeysRanOut in
+// a headless run, HostQuit stopped by vt3_stop; vt3_message says why for
+// HostFailed and BadSetting.
 EMSCRIPTEN_KEEPALIVE int vt3_run(const char* settings) {
     if (running) {
         message = "a run is in progress";
-        return 1;
+        return StatusNumber(ExitStatus::HostFailed);
     }
     message.clear();
     // The last run's drives go first: an image it wrote into is then
@@ -48,10 +50,10 @@ EMSCRIPTEN_KEEPALIVE int vt3_run(const char* settings) {
         page = ParsePageSettings(settings ? settings : "");
     } catch (const std::exception& e) {
         message = e.what();
-        return 2;
+        return StatusNumber(ExitStatus::BadSetting);
     }
     running = true;
-    int status = 0;
+    int status = StatusNumber(ExitStatus::Ok);
     try {
         session = std::make_unique<WebSession>(page.pace, page.headless);
         page.machine.hooks = session.get();
@@ -64,15 +66,15 @@ EMSCRIPTEN_KEEPALIVE int vt3_run(const char* settings) {
                 status = outcome.exitCode;
                 break;
             case RunOutcome::How::KeysExhausted:
-                status = 3;
+                status = StatusNumber(ExitStatus::KeysRanOut);
                 break;
             case RunOutcome::How::HostQuit:
-                status = 4;
+                status = StatusNumber(ExitStatus::HostQuit);
                 break;
         }
     } catch (const std::exception& e) {
         message = e.what();
-        status = 1;
+        status = StatusNumber(ExitStatus::HostFailed);
     }
     running = false;
     return status;

@@ -1,35 +1,12 @@
 #include "web/PageSettings.h"
 
-#include <sys/stat.h>
-
 #include <cctype>
-#include <cstdlib>
-#include <map>
 
-#include "emu/dos/DosPath.h"
-#include "emu/dos/fat/FatImageVolume.h"
+#include "frontend/DriveSettings.h"
 #include "frontend/KeyNotation.h"
 #include "frontend/SettingWords.h"
 
 namespace {
-
-// stat and realpath rather than std::filesystem, whose library would add
-// about 37 KB to the module for these few calls.
-mode_t FileType(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
-}
-
-std::string RealPath(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return path;
-    std::string out = real;
-    std::free(real);
-    return out;
-}
-
-// The images given so far, by device and inode: a hard link is the same image.
-using ImagesGiven = std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<Volume>>;
 
 [[noreturn]] void Bad(const std::string& name, const std::string& value, const std::string& why) {
     throw SettingError(name + ": " + why + " (\"" + value + "\")");
@@ -47,33 +24,6 @@ uint16_t FloppyState(const std::string& value, const std::string& state) {
     if (const auto ax = FloppyAnswer(state)) return *ax;
     Bad("floppy", value,
         "state must be ready, open, unformatted, changed or a hexadecimal AX word");
-}
-
-// A directory is a host-directory drive; a file, a disk image, read-only
-// unless ":rw" follows its name. One image named twice is one volume.
-std::shared_ptr<Volume> DriveVolume(const std::string& value, const std::string& given,
-                                    ImagesGiven& images) {
-    if (FileType(given) == S_IFDIR) return HostVolume::Create(given);
-    std::string file = given;
-    bool writable = false;
-    if (FileType(given) == 0 && given.size() > 3 &&
-        given.compare(given.size() - 3, 3, ":rw") == 0) {
-        file = given.substr(0, given.size() - 3);
-        writable = true;
-    }
-    if (FileType(file) != S_IFREG) Bad("drive", value, "not a directory or a disk image file");
-    std::string why;
-    auto volume = FatImageVolume::FromFile(RealPath(file), writable, why);
-    if (!volume) Bad("drive", value, why);
-    // Told apart by the file opened, not by its name.
-    const auto identity = volume->Image().HostFile();
-    if (auto same = images.find(identity); same != images.end()) {
-        if (same->second->ReadOnlyVolume() == writable)
-            Bad("drive", value, "one image is given both read-only and :rw");
-        return same->second;
-    }
-    images[identity] = volume;
-    return volume;
 }
 
 }  // namespace
@@ -96,7 +46,7 @@ PageSettings ParsePageSettings(const std::string& text) {
         const std::string value = blank == std::string::npos ? "" : line.substr(blank + 1);
         if (name == "drive") {
             const char letter = Letter(name, value, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-            m.drives[letter] = DriveVolume(value, value.substr(2), images);
+            m.drives[letter] = DriveVolume(letter, value.substr(2), name, images);
         } else if (name == "floppy") {
             const char letter = Letter(name, value, "AB");
             m.floppyVerifyAx[letter - 'A'] = FloppyState(value, value.substr(2));
@@ -133,20 +83,7 @@ PageSettings ParsePageSettings(const std::string& text) {
             throw SettingError("unknown setting \"" + name + "\"");
         }
     }
-    // A diskette image in A or B is a disk in the drive, unless told otherwise.
-    for (const char letter : {'A', 'B'}) {
-        auto drive = m.drives.find(letter);
-        if (drive != m.drives.end() && drive->second->DisketteImage() &&
-            !m.floppyVerifyAx[letter - 'A'])
-            m.floppyVerifyAx[letter - 'A'] = 0x0000;
-    }
-    m.start = start.value_or("C:\\");
-    const char startDrive = static_cast<char>(std::toupper(static_cast<unsigned char>(m.start[0])));
-    if (!m.drives.count(startDrive))
-        throw SettingError("start: drive " + std::string(1, startDrive) + " is not given (\"" +
-                           m.start + "\")");
-    const auto startPath = NormaliseVolumePath(m.start.substr(2));
-    if (!startPath || !m.drives[startDrive]->IsDirectory(*startPath))
-        throw SettingError("start: no such directory (\"" + m.start + "\")");
+    InsertDiskettes(m);
+    SetStart(m, start, "start", "is not given");
     return s;
 }

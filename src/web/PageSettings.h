@@ -5,18 +5,13 @@
 #include <stdint.h>
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "emu/EmulatedPc.h"
 #include "emu/Keyboard.h"
+#include "frontend/SettingWords.h"
 #include "web/WebSession.h"
-
-// A setting the page got wrong; the message names it.
-struct SettingError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 struct PageSettings {
     PcConfig machine;

@@ -11,6 +11,7 @@
 #include "emu/EmulatedPc.h"
 #include "emu/RunOutcome.h"
 #include "frontend/DosBoxHandOff.h"
+#include "frontend/DosRunWords.h"
 #include "frontend/ScreenView.h"
 #include "frontend/SnapshotEvents.h"
 
@@ -240,24 +241,12 @@ bool WebSession::RunDosProgram(const DosProgramRequest& request) {
         dosRunning_ = false;
         cause = e.what();
     }
-    // As the Linux front end says it: the summary's line, and a DOS-style
-    // line on the screen when it went wrong.
-    std::string summary, screenLine;
-    const std::string ranIn = program + " ran in DOSBox in this page";
-    if (how == "ended" && code == 0) {
-        summary = ranIn + " and ended normally.";
-    } else if (how == "ended") {
-        summary = ranIn + " and failed: it ended with an error code (1 or more).";
-        screenLine = program + " ended with an error code (1 or more)";
-    } else if (how == "stopped") {
-        summary = ranIn + " and was ended from the page.";
-    } else if (how == "broke") {
-        summary = program + " failed: " + cause + ".";
-        screenLine = program + " did not finish: " + cause;
-    } else {
-        summary = program + " was not run: " + cause + ".";
-        screenLine = "Cannot run " + program + ": " + cause;
-    }
+    DosRunEnd end{DosRunEnd::How::NotStarted, code, cause};
+    if (how == "ended") end.how = DosRunEnd::How::Ended;
+    if (how == "stopped") end.how = DosRunEnd::How::Stopped;
+    if (how == "broke") end.how = DosRunEnd::How::Failed;
+    const auto [summary, screenLine] =
+        DescribeDosRun(program, "DOSBox in this page", false, end, "was ended from the page");
     Record("dos-run " + summary);
     if (!screenLine.empty()) pc_->dos().Print(screenLine + "\r\n");
     StopIfAsked();

@@ -4,10 +4,13 @@
 // key through Asyncify, the pause after the copying slept in real time) and
 // again headless with the keys typed ahead; the floppy road into the image
 // itself; the deepest road of nested interpreters; then a stopped run and
-// bad settings. Usage: node module_install.js vt3.js VT3DEMO.IMG DIR, DIR holding
+// bad settings; and the page's exit statuses held against the C++ enum.
+// Usage: node module_install.js vt3.js VT3DEMO.IMG DIR, DIR holding
 // the files the image was made of.
 'use strict';
 const fs = require('fs');
+const path = require('path');
+const {ExitStatus} = require('../../src/web/page/exit_status.js');
 
 const [moduleFile, imageFile, diskDirectory] = process.argv.slice(2);
 let failures = 0;
@@ -106,7 +109,7 @@ async function keyByKey(vt3) {
   vt3.FS.mkdir('/c');
   const run = start(vt3, 'drive A=/disk/VT3DEMO.IMG\ndrive C=/c\nstart A:\\\n');
   if (!(await answer(vt3, run, questions))) return;
-  check(await run.done === 0, 'the run ends with status 0');
+  check(await run.done === ExitStatus.Ok, 'the run ends with status 0');
   const list = vt3.vt3.events();
   const commands = list.filter(e => e.startsWith('command ')).map(e => e.slice(8));
   check(JSON.stringify(commands) === JSON.stringify(
@@ -128,10 +131,10 @@ async function headless(vt3) {
   vt3.FS.mkdir('/c2');
   const run = start(vt3, 'drive A=/disk/VT3DEMO.IMG\ndrive C=/c2\nstart A:\\\nheadless\n' +
                              'keys xYYC<Enter>x\n');
-  check(await run.done === 0, 'the headless run ends with status 0');
+  check(await run.done === ExitStatus.Ok, 'the headless run ends with status 0');
   checkDriveC(vt3, '/c2', 'headless');
   const short = start(vt3, 'drive A=/disk/VT3DEMO.IMG\ndrive C=/c2\nstart A:\\\nheadless\nkeys x\n');
-  check(await short.done === 3, 'a headless run whose keys run out ends with status 3');
+  check(await short.done === ExitStatus.KeysRanOut, 'a headless run whose keys run out ends with status 3');
 }
 
 // The floppy road onto a diskette image written into (":rw"): the launch
@@ -140,10 +143,10 @@ async function headless(vt3) {
 async function ontoTheImage(vt3) {
   vt3.FS.writeFile('/disk/COPY.IMG', fs.readFileSync(imageFile));
   const install = start(vt3, 'drive A=/disk/COPY.IMG:rw\nstart A:\\\nheadless\nkeys xYYA\n');
-  check(await install.done === 0, 'the floppy road onto the image ends with status 0');
+  check(await install.done === ExitStatus.Ok, 'the floppy road onto the image ends with status 0');
   // The launcher writes its record: the image is given :rw again.
   const again = start(vt3, 'drive A=/disk/COPY.IMG:rw\nstart A:\\\nheadless\nkeys x\n');
-  check(await again.done === 0, 'the next run from the image ends with status 0');
+  check(await again.done === ExitStatus.Ok, 'the next run from the image ends with status 0');
   const commands = vt3.vt3.events().filter(e => e.startsWith('command '));
   check(commands.join() === 'command VXRUN',
         'the next run from the image starts the game at once: ' + commands.join());
@@ -170,7 +173,7 @@ async function deepestRoad(vt3) {
                                 ['Insufficient memory\nPress any key to continue . . .',
                                  ' <Ctrl+C>Y']])))
     return;
-  check(await run.done === 0, 'the deepest road ends with status 0');
+  check(await run.done === ExitStatus.Ok, 'the deepest road ends with status 0');
   check(Buffer.from(vt3.FS.readFile('/deep/VT3/VX3.DAT')).toString('latin1') ===
             'EGA\r\n 0 \r\n'.padEnd(128, '\x1a'),
         'the launcher wrote its record back after the game');
@@ -179,20 +182,31 @@ async function deepestRoad(vt3) {
 async function stopAndRefuse(vt3) {
   const run = start(vt3, 'drive A=/disk/VT3DEMO.IMG\ndrive C=/c\nstart A:\\\n');
   check(await untilWaiting(vt3, run), 'a new run waits at the title');
-  check(vt3._vt3_run(0) === 1 && vt3.vt3.message() === 'a run is in progress',
+  check(vt3._vt3_run(0) === ExitStatus.HostFailed && vt3.vt3.message() === 'a run is in progress',
         'a second run is refused while one runs');
   check(!vt3.vt3.keys('<Nope>'), 'a key the notation does not know is refused');
   vt3.vt3.stop();
-  check(await run.done === 4, 'a stopped run ends with status 4');
-  for (const [settings, says] of [['drive A=/nowhere\n', 'drive: not a directory'],
+  check(await run.done === ExitStatus.HostQuit, 'a stopped run ends with status 4');
+  // Cut short, the image would only give the program's "Fatal Network" error.
+  vt3.FS.writeFile('/disk/cut.img', vt3.FS.readFile('/disk/VT3DEMO.IMG').subarray(0, 20000));
+  for (const [settings, says] of [['drive A=/nowhere\n', 'drive: no such directory or disk image file'],
+                                  ['drive A=/disk/cut.img\n', 'drive: the image is cut short'],
                                   ['drive C=/c\nstart D:\\\n', 'start: drive D is not given'],
                                   ['drive C=/c\nkeys <Nope>\n', 'keys: key not understood'],
                                   ['drive C=/c\ncolour blue\n', 'unknown setting']]) {
     const status = await start(vt3, settings).done;
     const message = vt3.vt3.message();
-    check(status === 2 && message.startsWith(says),
+    check(status === ExitStatus.BadSetting && message.startsWith(says),
           JSON.stringify(settings) + ' is refused: ' + status + ' ' + message);
   }
+}
+
+// The page's statuses are those of the C++ enum, name for name.
+function statusesAsInTheHeader() {
+  const header = fs.readFileSync(path.join(__dirname, '../../src/frontend/ExitStatus.h'), 'latin1');
+  const named = [...header.matchAll(/^ +(\w+) = (\d+),/gm)].map(([, name, number]) => [name, +number]);
+  check(named.length > 0 && JSON.stringify(Object.entries(ExitStatus)) === JSON.stringify(named),
+        'exit_status.js holds the statuses of ExitStatus.h: ' + JSON.stringify(named));
 }
 
 // A run that waits for ever leaves node nothing to do, and node ends as if
@@ -206,7 +220,8 @@ process.on('exit', () => {
 });
 
 (async () => {
-  const vt3 = await require(require('path').resolve(moduleFile))();
+  statusesAsInTheHeader();
+  const vt3 = await require(path.resolve(moduleFile))();
   vt3.FS.mkdir('/disk');
   vt3.FS.writeFile('/disk/VT3DEMO.IMG', fs.readFileSync(imageFile));
   await keyByKey(vt3);

@@ -8,6 +8,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const {execFileSync} = require('child_process');
+const {ExitStatus} = require('../../src/web/page/exit_status.js');
 
 const [moduleFile, imageFile, nativeVt3] = process.argv.slice(2);
 let failures = 0;
@@ -65,7 +66,7 @@ async function installInModule(vt3, drive, keys) {
   const status = await vt3.vt3.run('drive A=/disk/VT3DEMO.IMG\ndrive C=' + drive +
                                    '\nstart A:\\\nheadless\nkeys ' + keys + '\n');
   // The launcher goes on and ends (no DOS runner), or waits where the keys ran out.
-  check(status === 0 || status === 3, drive + ': the run ends (' + status + ' ' + vt3.vt3.message() + ')');
+  check(status === ExitStatus.Ok || status === ExitStatus.KeysRanOut, drive + ': the run ends (' + status + ' ' + vt3.vt3.message() + ')');
 }
 
 async function main() {

@@ -10,6 +10,7 @@
 const fs = require('fs');
 const path = require('path');
 const {execFileSync} = require('child_process');
+const {ExitStatus} = require('../../src/web/page/exit_status.js');
 const {loadPuppeteer, check, installKeys, until, waitingAt, answer, ended, putGame, keyToDosBox,
        walkRoads, workDirectory} = require('./page_harness');
 
@@ -115,7 +116,7 @@ const roads = [
      if (!await waitingAt(page, 'Press any key to continue')) return;
      check(!await page.evaluate(() => document.getElementById('dosbox-screen')) &&
            await page.$eval('#screen', s => !s.hidden), 'DOSBox\'s screen is gone, vt3\'s back');
-     check((await page.evaluate(() => vt3Test.lastRun())).status === 4, 'the run was stopped');
+     check((await page.evaluate(() => vt3Test.lastRun())).status === ExitStatus.HostQuit, 'the run was stopped');
    }],
   ['the DOSBox files made unavailable are reported', async (page, origin) => {
      page.blockDosBox = true;

@@ -7,6 +7,7 @@
 const fs = require('fs');
 const path = require('path');
 const {execFileSync} = require('child_process');
+const {ExitStatus} = require('../../src/web/page/exit_status.js');
 const {loadPuppeteer, check, installKeys, until, waitingAt, answer, ended, keyToDosBox, pressKey,
        pressCtrl, walkRoads, workDirectory} = require('./page_harness');
 
@@ -245,7 +246,7 @@ const roads = [
      if (!await waitingAt(page, 'On which drive')) return;
      await page.click('#restart');
      await until(page, 'the restarted run ends the first', async () =>
-                   (await page.evaluate(() => vt3Test.lastRun() && vt3Test.lastRun().status)) === 4);
+                   (await page.evaluate(() => vt3Test.lastRun() && vt3Test.lastRun().status)) === ExitStatus.HostQuit);
      const keys = (await page.evaluate(() => vt3Test.lastRun().events))
                       .filter(e => e.startsWith('key ')).join();
      check(keys === 'key 78,key 03,key 17', 'Ctrl+C and the Ctrl+W button reach the PC: ' + keys);

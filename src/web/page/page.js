@@ -11,6 +11,7 @@ import {claim, takeOver} from './owner.js';
 import {runDos, stopDos, dosRunning, pressDosKey, prepareDosBox, dosFiles} from './dosbox_in_page.js';
 import {OnScreenKeyboard} from './onscreen_keyboard.js';
 import {fitScreens, wireFullScreen} from './screen_fit.js';
+import {ExitStatus} from './exit_status.js';
 /** @typedef {import('./types').DriveA} DriveA */
 /** @typedef {import('./types').Run} Run */
 /** @typedef {import('./types').RunState} RunState */
@@ -193,8 +194,8 @@ async function startRun(start) {
   run = current;
   setRunState('running');
   showStatus();
-  current.done = machine.run(settings).then(status => ended(current, status),
-                                             error => ended(current, 1, String(error)));
+  current.done = machine.run(settings).then(
+      status => ended(current, status), error => ended(current, ExitStatus.HostFailed, String(error)));
   canvas.focus();
   return current.done;
 }
@@ -226,10 +227,10 @@ async function ended(current, status, error) {
     return item;
   }));
   // A run that could not start or failed is said once, in the status line.
-  const failed = status === 1 || status === 2;
+  const failed = status === ExitStatus.HostFailed || status === ExitStatus.BadSetting;
   $('summary').hidden = lines.length === 0 || failed;
   if (run) return;  // a new run has started meanwhile
-  enterState(status === 4 ? 'stopped' : 'ended');
+  enterState(status === ExitStatus.HostQuit ? 'stopped' : 'ended');
   if (failed) say(lines[0], true);
   else showStatus();
 }
@@ -255,16 +256,16 @@ function blank(cells) {
 
 function summaryLines(status, message) {
   const lines = [];
-  if (status === 2) {
+  if (status === ExitStatus.BadSetting) {
     // The module names the setting by the page's own paths: the user's
     // name for drive A says more.
     const drive = /^drive: (.*) \("A=[^"]*"\)$/.exec(message);
     if (drive && driveA) return ['Drive A, ' + driveA.name + ', cannot be used: ' + drive[1] + '.'];
     return ['The run could not start: ' + message];
   }
-  if (status === 1) return ['The run failed: ' + message];
-  if (status === 4) lines.push('The run was stopped.');
-  else if (status !== 0) lines.push('The program ended with exit code ' + status + '.');
+  if (status === ExitStatus.HostFailed) return ['The run failed: ' + message];
+  if (status === ExitStatus.HostQuit) lines.push('The run was stopped.');
+  else if (status !== ExitStatus.Ok) lines.push('The program ended with exit code ' + status + '.');
   lines.push(...(lastRun ? lastRun.dosLines : []));
   if (driveA && driveA.writable)
     lines.push('Drive A\'s image may have been written into: "Download the image as written" ' +
