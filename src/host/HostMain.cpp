@@ -16,6 +16,7 @@
 #include "emu/TracingMachine.h"
 #include "emu/dos/DosKernel.h"
 #include "emu/dos/fat/FatImageVolume.h"
+#include "emu/dos/hostdir/HostVolume.h"
 #include "flow/MainSequence.h"
 #include "frontend/EndSummary.h"
 #include "frontend/ErrorScreenStop.h"
@@ -131,7 +132,7 @@ PcConfig MachineFor(const HostOptions& options, bool handsOver, bool defaultDriv
         throw OptionError("--start: drive " + std::string(1, startDrive) + " is not mapped (\"" +
                           config.start + "\")");
     const auto startPath = NormaliseVolumePath(config.start.substr(2));
-    if (!startPath || !config.drives[startDrive]->IsDirectory(*startPath))
+    if (!startPath || !config.drives[startDrive]->DirectoryExists(*startPath))
         throw OptionError("--start: no such directory (\"" + config.start + "\")");
     return config;
 }

@@ -8,6 +8,7 @@
 
 #include "emu/dos/DosPath.h"
 #include "emu/dos/fat/FatImageVolume.h"
+#include "emu/dos/hostdir/HostVolume.h"
 #include "frontend/KeyNotation.h"
 #include "frontend/SettingWords.h"
 
@@ -146,7 +147,7 @@ PageSettings ParsePageSettings(const std::string& text) {
         throw SettingError("start: drive " + std::string(1, startDrive) + " is not given (\"" +
                            m.start + "\")");
     const auto startPath = NormaliseVolumePath(m.start.substr(2));
-    if (!startPath || !m.drives[startDrive]->IsDirectory(*startPath))
+    if (!startPath || !m.drives[startDrive]->DirectoryExists(*startPath))
         throw SettingError("start: no such directory (\"" + m.start + "\")");
     return s;
 }
