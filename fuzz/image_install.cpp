@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "emu/dos/MemoryVolume.h"
 #include "emu/dos/fat/FatImageVolume.h"
 #include "flow/MainSequence.h"
 #include "support/FuzzMachine.h"

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "emu/EmulatedPc.h"
+#include "emu/dos/MemoryVolume.h"
+#include "emu/dos/hostdir/HostVolume.h"
 #include "support/FuzzMachine.h"
 #include "support/HostTree.h"
 

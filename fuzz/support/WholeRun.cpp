@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "emu/dos/MemoryVolume.h"
 #include "flow/MainSequence.h"
 #include "support/FuzzMachine.h"
 

@@ -11,6 +11,7 @@
 #include "emu/dos/DosPath.h"
 #include "emu/dos/Volume.h"
 #include "emu/dos/fat/FatImageVolume.h"
+#include "emu/dos/hostdir/HostVolume.h"
 
 namespace {
 
@@ -103,6 +104,6 @@ void SetStart(PcConfig& config, const std::optional<std::string>& start, const s
     if (!config.drives.count(drive))
         throw SettingError(name + ": drive " + std::string(1, drive) + " " + unknownDrive + shown);
     const auto path = NormaliseVolumePath(config.start.substr(2));
-    if (!path || !config.drives[drive]->IsDirectory(*path))
+    if (!path || !config.drives[drive]->DirectoryExists(*path))
         throw SettingError(name + ": no such directory" + shown);
 }

@@ -11,6 +11,7 @@
 #include "emu/dos/Volume.h"
 #include "emu/dos/fat/FatFormat.h"
 #include "emu/dos/fat/FatImageVolume.h"
+#include "emu/dos/hostdir/HostVolume.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ std::string CopyTree(Volume& from, Volume& to, const std::string& directory) {
     for (const VolumeEntry& entry : from.List(directory)) {
         const std::string path = (directory == "\\" ? "\\" : directory + "\\") + entry.name;
         if (entry.directory) {
-            if (const uint16_t error = to.MakeDirectory(path); error && !to.IsDirectory(path))
+            if (const uint16_t error = to.MakeDirectory(path); error && !to.DirectoryExists(path))
                 return path + ": the directory cannot be made (DOS error " + std::to_string(error) +
                        ")";
             if (std::string why = CopyTree(from, to, path); !why.empty()) return why;

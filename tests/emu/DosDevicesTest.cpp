@@ -8,6 +8,7 @@
 
 #include "DosFixture.h"
 #include "emu/KeyCodes.h"
+#include "emu/dos/hostdir/HostVolume.h"
 
 namespace fs = std::filesystem;
 

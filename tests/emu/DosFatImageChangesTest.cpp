@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "emu/DosFixture.h"
+#include "emu/dos/MemoryVolume.h"
 #include "emu/dos/fat/FatImageVolume.h"
 #include "support/MtoolsImages.h"
 

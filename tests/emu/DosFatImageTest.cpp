@@ -9,6 +9,7 @@
 
 #include "emu/DosFixture.h"
 #include "emu/KeyCodes.h"
+#include "emu/dos/MemoryVolume.h"
 #include "emu/dos/fat/FatFormat.h"
 #include "emu/dos/fat/FatImageVolume.h"
 #include "flow/MainSequence.h"

@@ -9,6 +9,7 @@
 
 #include "emu/EmulatedPc.h"
 #include "emu/ScreenCells.h"
+#include "emu/dos/MemoryVolume.h"
 
 struct RecordingHooks : PcHooks {
     std::vector<std::string> commands;

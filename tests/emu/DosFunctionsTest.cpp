@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "DosFixture.h"
+#include "emu/dos/hostdir/HostVolume.h"
 
 namespace {
 

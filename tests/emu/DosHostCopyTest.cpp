@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "DosFixture.h"
+#include "emu/dos/MemoryVolume.h"
+#include "emu/dos/hostdir/HostVolume.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,9 @@
 #include <functional>
 
 #include "DosFixture.h"
+#include "emu/dos/MemoryVolume.h"
 #include "emu/dos/hostdir/HostBeneath.h"
+#include "emu/dos/hostdir/HostVolume.h"
 
 namespace fs = std::filesystem;
 

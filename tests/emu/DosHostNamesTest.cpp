@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "DosFixture.h"
+#include "emu/dos/hostdir/HostVolume.h"
 
 namespace fs = std::filesystem;
 
@@ -43,7 +44,7 @@ TEST(HostNames, ADirectorySeesEveryChangeMadeFromOutside) {
         EXPECT_FALSE(volume->Exists("\\GAMES\\F0002.DAT"));
         EXPECT_TRUE(volume->Exists("\\GAMES\\MOVED.DAT"));
         EXPECT_EQ(volume->GetFile("\\GAMES\\F0003.DAT"), Bytes("upper"));
-        EXPECT_TRUE(volume->IsDirectory("\\GAMES\\NEWDIR"));
+        EXPECT_TRUE(volume->DirectoryExists("\\GAMES\\NEWDIR"));
         EXPECT_EQ(volume->Entries("\\GAMES").size(), static_cast<size_t>(count) + 1);
         fs::remove(dir / "games" / "F0003.DAT");
         EXPECT_EQ(volume->GetFile("\\GAMES\\F0003.DAT"), Bytes("lower"));

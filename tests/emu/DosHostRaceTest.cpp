@@ -9,6 +9,7 @@
 
 #include "DosFixture.h"
 #include "emu/dos/hostdir/HostBeneath.h"
+#include "emu/dos/hostdir/HostVolume.h"
 
 namespace fs = std::filesystem;
 

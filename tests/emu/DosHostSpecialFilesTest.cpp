@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "DosFixture.h"
+#include "emu/dos/hostdir/HostVolume.h"
 #include "flow/MainSequence.h"
 
 namespace fs = std::filesystem;

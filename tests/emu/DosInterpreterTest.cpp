@@ -1,4 +1,6 @@
 #include "DosFixture.h"
+#include "emu/dos/MemoryVolume.h"
+#include "emu/dos/hostdir/HostVolume.h"
 
 namespace {
 

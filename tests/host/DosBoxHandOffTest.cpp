@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "emu/DosFixture.h"
+#include "emu/dos/hostdir/HostVolume.h"
 #include "frontend/DosBoxHandOff.h"
 #include "host/Demo.h"
 #include "host/DosEngine.h"

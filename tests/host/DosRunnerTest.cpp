@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "emu/EmulatedPc.h"
+#include "emu/dos/hostdir/HostVolume.h"
 #include "frontend/DosBoxHandOff.h"
 #include "frontend/EndSummary.h"
 #include "frontend/ScreenText.h"

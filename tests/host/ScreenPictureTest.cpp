@@ -11,6 +11,7 @@
 
 #include "emu/EmulatedPc.h"
 #include "emu/dos/Volume.h"
+#include "emu/dos/hostdir/HostVolume.h"
 #include "frontend/PcFont.h"
 #include "frontend/ScreenImage.h"
 #include "host/HostFiles.h"

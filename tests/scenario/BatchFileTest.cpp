@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/Console.h"
+#include "emu/dos/MemoryVolume.h"
 #include "flow/ProgramReset.h"
 #include "flow/State.h"
 #include "installer/Installer.h"

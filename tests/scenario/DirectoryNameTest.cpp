@@ -42,7 +42,7 @@ TEST(DirectoryName, TheTypedLineSettlesTheDirectoryThatIsCreated) {
         // The directory is made in the root, its name upper-cased by DOS.
         std::string onDisk = Upper(k.settled);
         if (onDisk[0] == '\\') onDisk.erase(0, 1);
-        EXPECT_TRUE(run.c->IsDirectory("\\" + onDisk)) << k.typed;
+        EXPECT_TRUE(run.c->DirectoryExists("\\" + onDisk)) << k.typed;
         EXPECT_EQ(run.File(run.c, "\\" + onDisk + "\\VX3.DAT"), Padded(RecordAfterGame)) << k.typed;
         EXPECT_EQ(run.File(run.c, "\\" + onDisk + "\\LEVELS.EGA"), Bytes("level data")) << k.typed;
         EXPECT_EQ(run.File(run.c, "\\" + onDisk + ".BAT"), Padded(Batch(k.settled))) << k.typed;
@@ -85,7 +85,7 @@ TEST(DirectoryName, ANinthCharacterIsRefusedWithABell) {
     // The screen as the drive change runs: the entry shows eight characters.
     EXPECT_TRUE(EndsWith(Shown(run.screensAtCommand[0]),
                          "Which directory name do you choose? [VT3] ABCDEFGH"));
-    EXPECT_TRUE(run.c->IsDirectory("\\ABCDEFGH"));
+    EXPECT_TRUE(run.c->DirectoryExists("\\ABCDEFGH"));
     EXPECT_EQ(run.File(run.c, "\\ABCDEFGH.BAT"), Padded(Batch("ABCDEFGH")));
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "emu/dos/MemoryVolume.h"
 #include "scenario/Installing.h"
 
 namespace {

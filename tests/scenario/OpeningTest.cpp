@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "emu/dos/MemoryVolume.h"
 #include "scenario/Scenario.h"
 
 namespace {

@@ -109,7 +109,7 @@ TEST(DiskProblem, EveryKeyButEscRetriesTheSameDriveForAsLongAsTheFailureLasts) {
         << Shown(run.screensAtCommand[0]);
     EXPECT_EQ(run.commands, InstallCommands("C:", true));
     EXPECT_FALSE(run.Exists(run.c, "\\TEST"));
-    EXPECT_TRUE(run.c->IsDirectory("\\VT3"));
+    EXPECT_TRUE(run.c->DirectoryExists("\\VT3"));
 }
 
 TEST(DirectoryProblem, AnExistingDirectoryShowsTheScreenWithTheSettledName) {
@@ -161,7 +161,7 @@ TEST(DirectoryProblem, ADirectoryMadeBeforeTheChangeIntoItFailedStaysAndFailsThe
     };
     run.Keys("cGAMES\ryCGAMES\r\x1b");
     EXPECT_EQ(run.Run().how, RunOutcome::How::Exited);
-    EXPECT_TRUE(run.c->IsDirectory("\\GAMES"));
+    EXPECT_TRUE(run.c->DirectoryExists("\\GAMES"));
     EXPECT_TRUE(
         EndsWith(Shown(run.screensAtKey.back()), "[VT3] GAMES\n" + DirectoryProblem("GAMES")))
         << Shown(run.screensAtKey.back());

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "emu/ScreenCells.h"
+#include "emu/dos/MemoryVolume.h"
 #include "flow/MainSequence.h"
 
 std::string Screen::Row(int row) const {

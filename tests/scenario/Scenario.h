@@ -12,6 +12,7 @@
 
 #include "emu/EmulatedPc.h"
 #include "emu/KeyCodes.h"
+#include "emu/dos/MemoryVolume.h"
 
 struct Screen {
     std::vector<uint8_t> cells;  // 4000 bytes: character, attribute

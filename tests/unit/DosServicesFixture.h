@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/Console.h"
+#include "emu/dos/MemoryVolume.h"
 #include "flow/ErrorTrap.h"
 #include "flow/State.h"
 #include "launcher/FileLayer.h"

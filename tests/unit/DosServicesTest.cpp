@@ -113,7 +113,7 @@ TEST_F(DosServicesUnitTest, DirectoryOperationsRunWhileAnErrorPendsAndSettleIt) 
         passed = MakeDirectory("\\VT3") && DeleteFile("\\GAMES\\X") && DeleteFile("\\GAMES\\X");
     });
     EXPECT_TRUE(passed);
-    EXPECT_TRUE(drive->IsDirectory("\\VT3"));
+    EXPECT_TRUE(drive->DirectoryExists("\\VT3"));
     EXPECT_EQ(Trap.errorNumber, FileNotFound);
 }
 

@@ -22,32 +22,24 @@
 # -b the build directory (default build), -k keep the work directory.
 set -euo pipefail
 
+. "$(dirname "$0")/lib.sh"
 runs=5
 counts="10 100 1000 3000 30000"
 large_mb=400
 build=build
 keep=0
-while getopts "r:s:m:b:k" opt; do
-    case $opt in
-        r) runs=$OPTARG ;;
-        s) counts=$OPTARG ;;
-        m) large_mb=$OPTARG ;;
-        b) build=$OPTARG ;;
-        k) keep=1 ;;
-        *) sed -n '2,22p' "$0"; exit 2 ;;
+option() {
+    case $1 in
+        s) counts=$2 ;;
+        m) large_mb=$2 ;;
+        *) return 1 ;;
     esac
-done
-
-here=$(cd "$(dirname "$0")/../.." && pwd)
-build=$(cd "$build" 2>/dev/null && pwd || echo "$here/$build")
-vt3=$build/src/host/vt3
-demo=$build/src/host/demo
+}
+bench_options r:s:m:b:k "$@"
+native_build
+need strace cc
 com=$build/src/realmode/VT3.COM
 keys_com=$build/src/realmode/KEYS.COM
-[ -x "$vt3" ] && [ -d "$demo" ] || { echo "build vt3 first (make build)" >&2; exit 1; }
-for tool in strace cc; do
-    command -v $tool >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
-done
 have_dosbox=0
 if command -v dosbox >/dev/null && [ -f "$com" ] && [ -f "$keys_com" ]; then have_dosbox=1; fi
 
@@ -82,7 +74,6 @@ for i in range(others):
 EOF
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 . "$here/tools/bench/argv_files.sh"
 dosbox_conf() {
     local disk=$1 target=$2 conf=$3

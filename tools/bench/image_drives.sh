@@ -18,30 +18,22 @@
 # directory.
 set -euo pipefail
 
+. "$(dirname "$0")/lib.sh"
 runs=5
 counts="1500 4000 15000"
 written=4000
 build=build
 keep=0
-while getopts "r:s:w:b:k" opt; do
-    case $opt in
-        r) runs=$OPTARG ;;
-        s) counts=$OPTARG ;;
-        w) written=$OPTARG ;;
-        b) build=$OPTARG ;;
-        k) keep=1 ;;
-        *) sed -n '2,19p' "$0"; exit 2 ;;
+option() {
+    case $1 in
+        s) counts=$2 ;;
+        w) written=$2 ;;
+        *) return 1 ;;
     esac
-done
-
-here=$(cd "$(dirname "$0")/../.." && pwd)
-build=$(cd "$build" 2>/dev/null && pwd || echo "$here/$build")
-vt3=$build/src/host/vt3
-demo=$build/src/host/demo
-[ -x "$vt3" ] && [ -d "$demo" ] || { echo "build vt3 first (make build)" >&2; exit 1; }
-for tool in mformat mcopy mmd; do
-    command -v $tool >/dev/null || { echo "needs mtools ($tool)" >&2; exit 1; }
-done
+}
+bench_options r:s:w:b:k "$@"
+native_build
+need mformat mcopy mmd
 
 work=$(mktemp -d /tmp/vt3-image-bench.XXXXXX)
 [ $keep -eq 1 ] || trap 'rm -rf "$work"' EXIT
@@ -74,7 +66,6 @@ make_fat16() {
     mformat -i "$image" -T 65536 -h 16 -s 63 -c 2 -r 32 ::
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 . "$here/tools/bench/argv_files.sh"
 # Times vt3 against mcopy (their argument files written), alternating, and
 # prints the case's line.

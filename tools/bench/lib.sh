@@ -79,6 +79,11 @@ now_us() {
     date +%s%6N
 }
 
+# ratio A B: A / B to two decimals.
+ratio() {
+    awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'
+}
+
 # median: the median of the numbers on standard input, one a line (of an
 # even count, the upper of the middle two).
 median() {

@@ -8,17 +8,14 @@
 // Usage: node tools/bench/web_game.js [WEB_BUILD [RUNS]]   (default ./build-web 5)
 'use strict';
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const {servePage, launchChromium} = require('../web/local_browser');
-const {median, webBuildAndRuns} = require('./lib');
+const {median, webBuildAndRuns, inBrowser} = require('./lib');
 
 const {web, runs} = webBuildAndRuns(5);
 const pageDir = path.join(web, 'page');
 const demoDir = path.join(web, 'src/web/demo');
 const realmode = path.join(web, 'src/realmode');
-const puppeteer = require(path.join(web, 'src/web/page/npm/node_modules/puppeteer-core'));
 
 function sizes() {
   let raw = 0, packed = 0, dosRaw = 0, dosPacked = 0;
@@ -144,10 +141,7 @@ async function installInDosBox(page, cycles) {
 
 (async () => {
   sizes();
-  const {server, origin} = await servePage(pageDir);
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vt3-game-bench-'));
-  const browser = await launchChromium(puppeteer, profile);
-  try {
+  await inBrowser(web, async ({browser, origin}) => {
     const page = await browser.newPage();
     // The demonstration installed once, its game then started RUNS times.
     await page.goto(origin + '/index.html#demo');
@@ -204,11 +198,7 @@ async function installInDosBox(page, cycles) {
                   ' ms (' + r.toFixed(0) + ' ms of it after DOSBox was ready); vt3 takes ' +
                   (v / d).toFixed(4) + ' times its time (' + (v / r).toFixed(4) + ' without DOSBox\'s start)');
     }
-  } finally {
-    await browser.close();
-    server.kill();
-    fs.rmSync(profile, {recursive: true, force: true});
-  }
+  });
 })().catch(e => {
   console.error(e);
   process.exit(1);

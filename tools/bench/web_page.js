@@ -8,15 +8,12 @@
 // Usage: node tools/bench/web_page.js [WEB_BUILD [RUNS]]   (default ./build-web 9)
 'use strict';
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const {servePage, launchChromium} = require('../web/local_browser');
-const {median, webBuildAndRuns} = require('./lib');
+const {median, webBuildAndRuns, inBrowser, toDirectoryQuestion} = require('./lib');
 
 const {web, runs} = webBuildAndRuns(9);
 const pageDir = path.join(web, 'page');
-const puppeteer = require(path.join(web, 'src/web/page/npm/node_modules/puppeteer-core'));
 
 function sizes() {
   let raw = 0, packed = 0;
@@ -39,10 +36,7 @@ function sizes() {
 
 (async () => {
   sizes();
-  const {server, origin} = await servePage(pageDir);
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vt3-bench-'));
-  const browser = await launchChromium(puppeteer, profile);
-  try {
+  await inBrowser(web, async ({browser, origin}) => {
     const page = await browser.newPage();
     const firstScreen = async () => {
       await page.goto(origin + '/index.html#demo');
@@ -58,15 +52,7 @@ function sizes() {
     console.log('first screen: ' + cold.toFixed(0) + ' ms with a cold cache, median ' +
                 median(warm).toFixed(0) + ' ms warm (' + warm.map(t => t.toFixed(0)).join(' ') + ')');
 
-    const waitFor = text => page.waitForFunction(
-        t => document.body.dataset.run === 'waiting-key' &&
-             document.getElementById('mirror').textContent.includes(t), {}, text);
-    for (const [question, key] of [['Press any key', 'x'], ['(Y/N)', 'Y'], ['Is this correct', 'Y'],
-                                   ['On which drive', 'C']]) {
-      await waitFor(question);
-      await page.keyboard.press(key);
-    }
-    await waitFor('Which directory name');
+    await toDirectoryQuestion(page);
     await page.evaluate(() => {
       window.benchKeys = [];
       let pressed = 0;
@@ -99,9 +85,5 @@ function sizes() {
       await page.waitForFunction(n => window.benchKeys.length + window.benchLate >= n, {}, i + 1);
     }
     await report('on-screen key');
-  } finally {
-    await browser.close();
-    server.kill();
-    fs.rmSync(profile, {recursive: true, force: true});
-  }
+  });
 })();

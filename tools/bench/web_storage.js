@@ -8,29 +8,18 @@
 // Usage: node tools/bench/web_storage.js [WEB_BUILD [RUNS]]   (default ./build-web 15)
 'use strict';
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const {servePage, launchChromium} = require('../web/local_browser');
 
-const here = path.resolve(__dirname, '../..');
-const web = path.resolve(process.argv[2] || path.join(here, 'build-web'));
-const runs = Number(process.argv[3] || 15);
-const pageDir = path.join(web, 'page');
+const {median, webBuildAndRuns, inBrowser, toDirectoryQuestion} = require('./lib');
+
+const {web, runs} = webBuildAndRuns(15);
 const demoDir = path.join(web, 'src/web/demo');
-const puppeteer = require(path.join(web, 'src/web/page/npm/node_modules/puppeteer-core'));
 
-const median = list => {
-  const s = [...list].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 const ms = list => 'median ' + median(list).toFixed(2) + ' ms (' + Math.min(...list).toFixed(2) + '–' +
                    Math.max(...list).toFixed(2) + ')';
 
 (async () => {
-  const {server, origin} = await servePage(pageDir);
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vt3-bench-'));
-  const browser = await launchChromium(puppeteer, profile);
-  try {
+  await inBrowser(web, async ({browser, origin}) => {
     const page = await browser.newPage();
     await page.goto(origin + '/index.html');
     await page.waitForFunction(() => document.body.dataset.ready === 'yes');
@@ -62,15 +51,7 @@ const ms = list => 'median ' + median(list).toFixed(2) + ' ms (' + Math.min(...l
       await vt3Test.keeper.flush();
     });
     await page.click('#demo');
-    const waitFor = text => page.waitForFunction(
-        t => document.body.dataset.run === 'waiting-key' &&
-             document.getElementById('mirror').textContent.includes(t), {}, text);
-    for (const [question, key] of [['Press any key', 'x'], ['(Y/N)', 'Y'], ['Is this correct', 'Y'],
-                                   ['On which drive', 'C']]) {
-      await waitFor(question);
-      await page.keyboard.press(key);
-    }
-    await waitFor('Which directory name');
+    await toDirectoryQuestion(page);
     await page.evaluate(() => {
       window.benchKeys = {quiet: [], saving: []};
       window.benchLate = 0;
@@ -103,9 +84,5 @@ const ms = list => 'median ' + median(list).toFixed(2) + ' ms (' + Math.min(...l
                 ' keys');
     console.log('key to redrawn screen, each key starting a save: ' + ms(times.saving) + ' over ' +
                 times.saving.length + ' keys; ' + late + ' keys left to the next frame');
-  } finally {
-    await browser.close();
-    server.kill();
-    fs.rmSync(profile, {recursive: true, force: true});
-  }
+  });
 })();

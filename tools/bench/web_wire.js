@@ -15,17 +15,13 @@ const os = require('os');
 const path = require('path');
 const {servePage, launchChromium} = require('../web/local_browser');
 
-const here = path.resolve(__dirname, '../..');
-const web = path.resolve(process.argv[2] || path.join(here, 'build-web'));
-const runs = Number(process.argv[3] || 5);
-const puppeteer = require(path.join(web, 'src/web/page/npm/node_modules/puppeteer-core'));
+const {median, webBuildAndRuns, puppeteerOf} = require('./lib');
+
+const {web, runs} = webBuildAndRuns(5);
+const puppeteer = puppeteerOf(web);
 const installKeys = [['Press any key', 'x'], ['proceed with the installation', 'Y'],
                      ['Is this correct', 'Y'], ['On which drive', 'C'], ['Which directory name', 'Enter']];
 
-const median = list => {
-  const s = [...list].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 const kb = bytes => (bytes / 1024).toFixed(0) + ' KB';
 
 // A proxy in front of the server: `sent` counts the bytes the server sent.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "emu/EmulatedPc.h"
+#include "emu/dos/MemoryVolume.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ DosKernel::DosKernel(EmulatedPc& pc) : pc_(pc) {
     if (start.size() >= 2 && start[1] == ':' && DriveExists(DriveLetter(start[0])))
         currentDrive_ = DriveLetter(start[0]);
     DosPath where = Normalise(start);
-    if (!where.error && DriveExists(where.drive) && VolumeOf(where.drive)->IsDirectory(where.path))
+    if (!where.error && DriveExists(where.drive) &&
+        VolumeOf(where.drive)->DirectoryExists(where.path))
         directories_[where.drive] = where.path;
 
     // A variable given with an empty value is left out, so a test can run

@@ -1,5 +1,7 @@
-// What backs a drive: a confined host directory, or memory (for tests).
-// Both kinds can be made to fail on purpose: a read-only volume, read-only
+// What the DOS kernel asks of a drive's store, whatever backs it (a confined
+// host directory, hostdir/HostVolume.h; a disk image, fat/FatImageVolume.h;
+// memory, MemoryVolume.h). The checks every store shares live here too, so
+// every kind can be made to fail on purpose: a read-only volume, read-only
 // files, a disk that is full after a number of bytes, and a chosen DOS
 // function failing with a chosen DOS error.
 #pragma once
@@ -7,7 +9,6 @@
 #include <stdint.h>
 
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -16,9 +17,6 @@
 
 #include "emu/dos/DosPath.h"
 #include "pc/Machine.h"
-
-class HostNames;
-struct stat;
 
 struct VolumeEntry {
     std::string name;  // the DOS name, "VXRUN.EXE"
@@ -145,15 +143,12 @@ class Volume {
     // several names.
     bool SameFile(const std::string& path, Volume& other, const std::string& otherPath);
 
-    // ---- Test-facing: these bypass every fault. ----
+    // ---- Setting a drive up and looking at it; these bypass every fault. ----
     void PutFile(const std::string& dosPath, std::vector<uint8_t> bytes);
     void PutFile(const std::string& dosPath, const std::string& text);
-    std::optional<std::vector<uint8_t>> GetFile(const std::string& dosPath);
-    bool IsDirectory(const std::string& dosPath);
-    bool Exists(const std::string& dosPath);
     void PutDirectory(const std::string& dosPath);
-    std::vector<VolumeEntry> Entries(const std::string& dosDirectory);
-    void SetReadOnlyFile(const std::string& dosPath, bool readOnly);
+    // Whether `dosPath` names a directory here: a start directory's check.
+    bool DirectoryExists(const std::string& dosPath);
     void SetReadOnlyVolume(bool readOnly) { readOnlyVolume_ = readOnly; }
     // A write-protected disk: refused like a read-only volume, with the DOS
     // error of a write-protected disk. DOS's critical-error question is not
@@ -162,6 +157,12 @@ class Volume {
         readOnlyVolume_ = true;
         refusedWrite_ = DosError::WriteProtected;
     }
+
+    // ---- For tests: what a drive holds, and faults made on purpose. ----
+    std::optional<std::vector<uint8_t>> GetFile(const std::string& dosPath);
+    bool Exists(const std::string& dosPath);
+    std::vector<VolumeEntry> Entries(const std::string& dosDirectory);
+    void SetReadOnlyFile(const std::string& dosPath, bool readOnly);
     // The disk is full once `bytes` more bytes have been stored; nullopt
     // lifts the limit.
     void SetCapacity(std::optional<uint64_t> bytes) { capacity_ = bytes; }
@@ -235,106 +236,4 @@ class Volume {
     std::set<std::string> readOnlyFiles_;
     std::vector<Failure> failures_;
     std::optional<HostRefusal> readRefusal_, writeRefusal_;
-};
-
-class MemoryVolume final : public Volume {
-  public:
-    static std::shared_ptr<MemoryVolume> Create(uint64_t totalBytes = 100u * 1024 * 1024);
-    explicit MemoryVolume(uint64_t totalBytes);
-    // The size the free-space service reports.
-    void SetSize(uint64_t totalBytes) { total_ = totalBytes; }
-    void Space(uint64_t& total, uint64_t& free) override;
-
-  protected:
-    uint16_t DoFind(const std::string& path, VolumeEntry& entry) override;
-    std::vector<VolumeEntry> DoList(const std::string& directory) override;
-    uint16_t DoMakeDirectory(const std::string& path) override;
-    uint16_t DoDelete(const std::string& path) override;
-    uint16_t DoOpen(const std::string& path, bool create,
-                    std::unique_ptr<VolumeFile>& file) override;
-    std::optional<std::pair<uint64_t, uint64_t>> FileIdentity(const std::string& path) override;
-    uint16_t DoCreateAside(const std::string& path, std::unique_ptr<VolumeFile>& file) override;
-    uint16_t DoPutInPlace(VolumeFile& file, const std::string& path) override;
-
-  private:
-    struct Node {
-        bool directory = false;
-        std::shared_ptr<std::vector<uint8_t>> data;
-        std::map<std::string, std::unique_ptr<Node>> children;
-    };
-    Node* Lookup(const std::string& path, uint16_t& error);
-    uint64_t Used(const Node& node) const;
-    Node root_;
-    uint64_t total_;
-};
-
-// A host directory as a drive. Every path is resolved component by
-// component, found case-insensitively among the host names that are valid
-// 8.3 names (other host names are invisible), and opened by the kernel below
-// the directory's own descriptor, so that no link, and no link swapped in
-// while it runs, leads outside. Only regular files and directories are seen.
-class HostVolume final : public Volume {
-  public:
-    static std::shared_ptr<HostVolume> Create(std::filesystem::path root);
-    explicit HostVolume(std::filesystem::path root);
-    ~HostVolume() override;
-    void Space(uint64_t& total, uint64_t& free) override;
-    std::filesystem::path HostDirectory() const override { return root_; }
-    // For tests: resolve by the walk that stands in for openat2 on kernels
-    // without it.
-    void WalkWithoutOpenat2() { walkOnly_ = true; }
-    // For tests: write copies aside under a hidden name, as on file systems
-    // without unnamed files.
-    void WriteAsideUnderNames() { namedAside_ = true; }
-
-  protected:
-    uint16_t DoFind(const std::string& path, VolumeEntry& entry) override;
-    std::vector<VolumeEntry> DoList(const std::string& directory) override;
-    std::vector<VolumeEntry> DoListMatching(const std::string& directory,
-                                            const std::string& pattern) override;
-    std::vector<VolumeEntry> DoListNames(const std::string& directory,
-                                         const std::string& pattern) override;
-    uint16_t DoOpenForReading(const std::string& path, std::unique_ptr<VolumeFile>& file) override;
-    uint16_t DoMakeDirectory(const std::string& path) override;
-    uint16_t DoDelete(const std::string& path) override;
-    uint16_t DoOpen(const std::string& path, bool create,
-                    std::unique_ptr<VolumeFile>& file) override;
-    std::optional<std::pair<uint64_t, uint64_t>> FileIdentity(const std::string& path) override;
-    uint16_t DoCreateAside(const std::string& path, std::unique_ptr<VolumeFile>& file) override;
-    uint16_t DoPutInPlace(VolumeFile& file, const std::string& path) override;
-    uint64_t DoCopy(VolumeFile& source, uint64_t from, VolumeFile& target, uint64_t at,
-                    uint64_t count, bool& full, uint16_t& error) override;
-    void DoHold(const std::string& directory) override;
-    void DoRelease(const std::string& directory) override;
-
-  private:
-    struct Place;
-    struct Held;
-    uint16_t Resolve(const std::string& path, Place& place, bool check = true);
-    uint16_t Lookup(const std::string& path, Place& place, bool check = true);
-    std::vector<VolumeEntry> Listed(const std::string& directory, const std::string& pattern,
-                                    bool namesOnly);
-    uint16_t OpenFile(const std::string& path, bool create, bool readOnly,
-                      std::unique_ptr<VolumeFile>& file);
-    bool Remembered(const std::string& path, Place& place);
-    uint16_t LookupChecked(const std::string& path, Place& place);
-    uint16_t OpenDirectory(const std::vector<std::string>& parts, size_t count, Place& place,
-                           std::string& leaf);
-    uint16_t Recheck(Held& held);
-    Held* HeldAt(const std::string& directory);
-    void Forget();
-    int OpenBelow(const std::string& relative, int flags);
-    uint16_t StatEntry(int directory, const std::string& name, const std::string& path,
-                       struct stat& st);
-    std::filesystem::path root_;
-    int rootFd_ = -1;
-    std::pair<uint64_t, uint64_t> rootKey_{};
-    int rootHolds_ = 0;
-    bool walkOnly_ = false;
-    bool namedAside_ = false;
-    std::unique_ptr<HostNames> names_;
-    std::vector<std::unique_ptr<Held>> held_;
-    std::vector<std::unique_ptr<Place>> looked_;  // the last look-ups in held directories
-    // Directories (device, inode) already rid of the aside files a killed vt3 left.
-    std::set<std::pair<uint64_t, uint64_t>> swept_;
 };

@@ -1,3 +1,5 @@
+#include "emu/dos/hostdir/HostVolume.h"
+
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
