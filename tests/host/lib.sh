@@ -21,11 +21,11 @@ keys() { tmux -L "$sock" send-keys -t w "$@"; }
 # end_server: the server `$sock` ended, and gone. kill-server is answered
 # before the server has closed its socket, and a client started meanwhile
 # reaches the dying server and is dropped ("server exited unexpectedly"):
-# its new session is never made.
+# its new session is never made. Gone is when a client cannot connect.
 end_server() {
     tmux -L "$sock" kill-server 2>/dev/null
     i=0
-    until tmux -L "$sock" has-session 2>&1 | grep -q "^no server running"; do
+    until tmux -L "$sock" has-session 2>&1 | grep -q -e "^no server running" -e "^error connecting to"; do
         [ $i -lt 100 ] || { fail "the tmux server $sock did not end"; return 1; }
         sleep 0.05
         i=$((i + 1))
