@@ -73,7 +73,7 @@ read line
 echo "read: \$line" > '$work/read'
 sleep 600
 EOF
-tmux -L "$sock" kill-server 2> /dev/null
+end_server
 tmux -L "$sock" new-session -d -s w -x 80 -y 25 "sh '$work/run2.sh'"
 wait_for "Press any key to continue" || exit 1
 keys x

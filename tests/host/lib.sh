@@ -18,6 +18,20 @@ fail() {
 screen() { tmux -L "$sock" capture-pane -p ${capture_flags:-} -t w; }
 keys() { tmux -L "$sock" send-keys -t w "$@"; }
 
+# end_server: the server `$sock` ended, and gone. kill-server is answered
+# before the server has closed its socket, and a client started meanwhile
+# reaches the dying server and is dropped ("server exited unexpectedly"):
+# its new session is never made. Gone is when a client cannot connect.
+end_server() {
+    tmux -L "$sock" kill-server 2>/dev/null
+    i=0
+    until tmux -L "$sock" has-session 2>&1 | grep -q -e "^no server running" -e "^error connecting to"; do
+        [ $i -lt 100 ] || { fail "the tmux server $sock did not end"; return 1; }
+        sleep 0.05
+        i=$((i + 1))
+    done
+}
+
 # wait_in VIEW TEXT WHERE: until the command VIEW prints TEXT, for 10 s at
 # most; a failure with what VIEW prints when it does not come.
 wait_in() {

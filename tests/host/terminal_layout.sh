@@ -28,7 +28,7 @@ start() {
 env ${4:-} '$VT3' --drive 'A=$d/A' --floppy A=ready --drive 'C=$d/C' --start 'A:\\' --dos-runner none
 sleep 600
 EOF2
-    tmux -L "$sock" kill-server 2>/dev/null && sleep 0.2
+    end_server
     tmux -L "$sock" new-session -d -s w -x "$2" -y "$3" "sh '$d/run.sh'"
 }
 

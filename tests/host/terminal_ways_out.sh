@@ -69,8 +69,7 @@ finish() {
         cmp -s "$d/before" "$d/after" || fail "modes before $(cat "$d/before"), after $(cat "$d/after")"
         if [ $# -gt 0 ] && [ "$(cat "$d/rc")" != "$1" ]; then fail "exit status $(cat "$d/rc"), not $1"; fi
     fi
-    tmux -L "$sock" kill-server 2>/dev/null
-    sleep 0.2
+    end_server
 }
 
 start normal-end 'A:\'
