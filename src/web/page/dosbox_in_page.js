@@ -1,8 +1,9 @@
 // @ts-check
 // DOSBox in the page: the npm package `emulators` (its DOSBox worker files,
-// served from the page's own folder dosbox/HASH/, which index.html names), run on a hand-off's files and
-// autoexec lines, its screen on a canvas in the place of vt3's, the keys
-// sent to it, ended by the program's end or by the page.
+// served from the page's own folder dosbox/HASH/, which index.html names),
+// run on a hand-off's files and autoexec lines, its screen on a canvas in
+// the place of vt3's, the keys sent to it, ended by the program's end or by
+// the page.
 //
 //   runDos(job, {screen, endButton, sound}) -> Promise of the outcome
 //     (DosJob, DosScreen and DosOutcome of types.d.ts)
