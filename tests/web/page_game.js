@@ -124,8 +124,8 @@ const roads = [
      if (!await answer(page, [installKeys[0]]) || !await ended(page)) return;
      page.blockDosBox = false;
      const said = await summary(page);
-     check(said.includes('C:\\VT3\\VXRUN.COM was not run: DOSBox\'s file dosbox/wdosbox.wasm is ' +
-                         'missing from the page\'s folder (404'),
+     check(/C:\\VT3\\VXRUN\.COM was not run: DOSBox's file dosbox\/[0-9a-f]+\/wdosbox\.wasm is missing from the page's folder \(404/
+               .test(said),
            'the summary says why the game did not run: ' + said);
      const events = (await page.evaluate(() => vt3Test.lastRun())).events;
      check(events.includes('command VXRUN') && events.at(-1) === 'end',
@@ -135,7 +135,7 @@ const roads = [
      const c = await driveC(page);
      check(c.has('VT3/VXRUN.COM') && /^EGA\r\n 0 \r\n/.test(Buffer.from(c.get('VT3/VX3.DAT') || []).toString('latin1')),
            'drive C is as it was: ' + [...c.keys()].join());
-   }, {console: [/dosbox\/wdosbox\.wasm$/]}],
+   }, {console: [/dosbox\/[0-9a-f]+\/wdosbox\.wasm$/]}],
   ['a DOSBox that fails to start is reported', async (page, origin) => {
      page.brokenDosBox = true;
      await page.goto(origin + '/index.html');
@@ -169,9 +169,10 @@ walkRoads({
   },
   onRequest: (page, request) => {
     const url = request.url();
-    if (page.blockDosBox && url.endsWith('/dosbox/wdosbox.wasm'))
+    const wasm = /\/dosbox\/[0-9a-f]+\/wdosbox\.wasm$/.test(url);
+    if (page.blockDosBox && wasm)
       request.respond({status: 404, contentType: 'text/plain', body: 'not found\n'});
-    else if (page.brokenDosBox && url.endsWith('/dosbox/wdosbox.wasm'))
+    else if (page.brokenDosBox && wasm)
       request.respond({status: 200, contentType: 'application/wasm', body: 'no WebAssembly\n'});
     else
       return false;

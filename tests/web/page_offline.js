@@ -3,7 +3,9 @@
 // the page opens, installs the demonstration and plays its game in DOSBox; a
 // new build served takes over, the page says "updated", and the next load is
 // the new build's, from one cache. The page links its manifest and icons, and
-// loads without a console error. Exit 77 without chromium or puppeteer-core.
+// loads without a console error; serve.js lets the browser keep the module
+// and DOSBox's files, named by their hashes, for good, and asks again for
+// the rest. Exit 77 without chromium or puppeteer-core.
 // Usage: node page_offline.js PAGE_DIR NODE_MODULES
 'use strict';
 const fs = require('fs');
@@ -46,6 +48,16 @@ async function walk(browser) {
         manifest.favicon === 'icon-192.png', 'the manifest names the page and its icons: ' + JSON.stringify(manifest));
   check(errors.length === 0, 'the page loads without a console error: ' + errors.join(' | '));
   console.log('ok   the first visit installs the service worker and the manifest');
+
+  const html = fs.readFileSync(path.join(served, 'index.html'), 'utf8');
+  const named = ['index.html', 'sw.js', 'manifest.webmanifest', 'page.js',
+                 ...html.match(/vt3\.[0-9a-f]{12}\.(js|wasm)|dosbox\/[0-9a-f]{12}\/wdosbox\.wasm/g)];
+  const caching = await Promise.all(named.map(async name =>
+    name + ': ' + (await fetch(origin + '/' + name, {method: 'HEAD'})).headers.get('cache-control')));
+  check(named.length === 7 && caching.every(c => /^(vt3|dosbox)/.test(c) === c.endsWith(': public, max-age=31536000, immutable') &&
+                                                 /^(vt3|dosbox)/.test(c) !== c.endsWith(': no-cache')),
+        'the hashed names are kept for good, the rest asked again: ' + caching.join(', '));
+  console.log('ok   the module and DOSBox\'s files go by hashed names, kept for good');
 
   // Offline: the whole road from the cache.
   await stopped(server);

@@ -319,7 +319,7 @@ walkRoads({
   // VT3_ROADS='text|text' walks only the roads whose names hold one of them.
   roads: roads.filter(([name]) => (process.env.VT3_ROADS || '').split('|').some(part => name.includes(part))),
   onRequest: (page, request) => {
-    if (!page.slowModule || !request.url().endsWith('/vt3.wasm')) return false;
+    if (!page.slowModule || !/\/vt3\.[0-9a-f]+\.wasm$/.test(request.url())) return false;
     setTimeout(() => request.continue(), 1500);
     return true;
   },

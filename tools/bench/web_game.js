@@ -32,7 +32,7 @@ function sizes() {
       const bytes = fs.readFileSync(file), gz = zlib.gzipSync(bytes, {level: 9}).length;
       raw += bytes.length;
       packed += gz;
-      if (path.basename(dir) === 'dosbox') {
+      if (path.basename(path.dirname(dir)) === 'dosbox') {
         dosRaw += bytes.length;
         dosPacked += gz;
         console.log('dosbox/' + name.padEnd(14) + String(bytes.length).padStart(9) + ' bytes, ' +
@@ -110,13 +110,13 @@ async function installInDosBox(page, cycles) {
     if (!globalThis.emulators) {
       await new Promise((ok, fail) => {
         const s = document.createElement('script');
-        s.src = 'dosbox/emulators.js';
+        s.src = document.documentElement.dataset.dosbox + 'emulators.js';
         s.onload = ok;
         s.onerror = fail;
         document.head.append(s);
       });
     }
-    emulators.pathPrefix = new URL('dosbox/', document.baseURI).href;
+    emulators.pathPrefix = new URL(document.documentElement.dataset.dosbox, document.baseURI).href;
     const conf = ['[sdl]', 'autolock=false', '[cpu]', 'cycles=' + cycles, '[mixer]', 'nosound=true',
                   '[autoexec]', 'mount a a', 'mount c c', 'mount y y', 'a:', 'y:\\KEYS.COM y:\\KEYS.BIN',
                   'VT3.COM', 'echo done>y:\\DONE.TXT', ''].join('\n');

@@ -23,7 +23,7 @@ function sizes() {
     if (fs.statSync(path.join(pageDir, name)).isDirectory() || /\.(br|gz)$/.test(name)) continue;
     const bytes = fs.readFileSync(path.join(pageDir, name));
     const gz = zlib.gzipSync(bytes, {level: 9}).length;
-    console.log(name.padEnd(12) + String(bytes.length).padStart(9) + ' bytes, ' +
+    console.log(name.padEnd(20) + String(bytes.length).padStart(9) + ' bytes, ' +
                 String(gz).padStart(8) + ' gzipped' + (name === 'VT3DEMO.IMG' ? '  (data)' : ''));
     if (name !== 'VT3DEMO.IMG') {
       raw += bytes.length;

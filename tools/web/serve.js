@@ -2,7 +2,10 @@
 // DIR [PORT]. Port 0 (the default) takes a free one; the address goes to
 // standard output as the first line. Nothing outside DIR is served. A file's
 // .br or .gz made by the build (precompress.js) goes in its place to a
-// browser that accepts it; any other static server serves the page as well.
+// browser that accepts it. A name with a hash of its bytes in it (made by
+// hashed_names.js: vt3.HASH.wasm, dosbox/HASH/) never changes, so the
+// browser keeps it for a year without asking; the rest it asks for each
+// time. Any other static server serves the page as well.
 'use strict';
 const http = require('http');
 const fs = require('fs');
@@ -10,6 +13,7 @@ const path = require('path');
 
 const root = path.resolve(process.argv[2] || '.');
 const port = Number(process.argv[3] || 0);
+const hashed = /[/.][0-9a-f]{12}[/.]/;
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.png': 'image/png',
@@ -43,9 +47,10 @@ const server = http.createServer((request, response) => {
       response.writeHead(404, {'Content-Type': 'text/plain'}).end('not found\n');
       return;
     }
-    // Kept by the browser, asked again each time: a rebuilt page shows at once.
+    // The rest kept by the browser but asked again each time: a rebuilt page shows at once.
     const modified = stat.mtime.toUTCString();
-    const headers = {'Cache-Control': 'no-cache', 'Last-Modified': modified, 'Vary': 'Accept-Encoding'};
+    const headers = {'Cache-Control': hashed.test(name) ? 'public, max-age=31536000, immutable' : 'no-cache',
+                     'Last-Modified': modified, 'Vary': 'Accept-Encoding'};
     const since = Date.parse(request.headers['if-modified-since'] || '');
     if (since >= Math.floor(stat.mtimeMs / 1000) * 1000) {
       response.writeHead(304, headers).end();

@@ -1,8 +1,9 @@
 // @ts-check
 // DOSBox in the page: the npm package `emulators` (its DOSBox worker files,
-// served from the page's own folder dosbox/), run on a hand-off's files and
-// autoexec lines, its screen on a canvas in the place of vt3's, the keys
-// sent to it, ended by the program's end or by the page.
+// served from the page's own folder dosbox/HASH/, which index.html names),
+// run on a hand-off's files and autoexec lines, its screen on a canvas in
+// the place of vt3's, the keys sent to it, ended by the program's end or by
+// the page.
 //
 //   runDos(job, {screen, endButton, sound}) -> Promise of the outcome
 //     (DosJob, DosScreen and DosOutcome of types.d.ts)
@@ -16,7 +17,7 @@ import {reachesThePc} from './keys.js';
 /** @typedef {import('./types').DosScreen} DosScreen */
 /** @typedef {import('./types').PcKey} PcKey */
 
-const Folder = 'dosbox/';
+const Folder = document.documentElement.dataset.dosbox || 'dosbox/';
 // What the page's folder must hold for the game to run.
 export const DosBoxFiles = ['emulators.js', 'wdosbox.js', 'wdosbox.wasm', 'SCREEN.COM'];
 const StartMs = 15000;  // a DOSBox that has not started by then never will
@@ -58,8 +59,8 @@ function loadEmulators() {
       script.src = folderUrl('emulators.js');
       script.onload = () => globalThis.emulators
                                 ? resolve(globalThis.emulators)
-                                : reject(new Error('dosbox/emulators.js defines no DOSBox'));
-      script.onerror = () => reject(new Error('dosbox/emulators.js did not load'));
+                                : reject(new Error(Folder + 'emulators.js defines no DOSBox'));
+      script.onerror = () => reject(new Error(Folder + 'emulators.js did not load'));
       document.head.append(script);
     });
     loading.catch(() => { loading = null; });

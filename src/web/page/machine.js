@@ -14,9 +14,11 @@ export function asBytes(name) {
   return String.fromCharCode(...new TextEncoder().encode(name));
 }
 
-// Loads the module; vt3.js has defined createVt3 as a page script.
+// Loads the module; vt3.js has defined createVt3 as a page script. The
+// build names vt3.wasm by its hash, in the page's link that preloads it.
 export async function loadMachine() {
-  const module = await globalThis.createVt3({locateFile: name => name});
+  const wasm = document.getElementById('module-wasm')?.getAttribute('href');
+  const module = await globalThis.createVt3({locateFile: name => name.endsWith('.wasm') && wasm || name});
   return new Machine(module);
 }
 

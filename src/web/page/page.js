@@ -473,10 +473,16 @@ function clearDemo() {
   if (location.hash === '#demo') history.replaceState(null, '', location.pathname + location.search);
 }
 
+// The diskette of index.html#demo is asked for at once, beside the module.
+let demoAnswer = location.hash === '#demo' ? fetch('VT3DEMO.IMG') : null;
+demoAnswer?.catch(() => {});  // said by useDemo, which awaits it
+
 async function useDemo() {
   clearDemo();
   say('loading the demonstration diskette');
-  const response = await fetch('VT3DEMO.IMG');
+  const answer = demoAnswer || fetch('VT3DEMO.IMG');
+  demoAnswer = null;
+  const response = await answer;
   if (!response.ok) throw new Said('the demonstration diskette did not load (' +
                                     response.status + ' ' + response.statusText + ')');
   return useImage('the demonstration diskette', new Uint8Array(await response.arrayBuffer()),

@@ -1,7 +1,7 @@
 // @ts-check
 // A progress bar with the bytes while the page loads anything (the module,
 // the font, a diskette, DOSBox's files): every fetch of the page is counted
-// as its body arrives. A page script, loaded before the others.
+// as its body arrives, on a copy of it. A page script, loaded before the others.
 (() => {
   const bar = document.createElement('div');
   bar.id = 'loading';
@@ -44,31 +44,24 @@
     else known = false;
     loads++;
     show();
-    const reader = response.body.getReader();
-    const counted = new ReadableStream({
-      async pull(controller) {
-        try {
+    // Counted on a copy: the answer itself goes on as the browser made it,
+    // so that the module compiles while it streams and its compiled code is kept.
+    const reader = response.clone().body.getReader();
+    const count = async () => {
+      try {
+        for (;;) {
           const {done, value} = await reader.read();
-          if (done) {
-            loads--;
-            controller.close();
-          } else {
-            received += value.length;
-            controller.enqueue(value);
-          }
-        } catch (e) {
-          loads--;
-          controller.error(e);
+          if (done) break;
+          received += value.length;
+          show();
         }
-        show();
-      },
-      cancel(reason) {
-        loads--;
-        show();
-        return reader.cancel(reason);
-      },
-    });
-    return new Response(counted, {status: response.status, statusText: response.statusText,
-                                  headers: response.headers});
+      } catch {
+        // The answer's own reader sees the failure.
+      }
+      loads--;
+      show();
+    };
+    count();
+    return response;
   };
 })();
