@@ -16,6 +16,17 @@ unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$work/home/.dosbox" "$work/tmp"
 printf '[cpu]\ncycles=max\n[mixer]\nnosound=true\n' > "$work/home/.dosbox/dosbox-0.74-3.conf"
 
+# The demonstration installed into C:\VT3 by its keys, up to the game.
+install_demo() {
+    wait_for "Press any key to continue" || exit 1
+    keys x
+    wait_for "Do you wish to proceed" && keys Y
+    wait_for "Is this correct?" && keys Y
+    wait_for "On which drive should I install" && keys C
+    sleep 1
+    keys Enter
+}
+
 # The demonstration's game waits for a key in DOSBox: typed keys stay in the
 # terminal, and the host key ends it.
 cat > "$work/run.sh" << EOF
@@ -25,13 +36,7 @@ echo "status \$?" > '$work/rc'
 sleep 600
 EOF
 tmux -L "$sock" new-session -d -s w -x 80 -y 25 "sh '$work/run.sh'"
-wait_for "Press any key to continue" || exit 1
-keys x
-wait_for "Do you wish to proceed" && keys Y
-wait_for "Is this correct?" && keys Y
-wait_for "On which drive should I install" && keys C
-sleep 1
-keys Enter
+install_demo
 wait_for "runs in DOSBox's window" || { screen; exit 1; }
 i=0
 while [ $i -lt 100 ] && ! ls "$work"/tmp/vt3-dosbox-*/STARTED.TXT > /dev/null 2>&1; do
@@ -75,13 +80,7 @@ sleep 600
 EOF
 end_server
 tmux -L "$sock" new-session -d -s w -x 80 -y 25 "sh '$work/run2.sh'"
-wait_for "Press any key to continue" || exit 1
-keys x
-wait_for "Do you wish to proceed" && keys Y
-wait_for "Is this correct?" && keys Y
-wait_for "On which drive should I install" && keys C
-sleep 1
-keys Enter
+install_demo
 wait_for "runs in DOSBox's window" || exit 1
 keys typed-meanwhile Enter
 wait_for_said "ran in DOSBox (dosbox) and ended normally."
