@@ -11,6 +11,7 @@ link-out, kernel-limits, signals, image-save.
 Exit status 0 when the case holds, 1 with a report otherwise.
 """
 import argparse
+import atexit
 import os
 import re
 import resource
@@ -19,6 +20,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -310,6 +312,18 @@ def kernel_limits(c):
         return
     as_user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"] \
         if os.getuid() == 0 else []
+    if as_user:
+        # nobody must reach vt3, its SCREEN.COM and the drives, and the tree
+        # may lie where only root goes (a checkout in /root): a copy of each
+        # in a folder of the case's own, removed at the end.
+        base = tempfile.mkdtemp(prefix="vt3-kernel-limits-")
+        atexit.register(subprocess.run, ["rm", "-rf", base])
+        os.chmod(base, 0o755)
+        for program in (c.args.vt3, os.path.join(c.args.tools, "SCREEN.COM")):
+            shutil.copy(program, base)
+        c.args.vt3 = os.path.join(base, os.path.basename(c.args.vt3))
+        c.args.work = base
+        c.__init__(c.args)
     if not landlock(c):
         print("skipped: this kernel has no Landlock")
         return
