@@ -23,8 +23,7 @@ install_demo() {
     wait_for "Do you wish to proceed" && keys Y
     wait_for "Is this correct?" && keys Y
     wait_for "On which drive should I install" && keys C
-    sleep 1
-    keys Enter
+    wait_for "Which directory name do you choose?" && keys Enter
 }
 
 # The demonstration's game waits for a key in DOSBox: typed keys stay in the

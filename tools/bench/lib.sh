@@ -17,21 +17,21 @@ usage() {
     exit "$1"
 }
 
-# bench_options SPEC ARGUMENTS...: getopts over SPEC (as getopts takes it).
+# bench_options LETTERS ARGUMENTS...: getopts over LETTERS (as getopts takes them).
 # Each letter goes first to the script's own function `option LETTER VALUE`
 # (a script with options of its own defines it after sourcing this file),
 # which returns non-zero for a letter it leaves alone. The options the
 # scripts have in common then set their variables: -r RUNS (`runs`, a
 # positive whole number), -b BUILD_DIR (`build`), -w WEB_BUILD (`web`), -k
-# (`keep`=1). -h prints the usage; a letter not in SPEC or an argument that
+# (`keep`=1). -h prints the usage; a letter not in LETTERS or an argument that
 # is not an option prints it and exits with status 2. The script sets its
 # defaults before the call.
 option() { return 1; }
 bench_options() {
-    spec=$1
+    letters=$1
     shift
     OPTIND=1
-    while getopts "h$spec" opt; do
+    while getopts "h$letters" opt; do
         case $opt in
             h) usage 0 ;;
             \?) usage ;;
