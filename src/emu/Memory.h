@@ -5,7 +5,9 @@
 #include <stdint.h>
 
 #include <algorithm>
-#include <vector>
+#include <cstdlib>
+#include <memory>
+#include <new>
 
 #include "pc/Machine.h"
 
@@ -13,7 +15,11 @@ class Memory {
   public:
     static constexpr uint32_t Size = 0x100000;
 
-    Memory() : bytes_(Size, 0) {}
+    // From calloc: the pages come zeroed from the system and are touched
+    // only where the machine uses them, not all at its start.
+    Memory() : bytes_(static_cast<uint8_t*>(std::calloc(Size, 1))) {
+        if (!bytes_) throw std::bad_alloc();
+    }
 
     static uint32_t Linear(uint16_t segment, uint16_t offset) {
         return ((uint32_t{segment} << 4) + offset) & (Size - 1);
@@ -48,7 +54,7 @@ class Memory {
     // Sets the bytes from `linear` up to `end` (outside the mirrored area),
     // at once rather than byte by byte: the firmware fills 192 KB per machine.
     void Fill(uint32_t linear, uint32_t end, uint8_t v) {
-        std::fill(bytes_.begin() + Map(linear), bytes_.begin() + Map(linear) + (end - linear), v);
+        std::fill(bytes_.get() + Map(linear), bytes_.get() + Map(linear) + (end - linear), v);
     }
 
     // An MDA decodes only 12 address lines: its 4 KB show throughout
@@ -63,6 +69,9 @@ class Memory {
         return linear;
     }
 
-    std::vector<uint8_t> bytes_;
+    struct Free {
+        void operator()(uint8_t* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<uint8_t[], Free> bytes_;
     bool mirrorMono_ = false;
 };

@@ -113,6 +113,13 @@ void VideoBios::ScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t 
             std::memmove(to, source, static_cast<size_t>(width));
             continue;
         }
+        if (to && from > bottom) {
+            for (int at = 0; at < width; at += 2) {
+                to[at] = 0x20;
+                to[at + 1] = attribute;
+            }
+            continue;
+        }
         for (int column = left; column <= right; ++column) {
             uint16_t value = from <= bottom ? memory_.Word(segment, cell(from, column))
                                             : static_cast<uint16_t>(attribute << 8 | 0x20);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "emu/dos/DosPath.h"
+#include "emu/dos/hostdir/DirectoryReader.h"
 
 namespace {
 
@@ -56,23 +57,17 @@ bool HostNames::Read(int directory, Names& names, const std::string* pattern, bo
     std::string fcbPattern;
     if (pattern) fcbPattern = FcbForm(UpperCase(*pattern));
     std::string dosName;
-    int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return false;
-    }
-    while (dirent* e = ::readdir(dir)) {
-        const std::string_view hostName = e->d_name;
-        if (hostName == "." || hostName == "..") continue;
+    DirectoryReader reader(directory);
+    if (!reader.Opened()) return false;
+    std::string_view hostName;
+    unsigned char type;
+    while (reader.Next(hostName, type)) {
         if (total) ++*total;
         if (pattern && !MatchesFcbPattern(hostName, fcbPattern)) continue;
         if (!DosNameOfHost(hostName, dosName)) continue;
         if (othersOnly && dosName == hostName) continue;
-        names.Insert(dosName, std::string(hostName), e->d_type);
+        names.Insert(dosName, std::string(hostName), type);
     }
-    ::closedir(dir);
     return true;
 }
 

@@ -15,6 +15,7 @@
 
 #include "emu/dos/DosPath.h"
 #include "emu/dos/Volume.h"
+#include "emu/dos/hostdir/DirectoryReader.h"
 #include "emu/dos/hostdir/HostBeneath.h"
 #include "emu/dos/hostdir/HostNames.h"
 
@@ -608,21 +609,19 @@ pid_t AsideOwner(const char* name) {
 // Aside files whose process is gone (a COPY killed between naming its file
 // and renaming it) are removed; those of a live process are its own.
 void SweepAsideFiles(int directory) {
-    const int listed = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
-    if (!dir) {
-        if (listed >= 0) ::close(listed);
-        return;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const pid_t owner = AsideOwner(entry->d_name);
+    DirectoryReader reader(directory);
+    std::string_view listed;
+    unsigned char type;
+    while (reader.Next(listed, type)) {
+        if (!listed.starts_with(".vt3-")) continue;
+        const std::string name(listed);
+        const pid_t owner = AsideOwner(name.c_str());
         struct stat st;
         if (owner <= 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
-        if (::fstatat(directory, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (::fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISREG(st.st_mode))
-            ::unlinkat(directory, entry->d_name, 0);
+            ::unlinkat(directory, name.c_str(), 0);
     }
-    ::closedir(dir);
 }
 
 // An unnamed file gets its name through its /proc link; without /proc it
