@@ -95,16 +95,31 @@ void VideoBios::ScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t 
     auto cell = [&](int row, int column) {
         return static_cast<uint16_t>(base + (row * columns + column) * 2);
     };
-    // A row's bytes in one piece where they lie together (not across a
-    // mirrored or wrapping edge): each line COPY shows scrolls the screen.
-    const int width = (right - left + 1) * 2;
-    auto bytes = [&](int row) -> uint8_t* {
-        const uint16_t offset = cell(row, left);
+    // Bytes in one piece where they lie together (not across a mirrored or
+    // wrapping edge): each line COPY shows scrolls the screen.
+    auto together = [&](uint16_t offset, int count) -> uint8_t* {
         uint8_t* first = &memory_[Memory::Linear(segment, offset)];
         uint8_t* last =
-            &memory_[Memory::Linear(segment, static_cast<uint16_t>(offset + width - 1))];
-        return last == first + width - 1 ? first : nullptr;
+            &memory_[Memory::Linear(segment, static_cast<uint16_t>(offset + count - 1))];
+        return last == first + count - 1 ? first : nullptr;
     };
+    auto blank = [&](uint8_t* to, int count) {
+        for (int at = 0; at < count; at += 2) {
+            to[at] = 0x20;
+            to[at + 1] = attribute;
+        }
+    };
+    const int width = (right - left + 1) * 2;
+    // Whole rows lie one after another: the window moves in one piece.
+    if (left == 0 && right == columns - 1) {
+        if (uint8_t* window = together(cell(top, 0), height * width)) {
+            const int kept = (height - lines) * width;
+            std::memmove(window, window + lines * width, static_cast<size_t>(kept));
+            blank(window + kept, lines * width);
+            return;
+        }
+    }
+    auto bytes = [&](int row) { return together(cell(row, left), width); };
     for (int row = top; row <= bottom; ++row) {
         int from = row + lines;
         uint8_t* to = bytes(row);
@@ -114,10 +129,7 @@ void VideoBios::ScrollUp(uint8_t lines, uint8_t attribute, uint8_t top, uint8_t 
             continue;
         }
         if (to && from > bottom) {
-            for (int at = 0; at < width; at += 2) {
-                to[at] = 0x20;
-                to[at + 1] = attribute;
-            }
+            blank(to, width);
             continue;
         }
         for (int column = left; column <= right; ++column) {

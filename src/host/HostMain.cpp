@@ -112,9 +112,13 @@ RunOutcome RunOnThePc(const HostOptions& options, PcConfig config, std::ostream*
                       std::unique_ptr<SnapshotWriter> snapshots, const DosEngine& engine,
                       EndSummary& summary, bool& dosProgramFailed, bool& hostWriteFailed,
                       std::optional<ErrorScreenStop>& errorStop) {
-    std::setlocale(LC_ALL, "");
     std::unique_ptr<Terminal> terminal;
-    if (!options.headless) terminal = std::make_unique<Terminal>();
+    if (!options.headless) {
+        // The terminal's encoding is all the screen needs of the locale; the
+        // messages, the host's among them, stay in the program's English.
+        std::setlocale(LC_CTYPE, "");
+        terminal = std::make_unique<Terminal>();
+    }
     HostSession session(terminal.get(), std::move(snapshots), engine, options.dosTimeoutSeconds,
                         summary);
     config.hooks = &session;

@@ -3,8 +3,9 @@
 # 10, 100, 1,000, 3,000 and 30,000 small files, 10 game files beside 1,000
 # others, and one large file, each installed headless by vt3, copied by cp,
 # copied by floor_copy.c (the fewest system calls a copy can make the way vt3
-# copies: an unnamed file, the bytes, a link), and, when DOSBox is installed,
-# installed by VT3.COM under DOSBox (disks of up to 3,000 small files).
+# copies: an unnamed file, the bytes, a link), the same with the checks vt3
+# makes for its safety (floor_copy --checked: what a copy as safe as vt3's
+# costs, and nothing else), and, when DOSBox is installed, installed by VT3.COM under DOSBox (disks of up to 3,000 small files).
 # Prints the median of a few runs of each and the ratios, all from this one
 # run, the system calls each makes for each file it copies (strace -c, beyond
 # what the same program makes for the demonstration disk alone), vt3's peak
@@ -116,8 +117,9 @@ peak_kb() {
 }
 per_file() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN {printf "%.1f", (a - b) / n}'; }
 
-printf '%-22s %15s %15s %15s %9s %9s %17s %7s %8s %10s\n' case "vt3_s med,min" "floor_s med,min" \
-    "cp_s med,min" vt3/floor vt3/cp "calls/file v,f,cp" vt3_MB dosbox_s vt3/dosbox
+printf '%-22s %15s %15s %15s %15s %9s %9s %9s %11s %17s %7s %8s %10s\n' case "vt3_s med,min" \
+    "floor_s med,min" "checked_s med,min" "cp_s med,min" vt3/floor vt3/cp vt3/chkd checked/cp \
+    "calls/file v,f,cp" vt3_MB dosbox_s vt3/dosbox
 # The commands for a disk, as argument files; `target` is removed before each run.
 commands() {
     local disk=$1 named=$2 target=$work/target names=()
@@ -126,6 +128,7 @@ commands() {
     # floor_copy and cp copy what the eight COPYs copy: the game's files, into the new directory.
     mapfile -t names < <(cd "$disk" && ls | grep -E '\.(EXE|COM|EGA|GPH|DAT|SND|DOC|SCR)$')
     argv_file "$work/floor.argv" "$floor" "$disk" "$target/VT3" "${names[@]}"
+    argv_file "$work/checked.argv" "$floor" --checked "$disk" "$target" VT3 "${names[@]}"
     if [ "$named" = yes ]; then
         argv_file "$work/cp.argv" "$(command -v cp)" "${names[@]/#/$disk/}" "$target/VT3/"
         cp_setup="rm -rf '$target'; mkdir -p '$target/VT3'; sync"
@@ -139,7 +142,8 @@ bench() {
     local name=$1 disk=$2 dosbox=$3 files=$4 named=${5:-no} target=$work/target
     local c_vt3 c_cp c_floor kb t_box="-" r_box="-" tools=() added_com=0
     commands "$disk" "$named"
-    tools=(vt3 "$fresh" "$work/vt3.argv" floor "$fresh" "$work/floor.argv" cp "$cp_setup" "$work/cp.argv")
+    tools=(vt3 "$fresh" "$work/vt3.argv" floor "$fresh" "$work/floor.argv"
+        checked "$fresh" "$work/checked.argv" cp "$cp_setup" "$work/cp.argv")
     if [ $have_dosbox -eq 1 ] && [ "$dosbox" = yes ]; then
         [ -f "$disk/$(basename "$com")" ] || { cp "$com" "$disk/"; added_com=1; }
         dosbox_conf "$disk" "$target" "$work/dosbox.conf"
@@ -151,6 +155,7 @@ bench() {
     [ $added_com -eq 0 ] || rm -f "$disk/$(basename "$com")"
     local v=($(awk '$1 == "vt3" {print $2, $3}' "$work/times.txt"))
     local f=($(awk '$1 == "floor" {print $2, $3}' "$work/times.txt"))
+    local k=($(awk '$1 == "checked" {print $2, $3}' "$work/times.txt"))
     local c=($(awk '$1 == "cp" {print $2, $3}' "$work/times.txt"))
     if grep -q '^dosbox' "$work/times.txt"; then
         t_box=$(awk '$1 == "dosbox" {printf "%.3f", $2}' "$work/times.txt")
@@ -168,10 +173,13 @@ bench() {
     if [ "$files" -gt 0 ]; then
         per="$(per_file "$c_vt3" "$base_vt3" "$files"),$(per_file "$c_floor" "$base_floor" "$files"),$(per_file "$c_cp" "$base_cp" "$files")"
     fi
-    printf '%-22s %15s %15s %15s %9s %9s %17s %7.1f %8s %10s\n' "$name" \
-        "$(printf '%.3f,%.3f' "${v[@]}")" "$(printf '%.3f,%.3f' "${f[@]}")" "$(printf '%.3f,%.3f' "${c[@]}")" \
+    printf '%-22s %15s %15s %15s %15s %9s %9s %9s %11s %17s %7.1f %8s %10s\n' "$name" \
+        "$(printf '%.3f,%.3f' "${v[@]}")" "$(printf '%.3f,%.3f' "${f[@]}")" \
+        "$(printf '%.3f,%.3f' "${k[@]}")" "$(printf '%.3f,%.3f' "${c[@]}")" \
         "$(ratio "${v[0]}" "${f[0]}"),$(ratio "${v[1]}" "${f[1]}")" \
-        "$(ratio "${v[0]}" "${c[0]}"),$(ratio "${v[1]}" "${c[1]}")" "$per" \
+        "$(ratio "${v[0]}" "${c[0]}"),$(ratio "${v[1]}" "${c[1]}")" \
+        "$(ratio "${v[0]}" "${k[0]}"),$(ratio "${v[1]}" "${k[1]}")" \
+        "$(ratio "${k[0]}" "${c[0]}"),$(ratio "${k[1]}" "${c[1]}")" "$per" \
         "$(awk -v k="$kb" 'BEGIN {print k / 1024}')" "$t_box" "$r_box"
     last_vt3=${v[0]}
     last_kb=$kb
@@ -220,5 +228,6 @@ for n in $counts; do
         'BEGIN {printf "%.0f bytes a file beyond the demonstration disk alone (%.1f MB in all)", (k - b) * 1024 / n, k / 1024}')"
 done
 echo "(files of 2,048 bytes; large: one ${large_mb} MB file; med,min: the median and the minimum of"
-echo " $runs alternating runs, and their ratios; calls/file: vt3, floor_copy, cp; vt3_MB: vt3's peak"
+echo " $runs alternating runs, and their ratios; checked: floor_copy --checked; calls/file: vt3,"
+echo " floor_copy, cp; vt3_MB: vt3's peak"
 echo " resident memory; the load when it ended: $(cut -d' ' -f1-3 /proc/loadavg))"
