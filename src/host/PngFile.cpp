@@ -27,8 +27,13 @@ void PutChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* d
                    ::crc32(0, out.data() + from, static_cast<uInt>(out.size() - from))));
 }
 
-// libdeflate's level, the smallest for its time at 4 bits a pixel.
-constexpr int CompressionLevel = 6;
+// libdeflate's level. On the demonstration installation's 18 pictures
+// (least bits a pixel) levels 1, 4, 6 and 9 gave 40,528, 40,029, 38,665 and
+// 37,326 bytes for 11.6, 22.5, 24.9 and 54.0 million instructions in the
+// compressor: level 6 saves 5 % of the bytes, about 100 a picture, for twice
+// the work, a quarter more of a snapshot's CPU time. No row filter: Up gave
+// 30 % more bytes.
+constexpr int CompressionLevel = 1;
 
 struct CompressorFree {
     void operator()(libdeflate_compressor* compressor) const {
