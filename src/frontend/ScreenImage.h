@@ -2,6 +2,7 @@
 // 9 x 16 cells (720 x 400 pixels), the 16 colours of the text palette.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <vector>
@@ -35,3 +36,12 @@ inline constexpr int ScreenPixelWidth = ScreenColumns * CellWidth;
 inline constexpr int ScreenPixelHeight = ScreenRows * CellHeight;
 // Line `y` of that picture alone, into ScreenPixelWidth bytes at `pixels`.
 void RenderScreenLine(const uint8_t* cells, int y, uint8_t* pixels);
+
+// The palette indexes that picture shows, bit i for index i.
+uint16_t ScreenColours(const uint8_t* cells);
+// The same picture packed `bits` (1, 2 or 4) a pixel, the leftmost pixel of a
+// byte in its high bits, each colour given as `indexOf` maps it (every colour
+// shown must fit in `bits`): line y is the ScreenPixelWidth * bits / 8 bytes
+// at out + y * stride.
+void RenderScreenPacked(const uint8_t* cells, int bits, const uint8_t (&indexOf)[16], uint8_t* out,
+                        size_t stride);

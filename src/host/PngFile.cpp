@@ -27,28 +27,37 @@ void PutChunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* d
                    ::crc32(0, out.data() + from, static_cast<uInt>(out.size() - from))));
 }
 
+// libdeflate's level. On the demonstration installation's 18 pictures
+// (least bits a pixel) levels 1, 4, 6 and 9 gave 40,528, 40,029, 38,665 and
+// 37,326 bytes for 11.6, 22.5, 24.9 and 54.0 million instructions in the
+// compressor: level 6 saves 5 % of the bytes, about 100 a picture, for twice
+// the work, a quarter more of a snapshot's CPU time. No row filter: Up gave
+// 30 % more bytes.
+constexpr int CompressionLevel = 1;
+
 struct CompressorFree {
     void operator()(libdeflate_compressor* compressor) const {
         libdeflate_free_compressor(compressor);
     }
 };
 
-// Four bits a pixel, no filter, libdeflate's level 6. Measured on the
-// demonstration installation's screens: zlib's level 6 takes twice as long
-// for 0.3 % more bytes in all (its lower levels are faster but give 7 to
-// 67 % more, and no tuning of its search was faster at the same size), and
-// the Up, Sub and Paeth filters and eight bits a pixel give larger files.
-// libdeflate's level 5 gives 3 % more bytes, its level 7 takes half as long
-// again for 3 % fewer.
-std::vector<uint8_t> PngOfRows(int width, int height, const std::vector<uint8_t>& rows) {
-    // One a thread, kept: making one takes longer than a picture.
+// One a thread, kept: making one takes longer than a picture.
+libdeflate_compressor* Compressor() {
     thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> compressor(
-        libdeflate_alloc_compressor(6));
+        libdeflate_alloc_compressor(CompressionLevel));
     if (!compressor) throw std::runtime_error("no memory to compress a picture");
+    return compressor.get();
+}
+
+// `rows` are the picture's lines packed `bits` a pixel, each after its
+// filter byte (None), in the colours of `palette`.
+std::vector<uint8_t> PngOfRows(int width, int height, int bits, const uint8_t* rows, size_t size,
+                               const uint8_t* palette, int colours) {
+    libdeflate_compressor* const compressor = Compressor();
     thread_local std::vector<uint8_t> packed;
-    packed.resize(libdeflate_zlib_compress_bound(compressor.get(), rows.size()));
-    const size_t packedSize = libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(),
-                                                       packed.data(), packed.size());
+    packed.resize(libdeflate_zlib_compress_bound(compressor, size));
+    const size_t packedSize =
+        libdeflate_zlib_compress(compressor, rows, size, packed.data(), packed.size());
     if (packedSize == 0) throw std::runtime_error("cannot compress a picture");
 
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -56,21 +65,22 @@ std::vector<uint8_t> PngOfRows(int width, int height, const std::vector<uint8_t>
     std::vector<uint8_t> header;
     Put32(header, static_cast<uint32_t>(width));
     Put32(header, static_cast<uint32_t>(height));
-    header.insert(header.end(), {4, 3, 0, 0, 0});  // 4 bits, a palette, deflate, no interlace
+    // Its bits a pixel, a palette, deflate, the standard filters, no interlace.
+    header.insert(header.end(), {static_cast<uint8_t>(bits), 3, 0, 0, 0});
     PutChunk(png, "IHDR", header.data(), header.size());
     const uint8_t perceptual = 0;
     PutChunk(png, "sRGB", &perceptual, 1);
-    uint8_t colourMap[16 * 3];
-    for (int i = 0; i < 16; ++i) {
-        const Rgb c = TextColour(i);
-        colourMap[i * 3] = c.r;
-        colourMap[i * 3 + 1] = c.g;
-        colourMap[i * 3 + 2] = c.b;
-    }
-    PutChunk(png, "PLTE", colourMap, sizeof colourMap);
+    PutChunk(png, "PLTE", palette, static_cast<size_t>(colours) * 3);
     PutChunk(png, "IDAT", packed.data(), packedSize);
     PutChunk(png, "IEND", nullptr, 0);
     return png;
+}
+
+void PutColour(uint8_t* to, int index) {
+    const Rgb c = TextColour(index);
+    to[0] = c.r;
+    to[1] = c.g;
+    to[2] = c.b;
 }
 
 // Each row its filter byte (None), then two pixels a byte, the first in the high half.
@@ -89,20 +99,33 @@ std::vector<uint8_t> PngBytes(const ScreenImage& image) {
     for (int y = 0; y < image.height; ++y)
         PackRow(&image.pixels[static_cast<size_t>(y) * image.width], image.width,
                 &rows[y * rowBytes]);
-    return PngOfRows(image.width, image.height, rows);
+    uint8_t palette[16 * 3];
+    for (int i = 0; i < 16; ++i) PutColour(&palette[i * 3], i);
+    return PngOfRows(image.width, image.height, 4, rows.data(), rows.size(), palette, 16);
 }
 
-// Drawn a line at a time into the rows, kept for the thread's next picture:
-// no picture of a byte a pixel, no memory to fault in for each.
+// Only the colours the screen shows are in the palette, in their order: a
+// screen of two colours, as most are, is drawn and compressed at one bit a
+// pixel, a quarter of the bytes of four. Drawn straight into the rows, kept
+// for the thread's next picture: no picture of a byte a pixel, no memory to
+// fault in for each.
 std::vector<uint8_t> ScreenPng(const uint8_t* cells) {
-    constexpr size_t RowBytes = ScreenPixelWidth / 2 + 1;
-    thread_local std::vector<uint8_t> rows(RowBytes * ScreenPixelHeight);
-    uint8_t line[ScreenPixelWidth];
-    for (int y = 0; y < ScreenPixelHeight; ++y) {
-        RenderScreenLine(cells, y, line);
-        PackRow(line, ScreenPixelWidth, &rows[y * RowBytes]);
-    }
-    return PngOfRows(ScreenPixelWidth, ScreenPixelHeight, rows);
+    const uint16_t shown = ScreenColours(cells);
+    uint8_t indexOf[16] = {}, palette[16 * 3];
+    int colours = 0;
+    for (int i = 0; i < 16; ++i)
+        if (shown >> i & 1) {
+            PutColour(&palette[colours * 3], i);
+            indexOf[i] = static_cast<uint8_t>(colours++);
+        }
+    const int bits = colours <= 2 ? 1 : colours <= 4 ? 2 : 4;
+    const size_t rowBytes = static_cast<size_t>(ScreenPixelWidth) * bits / 8 + 1;
+    thread_local std::vector<uint8_t> rows(static_cast<size_t>(ScreenPixelWidth / 2 + 1) *
+                                           ScreenPixelHeight);
+    for (int y = 0; y < ScreenPixelHeight; ++y) rows[y * rowBytes] = 0;
+    RenderScreenPacked(cells, bits, indexOf, rows.data() + 1, rowBytes);
+    return PngOfRows(ScreenPixelWidth, ScreenPixelHeight, bits, rows.data(),
+                     rowBytes * ScreenPixelHeight, palette, colours);
 }
 
 void WritePng(const std::filesystem::path& path, const ScreenImage& image) {

@@ -92,9 +92,9 @@ constexpr size_t QueueBound = 64;
 
 void SnapshotWriter::StartThreads(std::unique_lock<std::mutex>& lock) {
     // Measured on the demonstration installation: one encoder falls behind
-    // the run, three keep up with it.
+    // the run, two keep up with it; a third only costs CPU time.
     const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned encoders = cores > 4 ? 3 : cores > 1 ? cores - 1 : 1;
+    const unsigned encoders = cores > 2 ? 2 : 1;
     stopping_ = false;
     try {
         for (unsigned i = 0; i < encoders; ++i) threads_.emplace_back([this] { Encode(); });

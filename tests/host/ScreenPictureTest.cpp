@@ -134,6 +134,83 @@ TEST(ScreenPicture, EveryGlyphAndColourReadsBackFromThePng) {
     }
 }
 
+// Snapshots keep only the colours a screen shows in the palette and take the
+// fewest bits a pixel that hold them: each picture, read back, shows the
+// very pixels of the picture of a byte a pixel, in its own bits.
+TEST(ScreenPicture, SnapshotsShowTheScreensPixelsInTheFewestBits) {
+    const struct {
+        const char* what;
+        int bits;
+        void (*make)(ScreenView&);
+    } cases[] = {
+        {"all blank, one colour", 1, [](ScreenView&) {}},
+        {"a prompt, grey on black", 1,
+         [](ScreenView& v) {
+             for (int row = 0; row < ScreenRows; row += 3)
+                 for (int column = 0; column < 30; ++column)
+                     Put(v, row, column, static_cast<uint8_t>('A' + (row + column) % 60), 0x07);
+         }},
+        {"black on grey, blocks and lines", 1,
+         [](ScreenView& v) {
+             for (int i = 0; i < ScreenBytes; i += 2) v.cells[i + 1] = 0x70;
+             for (int column = 0; column < ScreenColumns; ++column) {
+                 Put(v, 5, column, 0xC4, 0x70);
+                 Put(v, 6, column, 0xDB, 0x70);
+                 Put(v, 7, column, 0xC5, 0x70);
+             }
+         }},
+        // Colours on blanks only (a foreground) or under full blocks (a
+        // background) are not shown.
+        {"three colours, others hidden", 2,
+         [](ScreenView& v) {
+             Put(v, 0, 0, 0xDB, 0x4E);
+             Put(v, 1, 0, ' ', 0x2D);
+             Put(v, 2, 79, 'x', 0x0E);
+         }},
+        {"four colours, the last line", 2,
+         [](ScreenView& v) {
+             for (int column = 0; column < ScreenColumns; ++column)
+                 Put(v, 24, column, static_cast<uint8_t>(0xB0 + column % 3), 0x3C);
+             Put(v, 0, 0, 0xDB, 0x07);
+         }},
+        {"five colours, blinking", 4,
+         [](ScreenView& v) {
+             for (int row = 0; row < ScreenRows; ++row)
+                 for (int column = 0; column < ScreenColumns; ++column)
+                     Put(v, row, column, static_cast<uint8_t>(row * ScreenColumns + column),
+                         row % 2 ? 0x9E : 0x1F);
+             Put(v, 12, 40, 0xC4, 0xC2);
+         }},
+    };
+    TempDir dir;
+    std::vector<ScreenView> views;
+    {
+        SnapshotWriter writer(dir.path / "shots");
+        for (const auto& c : cases) {
+            views.push_back(Blank());
+            c.make(views.back());
+            writer.Take(views.back(), "key 0D");
+        }
+        writer.WritePage();
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        char name[16];
+        std::snprintf(name, sizeof name, "%03zu.png", i + 1);
+        const fs::path png = dir.path / "shots" / name;
+        EXPECT_EQ(static_cast<int>(Read(png).at(24)), cases[i].bits);  // IHDR's bit depth
+        const auto image = ReadPng(png);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->width * image->height, ScreenPixelWidth * ScreenPixelHeight);
+        const ScreenImage expected = RenderScreen(views[i].cells.data());
+        int wrong = 0;
+        for (int y = 0; y < ScreenPixelHeight; ++y)
+            for (int x = 0; x < ScreenPixelWidth; ++x)
+                wrong += !(image->At(x, y) == expected.At(x, y));
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // A screen of its own for each number: the number on row 0, a block in a
 // colour of its own elsewhere.
 ScreenView Numbered(int number) {
