@@ -56,10 +56,10 @@ std::vector<VolumeEntry> Volume::DoListMatching(const std::string& directory,
 
 namespace {
 
-// A store lists in its own order; DOS shows names in theirs. A DOS name
-// fits in 16 bytes: its bytes as two big-endian numbers sort as the string
-// does, at a fraction of the string compares' cost (a COPY from a directory
-// of 30,000 names sorts thousands).
+// A store lists in its own order; DOS shows names in theirs. A name's first
+// 16 bytes as two big-endian numbers sort as the string does, at a fraction
+// of the string compares' cost (a COPY from a directory of 30,000 names
+// sorts thousands); only names alike in all 16 are compared as strings.
 std::vector<VolumeEntry> SortedByName(std::vector<VolumeEntry> entries) {
     struct Keyed {
         uint64_t high, low;
@@ -69,18 +69,15 @@ std::vector<VolumeEntry> SortedByName(std::vector<VolumeEntry> entries) {
     keys.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::string& name = entries[i].name;
-        if (name.size() > 16 || name.find('\0') != std::string::npos) {
-            std::sort(entries.begin(), entries.end(),
-                      [](const VolumeEntry& a, const VolumeEntry& b) { return a.name < b.name; });
-            return entries;
-        }
         uint64_t half[2] = {0, 0};
-        for (size_t b = 0; b < name.size(); ++b)
+        for (size_t b = 0; b < name.size() && b < 16; ++b)
             half[b / 8] |= uint64_t{static_cast<unsigned char>(name[b])} << (56 - 8 * (b % 8));
         keys.push_back({half[0], half[1], static_cast<uint32_t>(i)});
     }
-    std::sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
-        return a.high != b.high ? a.high < b.high : a.low < b.low;
+    std::sort(keys.begin(), keys.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        return entries[a.at].name < entries[b.at].name;
     });
     std::vector<VolumeEntry> sorted;
     sorted.reserve(entries.size());
