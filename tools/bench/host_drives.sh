@@ -16,11 +16,15 @@
 # copies), except beside the 1,000 others, where cp is given the names.
 # Not a test: the figures depend on the machine and how busy it is.
 #
-#   tools/bench/host_drives.sh [-r RUNS] [-s "COUNTS"] [-m LARGE_MB] [-b BUILD_DIR] [-k]
+#   tools/bench/host_drives.sh [-r RUNS] [-s "COUNTS"] [-m LARGE_MB] [-b BUILD_DIR]
+#                              [-a OTHER_BUILD] [-k]
 #
 # -r runs of each (default 5), -s the disks' file counts (default
 # "10 100 1000 3000 30000"), -m the large file's size in MB (default 400),
-# -b the build directory (default build), -k keep the work directory.
+# -b the build directory (default build), -a another build whose vt3 is
+# timed in the same turns (a before-and-after in one sitting: its median
+# and its ratios to cp and to the first vt3 close each line), -k keep the
+# work directory.
 set -euo pipefail
 
 . "$(dirname "$0")/lib.sh"
@@ -28,15 +32,21 @@ runs=5
 counts="10 100 1000 3000 30000"
 large_mb=400
 build=build
+other=
 keep=0
 option() {
     case $1 in
         s) counts=$2 ;;
         m) large_mb=$2 ;;
+        a) other=$2 ;;
         *) return 1 ;;
     esac
 }
-bench_options r:s:m:b:k "$@"
+bench_options r:s:m:b:a:k "$@"
+if [ -n "$other" ]; then
+    other=$(absolute_dir "$other")/src/host/vt3
+    [ -x "$other" ] || { echo "no vt3 in the build given to -a" >&2; exit 1; }
+fi
 native_build
 need strace cc
 com=$build/src/realmode/VT3.COM
@@ -117,14 +127,16 @@ peak_kb() {
 }
 per_file() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN {printf "%.1f", (a - b) / n}'; }
 
-printf '%-22s %15s %15s %15s %15s %9s %9s %9s %11s %17s %7s %8s %10s\n' case "vt3_s med,min" \
+printf '%-22s %15s %15s %15s %15s %9s %9s %9s %11s %17s %7s %8s %10s %s\n' case "vt3_s med,min" \
     "floor_s med,min" "checked_s med,min" "cp_s med,min" vt3/floor vt3/cp vt3/chkd checked/cp \
-    "calls/file v,f,cp" vt3_MB dosbox_s vt3/dosbox
+    "calls/file v,f,cp" vt3_MB dosbox_s vt3/dosbox "${other:+other_s other/cp other/vt3}"
 # The commands for a disk, as argument files; `target` is removed before each run.
 commands() {
     local disk=$1 named=$2 target=$work/target names=()
     argv_file "$work/vt3.argv" "$vt3" --drive A="$disk" --floppy A=ready --drive C="$target" \
         --start 'A:\' --headless --dos-runner none --keys 'xYYC<Enter>'
+    [ -z "$other" ] || argv_file "$work/other.argv" "$other" --drive A="$disk" --floppy A=ready \
+        --drive C="$target" --start 'A:\' --headless --dos-runner none --keys 'xYYC<Enter>'
     # floor_copy and cp copy what the eight COPYs copy: the game's files, into the new directory.
     mapfile -t names < <(cd "$disk" && ls | grep -E '\.(EXE|COM|EGA|GPH|DAT|SND|DOC|SCR)$')
     argv_file "$work/floor.argv" "$floor" "$disk" "$target/VT3" "${names[@]}"
@@ -138,12 +150,20 @@ commands() {
     fi
     fresh="rm -rf '$target'; mkdir -p '$target'; sync"
 }
+# The other build's median and its ratios to cp and to the first vt3, when -a gave one.
+other_columns() {
+    [ -n "$other" ] || return 0
+    local o
+    o=$(awk '$1 == "other" {print $2}' "$work/times.txt")
+    printf '%.3f %s %s' "$o" "$(ratio "$o" "$1")" "$(ratio "$o" "$2")"
+}
 bench() {
     local name=$1 disk=$2 dosbox=$3 files=$4 named=${5:-no} target=$work/target
     local c_vt3 c_cp c_floor kb t_box="-" r_box="-" tools=() added_com=0
     commands "$disk" "$named"
     tools=(vt3 "$fresh" "$work/vt3.argv" floor "$fresh" "$work/floor.argv"
         checked "$fresh" "$work/checked.argv" cp "$cp_setup" "$work/cp.argv")
+    [ -z "$other" ] || tools+=(other "$fresh" "$work/other.argv")
     if [ $have_dosbox -eq 1 ] && [ "$dosbox" = yes ]; then
         [ -f "$disk/$(basename "$com")" ] || { cp "$com" "$disk/"; added_com=1; }
         dosbox_conf "$disk" "$target" "$work/dosbox.conf"
@@ -173,14 +193,14 @@ bench() {
     if [ "$files" -gt 0 ]; then
         per="$(per_file "$c_vt3" "$base_vt3" "$files"),$(per_file "$c_floor" "$base_floor" "$files"),$(per_file "$c_cp" "$base_cp" "$files")"
     fi
-    printf '%-22s %15s %15s %15s %15s %9s %9s %9s %11s %17s %7.1f %8s %10s\n' "$name" \
+    printf '%-22s %15s %15s %15s %15s %9s %9s %9s %11s %17s %7.1f %8s %10s %s\n' "$name" \
         "$(printf '%.3f,%.3f' "${v[@]}")" "$(printf '%.3f,%.3f' "${f[@]}")" \
         "$(printf '%.3f,%.3f' "${k[@]}")" "$(printf '%.3f,%.3f' "${c[@]}")" \
         "$(ratio "${v[0]}" "${f[0]}"),$(ratio "${v[1]}" "${f[1]}")" \
         "$(ratio "${v[0]}" "${c[0]}"),$(ratio "${v[1]}" "${c[1]}")" \
         "$(ratio "${v[0]}" "${k[0]}"),$(ratio "${v[1]}" "${k[1]}")" \
         "$(ratio "${k[0]}" "${c[0]}"),$(ratio "${k[1]}" "${c[1]}")" "$per" \
-        "$(awk -v k="$kb" 'BEGIN {print k / 1024}')" "$t_box" "$r_box"
+        "$(awk -v k="$kb" 'BEGIN {print k / 1024}')" "$t_box" "$r_box" "$(other_columns "${c[0]}" "${v[0]}")"
     last_vt3=${v[0]}
     last_kb=$kb
 }

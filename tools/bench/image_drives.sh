@@ -10,12 +10,14 @@
 # how the time grows with ten times the files. Not a test: the figures
 # depend on the machine and how busy it is.
 #
-#   tools/bench/image_drives.sh [-r RUNS] [-s "COUNTS"] [-w COUNT] [-b BUILD_DIR] [-k]
+#   tools/bench/image_drives.sh [-r RUNS] [-s "COUNTS"] [-w COUNT] [-b BUILD_DIR]
+#                               [-a OTHER_BUILD] [-k]
 #
 # -r runs of each (default 5), -s the FAT16 images' file counts (default
 # "1500 4000 15000"), -w the files written onto the :rw image (default 4000,
-# 0 for none), -b the build directory (default build), -k keep the work
-# directory.
+# 0 for none), -b the build directory (default build), -a another build
+# whose vt3 is timed in the same turns (its median and its ratios to mcopy
+# and to the first vt3 close each line), -k keep the work directory.
 set -euo pipefail
 
 . "$(dirname "$0")/lib.sh"
@@ -23,15 +25,21 @@ runs=5
 counts="1500 4000 15000"
 written=4000
 build=build
+other=
 keep=0
 option() {
     case $1 in
         s) counts=$2 ;;
         w) written=$2 ;;
+        a) other=$2 ;;
         *) return 1 ;;
     esac
 }
-bench_options r:s:w:b:k "$@"
+bench_options r:s:w:b:a:k "$@"
+if [ -n "$other" ]; then
+    other=$(absolute_dir "$other")/src/host/vt3
+    [ -x "$other" ] || { echo "no vt3 in the build given to -a" >&2; exit 1; }
+fi
 native_build
 need mformat mcopy mmd
 
@@ -70,17 +78,28 @@ make_fat16() {
 # Times vt3 against mcopy (their argument files written), alternating, and
 # prints the case's line.
 compare() {
-    local name=$1 setup=$2 v m
+    local name=$1 setup=$2 v m o extra=() more=""
+    if [ -n "$other" ]; then
+        # The other vt3 with the same arguments.
+        { printf '%s\0' "$other"; tail -z -n +2 "$work/vt3.argv"; } >"$work/other.argv"
+        extra=(other "$setup" "$work/other.argv")
+    fi
     python3 "$here/tools/bench/alternate.py" "$runs" vt3 "$setup" "$work/vt3.argv" \
-        mcopy "$setup" "$work/mcopy.argv" >"$work/times.txt"
+        mcopy "$setup" "$work/mcopy.argv" "${extra[@]}" >"$work/times.txt"
     v=($(awk '$1 == "vt3" {print $2, $3}' "$work/times.txt"))
     m=($(awk '$1 == "mcopy" {print $2, $3}' "$work/times.txt"))
-    printf '%-30s %15s %15s %10s\n' "$name" "$(printf '%.3f,%.3f' "${v[@]}")" \
-        "$(printf '%.3f,%.3f' "${m[@]}")" "$(ratio "${v[0]}" "${m[0]}"),$(ratio "${v[1]}" "${m[1]}")"
+    if [ -n "$other" ]; then
+        o=$(awk '$1 == "other" {print $2}' "$work/times.txt")
+        more="$(printf '%.3f' "$o") $(ratio "$o" "${m[0]}") $(ratio "$o" "${v[0]}")"
+    fi
+    printf '%-30s %15s %15s %10s %s\n' "$name" "$(printf '%.3f,%.3f' "${v[@]}")" \
+        "$(printf '%.3f,%.3f' "${m[@]}")" "$(ratio "${v[0]}" "${m[0]}"),$(ratio "${v[1]}" "${m[1]}")" \
+        "$more"
     last_vt3=${v[0]}
 }
 
-printf '%-30s %15s %15s %10s\n' case "vt3_s med,min" "mcopy_s med,min" vt3/mcopy
+printf '%-30s %15s %15s %10s %s\n' case "vt3_s med,min" "mcopy_s med,min" vt3/mcopy \
+    "${other:+other_s other/mcopy other/vt3}"
 declare -A vt3_time
 target=$work/target
 fresh="rm -rf '$target'; mkdir -p '$target'; sync"
