@@ -61,18 +61,11 @@ done
 ls -d "$work"/tmp/vt3-dosbox-* > /dev/null 2>&1 && fail "left behind: $(ls "$work/tmp")"
 # Typed while a stand-in DOSBox runs, a line would reach the shell's read
 # after vt3.
-mkdir -p "$work/bin" "$work/tmp2"
-cat > "$work/bin/dosbox" << 'EOF'
-#!/bin/sh
-own=$(printf '%s' "$3" | sed 's/^mount . "\(.*\)"$/\1/')
-echo started > "$own/STARTED.TXT"
-sleep 3
-echo ok > "$own/STATUS.TXT"
-EOF
-chmod +x "$work/bin/dosbox"
+mkdir -p "$work/tmp2"
+dosbox_standin "$work/bin"
 cat > "$work/run2.sh" << EOF
 cd '$work'
-PATH='$work/bin':\$PATH TMPDIR='$work/tmp2' '$VT3' --demo
+PATH='$work/bin':\$PATH TMPDIR='$work/tmp2' STANDIN_SLEEP=3 '$VT3' --demo
 read line
 echo "read: \$line" > '$work/read'
 sleep 600

@@ -11,35 +11,18 @@ VT3=$1
 DISK=$2
 command -v tmux >/dev/null 2>&1 || { echo "tmux not installed"; exit 77; }
 
-work=$(mktemp -d)
 sock=vt3-summary-$$
-trap 'tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+. "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/xvfb.sh"
 export LANG=C.UTF-8
-failures=0
-fail() {
-    echo "FAIL [$way]: $*"
-    failures=$((failures + 1))
-}
-mkdir -p "$work/bin"
-cat > "$work/bin/dosbox" <<'EOF2'
-#!/bin/sh
-own=$(printf '%s' "$3" | sed 's/^mount . "\(.*\)"$/\1/')
-echo "DOSBox stand-in"
-echo started > "$own/STARTED.TXT"
-[ "$STANDIN" = fail ] && exit 3
-echo ok > "$own/STATUS.TXT"
-EOF2
-chmod +x "$work/bin/dosbox"
+dosbox_standin "$work/bin"
 
 # run WAY ENV...: vt3 installs in a new pane with ENV set; the pane's text
 # once vt3 has ended.
 run() {
     way=$1
     shift
-    d=$work/$way
-    mkdir -p "$d/A" "$d/C"
-    cp "$DISK"/* "$d/A/"
+    fresh_drives "$way"
     cat > "$d/run.sh" <<EOF2
 unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 export XDG_CACHE_HOME='$d/cache' $*
@@ -87,7 +70,7 @@ grep -q '^     [^ ]' "$d/pane" || fail "no summary line broken at a blank"
 restart=$(sed -n 's/^  //p' "$d/screen" | grep -- '--start')
 
 # What it advised: the same installation where a display is open.
-run ran "PATH='$work/bin:$PATH' DISPLAY=$xdisplay"
+run ran "PATH='$work/bin:$PATH' DISPLAY=$xdisplay STANDIN_SAYS='DOSBox stand-in'"
 expect "before vt3"
 expect "vt3: C:\\VT3\\VXRUN.COM runs in DOSBox's window; vt3 goes on when it ends."
 expect "vt3: C:\\VT3\\VXRUN.COM ran in DOSBox (dosbox) and ended normally."
@@ -96,7 +79,7 @@ log=$(sed -n "s/^vt3: DOSBox's log: //p" "$d/screen")
 case $log in "$d/cache/vt3/dosbox-"*.log) ;; *) fail "no DOSBox log named: \"$log\"" ;; esac
 expect "status 0"
 
-run failed "PATH='$work/bin:$PATH' SDL_VIDEODRIVER=dummy STANDIN=fail"
+run failed "PATH='$work/bin:$PATH' SDL_VIDEODRIVER=dummy STANDIN=fail STANDIN_SAYS='DOSBox stand-in'"
 expect "before vt3"
 expect "vt3: C:\\VT3\\VXRUN.COM failed: DOSBox failed with exit status 3."
 grep -q "^vt3: DOSBox's log: $d/cache/vt3/dosbox-.*\.log\$" "$d/screen" || fail "no DOSBox log named"

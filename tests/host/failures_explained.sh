@@ -17,14 +17,7 @@ export LANG=C.UTF-8 XDG_CACHE_HOME=$work/cache
 chmod 755 "$work"
 
 # A stand-in dosbox that ends the program well, for advice that needs one.
-mkdir -p "$work/standin"
-cat > "$work/standin/dosbox" <<'EOF2'
-#!/bin/sh
-own=$(printf '%s' "$3" | sed 's/^mount . "\(.*\)"$/\1/')
-echo started > "$own/STARTED.TXT"
-echo ok > "$own/STATUS.TXT"
-EOF2
-chmod +x "$work/standin/dosbox"
+dosbox_standin "$work/standin"
 
 # As an unprivileged user: root is let through permissions.
 as_user=
@@ -39,9 +32,7 @@ fi
 install() {
     way=$1
     shift
-    d=$work/$way
-    mkdir -p "$d/A" "$d/C"
-    cp "$DISK"/* "$d/A/"
+    fresh_drives "$way"
     chmod -R a+rwX "$d"
     chmod "$c_mode" "$d/C"
     envs=

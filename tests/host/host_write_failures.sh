@@ -75,27 +75,17 @@ more="--trace $full/trace.txt" install trace "$work/on-full-disk"
 expect "^vt3: The trace could not be written: $full/trace.txt: No space left on device\.$"
 
 # DOSBox's log: a stand-in that says something, and one that says nothing.
-mkdir -p "$work/standin"
-cat > "$work/standin/dosbox" << 'EOF'
-#!/bin/sh
-own=$(printf '%s' "$3" | sed 's/^mount . "\(.*\)"$/\1/')
-[ -n "${SAY:-}" ] && echo "$SAY"
-echo started > "$own/STARTED.TXT"
-echo ok > "$own/STATUS.TXT"
-EOF
-chmod +x "$work/standin/dosbox"
+dosbox_standin "$work/standin"
 dosbox_run() {
     way=$1
     shift
-    d=$work/$way
-    mkdir -p "$d/C" "$d/A"
-    cp "$DISK"/* "$d/A/"
+    fresh_drives "$way"
     timeout 120 "$@" env "PATH=$work/standin:$PATH" SDL_VIDEODRIVER=dummy "$VT3" \
         --drive "A=$d/A" --floppy A=ready --drive "C=$d/C" --start 'A:\' --headless \
         --keys 'xYYC<Enter>' > /dev/null 2> "$d/said"
     status=$?
 }
-dosbox_run log-full "$work/on-full-disk" env SAY="DOSBox says this" XDG_CACHE_HOME="$full"
+dosbox_run log-full "$work/on-full-disk" env STANDIN_SAYS="DOSBox says this" XDG_CACHE_HOME="$full"
 expect "^vt3: DOSBox's log could not be written: $full/vt3/dosbox-.*\.log: No space left on device\.$"
 dosbox_run log-empty
 [ "$status" -eq 0 ] || fail "status $status, not 0: $(cat "$d/said")"

@@ -61,3 +61,30 @@ said() {
 
 # wait_for_said TEXT: as wait_for, in the summary's whole lines.
 wait_for_said() { wait_in said "$1" "in vt3's lines"; }
+
+# fresh_drives WAY: `d`, the case's own folder, holding a copy of the
+# demonstration disk ($DISK) as A and an empty C.
+fresh_drives() {
+    d=$work/$1
+    mkdir -p "$d/A" "$d/C"
+    cp "$DISK"/* "$d/A/"
+}
+
+# dosbox_standin DIR: DIR/dosbox, a stand-in for DOSBox that marks the
+# folder vt3 mounts for it (its third argument) as started, and then as
+# ended the way the batch file would, doing first what its environment
+# asks: STANDIN_SAYS a line to print (its log), STANDIN_SLEEP seconds to
+# take, STANDIN=fail an exit with status 3 before the end is marked.
+dosbox_standin() {
+    mkdir -p "$1"
+    cat > "$1/dosbox" << 'EOF'
+#!/bin/sh
+own=$(printf '%s' "$3" | sed 's/^mount . "\(.*\)"$/\1/')
+[ -n "${STANDIN_SAYS:-}" ] && echo "$STANDIN_SAYS"
+echo started > "$own/STARTED.TXT"
+[ -n "${STANDIN_SLEEP:-}" ] && sleep "$STANDIN_SLEEP"
+[ "${STANDIN:-}" = fail ] && exit 3
+echo ok > "$own/STATUS.TXT"
+EOF
+    chmod +x "$1/dosbox"
+}

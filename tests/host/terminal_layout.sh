@@ -21,9 +21,7 @@ unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER NO_COLOR
 # pane of that size, with ENV set.
 start() {
     way=$1
-    d=$work/$way
-    mkdir -p "$d/A" "$d/C"
-    cp "$DISK"/* "$d/A/"
+    fresh_drives "$way"
     cat > "$d/run.sh" <<EOF2
 env ${4:-} '$VT3' --drive 'A=$d/A' --floppy A=ready --drive 'C=$d/C' --start 'A:\\' --dos-runner none
 sleep 600

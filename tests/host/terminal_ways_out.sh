@@ -24,9 +24,7 @@ screen_e() { tmux -L "$sock" capture-pane -p -e -t w; }
 # with the variables ENV (NAME=VALUE words) set for it.
 start() {
     way=$1
-    d=$work/$way
-    mkdir -p "$d/A" "$d/C"
-    cp "$DISK"/* "$d/A/"
+    fresh_drives "$way"
     printf "D='%s'\nVT3='%s'\nSTART='%s'\nKEYS='%s'\nENVS='%s'\n" "$d" "$VT3" "$2" "${3:-}" "${4:-}" \
         > "$d/env"
     # A suspension needs job control, as in the user's shell: the shell gets
