@@ -38,15 +38,10 @@ option() {
     case $1 in
         s) counts=$2 ;;
         m) large_mb=$2 ;;
-        a) other=$2 ;;
         *) return 1 ;;
     esac
 }
 bench_options r:s:m:b:a:k "$@"
-if [ -n "$other" ]; then
-    other=$(absolute_dir "$other")/src/host/vt3
-    [ -x "$other" ] || { echo "no vt3 in the build given to -a" >&2; exit 1; }
-fi
 native_build
 need strace cc
 com=$build/src/realmode/VT3.COM

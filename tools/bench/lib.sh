@@ -22,8 +22,9 @@ usage() {
 # (a script with options of its own defines it after sourcing this file),
 # which returns non-zero for a letter it leaves alone. The options the
 # scripts have in common then set their variables: -r RUNS (`runs`, a
-# positive whole number), -b BUILD_DIR (`build`), -w WEB_BUILD (`web`), -k
-# (`keep`=1). -h prints the usage; a letter not in LETTERS or an argument that
+# positive whole number), -b BUILD_DIR (`build`), -a OTHER_BUILD (`other`,
+# another build to time beside the first: see native_build), -w WEB_BUILD
+# (`web`), -k (`keep`=1). -h prints the usage; a letter not in LETTERS or an argument that
 # is not an option prints it and exits with status 2. The script sets its
 # defaults before the call.
 option() { return 1; }
@@ -40,6 +41,7 @@ bench_options() {
         case $opt in
             r) runs=$OPTARG ;;
             b) build=$OPTARG ;;
+            a) other=$OPTARG ;;
             w) web=$OPTARG ;;
             k) keep=1 ;;
             *) echo "no option handles -$opt" >&2; exit 2 ;;
@@ -59,12 +61,17 @@ absolute_dir() {
 }
 
 # native_build: `build` made a full path, and from it `vt3` and its
-# demonstration disk `demo`; stops when they have not been built.
+# demonstration disk `demo`; stops when they have not been built. Where -a
+# gave `other`, it becomes the path of that build's vt3.
 native_build() {
     build=$(absolute_dir "$build")
     vt3=$build/src/host/vt3
     demo=$build/src/host/demo
     [ -x "$vt3" ] && [ -d "$demo" ] || { echo "build vt3 first (make build)" >&2; exit 1; }
+    if [ -n "${other:-}" ]; then
+        other=$(absolute_dir "$other")/src/host/vt3
+        [ -x "$other" ] || { echo "no vt3 in the build given to -a" >&2; exit 1; }
+    fi
 }
 
 # need TOOL...: stops with a message naming the first tool not installed.
