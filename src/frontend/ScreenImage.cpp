@@ -45,8 +45,7 @@ struct LineMasks {
 };
 constexpr LineMasks Masks;
 
-}  // namespace
-
+// Line `y` of the screen's picture alone, into ScreenPixelWidth bytes at `pixels`.
 void RenderScreenLine(const uint8_t* cells, int y, uint8_t* pixels) {
     constexpr uint64_t Spread = 0x0101010101010101u;  // a byte into all eight
     const uint8_t* cell = cells + (y / CellHeight) * ScreenColumns * 2;
@@ -66,8 +65,6 @@ void RenderScreenLine(const uint8_t* cells, int y, uint8_t* pixels) {
         pixels[8] = NinthColumnRepeats(code) && (bits & 1) ? fg : bg;
     }
 }
-
-namespace {
 
 // What the packed drawing looks up: each cell's line as nine pixels, the
 // leftmost in bit 8, and those nine spread to 1, 2 and 4 bits a pixel.

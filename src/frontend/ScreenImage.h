@@ -34,8 +34,6 @@ ScreenImage RenderScreen(const uint8_t* cells);
 
 inline constexpr int ScreenPixelWidth = ScreenColumns * CellWidth;
 inline constexpr int ScreenPixelHeight = ScreenRows * CellHeight;
-// Line `y` of that picture alone, into ScreenPixelWidth bytes at `pixels`.
-void RenderScreenLine(const uint8_t* cells, int y, uint8_t* pixels);
 
 // The palette indexes that picture shows, bit i for index i.
 uint16_t ScreenColours(const uint8_t* cells);
